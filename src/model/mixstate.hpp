@@ -1,0 +1,20 @@
+// The record shared by the run sequence, the residual and the final state.
+// One instance for the whole run; all fields start at 0.0.
+#pragma once
+
+namespace vaultmix {
+
+struct MixState {
+    double MAIR = 0.0;   // air mass, kg
+    double MWAT = 0.0;   // total water mass, kg
+    double UTOT = 0.0;   // total internal energy, J
+    double VTOT = 0.0;   // total volume, m3
+    double CVAIR = 0.0;  // air specific heat at constant volume, J/(kg K)
+    double XQUAL = 0.0;  // vapour quality left by the latest FRES call (unclamped)
+    double TREFK = 0.0;  // absolute temperature of zero air internal energy, K
+};
+
+// Gas constant of air, J/(kg K).
+inline constexpr double RAIR_VALUE = 287.0606918456121;
+
+}  // namespace vaultmix

@@ -1,0 +1,23 @@
+// The residual's eleven steps in their fixed order and grouping; another
+// grouping changes the last bits and so the pass at which the search stops.
+#include "model/residual.hpp"
+
+#include "model/correlations.hpp"
+
+namespace vaultmix {
+
+double FRES(LineSink& out, MixState& state, double T) {
+    const double v = state.VTOT / state.MWAT;
+    const double vl = VLSAT(out, T);
+    const double vv = VVSAT(out, T);
+    state.XQUAL = (v - vl) / (vv - vl);
+    const double xl = 1.0 - state.XQUAL;
+    const double ul = ULSAT(out, T);
+    const double uv = UVSAT(out, T);
+    const double uair = ((T + 273.15) - state.TREFK) * (state.MAIR * state.CVAIR);
+    const double um = xl * ul + uv * state.XQUAL;
+    const double uw = um * state.MWAT;
+    return (state.UTOT - uair) - uw;
+}
+
+}  // namespace vaultmix

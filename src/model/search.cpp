@@ -1,0 +1,78 @@
+// Bracket check, search passes and final state, every figure in its written
+// order of operations.
+#include "model/search.hpp"
+
+#include <cmath>
+#include <cstdint>
+
+#include "model/correlations.hpp"
+#include "model/residual.hpp"
+#include "report/layouts.hpp"
+#include "report/write_layout.hpp"
+
+namespace vaultmix {
+namespace {
+
+constexpr double T_START_LOW = 5.0;
+constexpr double T_START_HIGH = 200.0;
+constexpr std::int32_t LAST_REGULA_FALSI_PASS = 100;
+constexpr std::int32_t MAX_PASSES = 1000;
+constexpr double TOLERANCE = 1.0;  // J
+
+void write_both(LineSink& out, const Layout& layout, std::initializer_list<FieldValue> values) {
+    write_layout(out, REPORT_CHANNEL, layout, values);
+    write_layout(out, CONSOLE_CHANNEL, layout, values);
+}
+
+// Final pressures at TFIN, from the XQUAL that the FRES call at TFIN left.
+void final_state(LineSink& out, const MixState& state, double RAIR, double T) {
+    const double TFIN = T;
+    const double PVFIN = PSAT(out, TFIN);
+    const double MLFIN = (1.0 - state.XQUAL) * state.MWAT;
+    const double VGFIN = state.VTOT - VLSAT(out, TFIN) * MLFIN;
+    const double PAFIN = ((TFIN + 273.15) * (RAIR * state.MAIR)) / VGFIN;
+    const double PTFIN = PVFIN + PAFIN;
+    write_both(out, FMT_FINAL_STATE, {TFIN, PTFIN, PVFIN, PAFIN});
+}
+
+}  // namespace
+
+SearchEnd search_equilibrium(LineSink& out, MixState& state, double RAIR) {
+    double TA = T_START_LOW;
+    double FA = FRES(out, state, TA);
+    double TB = T_START_HIGH;
+    double FB = FRES(out, state, TB);
+    if (FA * FB > 0.0) {
+        write_both(out, FMT_NO_ROOT, {});
+        return SearchEnd::no_root;
+    }
+
+    double T = 0.0;
+    bool converged = false;
+    for (std::int32_t ITER = 1; ITER <= MAX_PASSES; ++ITER) {
+        if (ITER <= LAST_REGULA_FALSI_PASS) {
+            const double q = (TB - TA) / (FB - FA);
+            T = TA - FA * q;
+        } else {
+            T = (TA + TB) * 0.5;
+        }
+        const double F = FRES(out, state, T);
+        write_both(out, FMT_ITERATION, {ITER, T, F});
+        if (std::fabs(F) < TOLERANCE) {
+            converged = true;
+            break;
+        }
+        if (F * FA < 0.0) {
+            TB = T;
+            FB = F;
+        } else {
+            TA = T;
+            FA = F;
+        }
+    }
+
+    final_state(out, state, RAIR, T);
+    return converged ? SearchEnd::converged : SearchEnd::not_converged;
+}
+
+}  // namespace vaultmix

@@ -1,0 +1,21 @@
+// The equilibrium search: bracket the root of FRES between 5 and 200 degrees
+// C, regula falsi for passes 1 to 100, bisection from pass 101, at most 1000
+// passes, converged at the first |F| < 1 J; then the final temperature and
+// pressures. Every pass and the final block go to the report file, then the
+// console.
+#pragma once
+
+#include "model/mixstate.hpp"
+#include "report/line_sink.hpp"
+
+namespace vaultmix {
+
+enum class SearchEnd {
+    converged,      // |F| < 1 J reached; final block written
+    no_root,        // FRES(5) and FRES(200) of the same sign; no-root message written
+    not_converged,  // 1000 passes without |F| < 1 J; final block written all the same
+};
+
+SearchEnd search_equilibrium(LineSink& out, MixState& state, double RAIR);
+
+}  // namespace vaultmix

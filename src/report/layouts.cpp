@@ -1,0 +1,105 @@
+// Texts and fields of the eleven layouts. The texts are the program's own and
+// are compared byte for byte by its users: keep every blank.
+#include "report/layouts.hpp"
+
+namespace vaultmix {
+namespace {
+
+constexpr Element txt(std::string_view s) { return {ElementKind::text, s}; }
+constexpr Element BR{ElementKind::line_break, {}};
+constexpr Element SKIP1{ElementKind::skip, {}, 1};
+constexpr Element SCALE1{ElementKind::scale, {}, 1};
+constexpr Element E14_7{ElementKind::exponent, {}, 14, 7};
+constexpr Element F10_2{ElementKind::fixed, {}, 10, 2};
+constexpr Element F10_3{ElementKind::fixed, {}, 10, 3};
+constexpr Element F14_2{ElementKind::fixed, {}, 14, 2};
+constexpr Element I5{ElementKind::integer, {}, 5};
+
+constexpr Element vapour_props[] = {
+    txt(" Initial Vapour Pressure      = "), SCALE1, E14_7, txt(" Pa"), BR,
+    txt(" Initial Vapour Density       = "), SCALE1, E14_7, txt(" kg/m3"), BR,
+    txt(" Initial Vapour Sp. Int. En.. = "), SCALE1, E14_7, txt(" J/kg"), BR,
+};
+
+constexpr Element vapour_inventory[] = {
+    BR,
+    txt(" Initial Vapour Mass      = "), SCALE1, E14_7, txt(" kg "), BR,
+    txt(" Initial Vapour Energy    = "), SCALE1, E14_7, txt(" J "), BR,
+};
+
+constexpr Element air_constants[] = {
+    BR,
+    txt(" Air gas constant          = "), F10_3, txt(" J/(kg K) "), BR,
+    txt(" Air Cv                    = "), F10_3, txt(" J/(kg K) "), BR,
+};
+
+constexpr Element air_state[] = {
+    BR,
+    txt(" Initial Air Pressure         = "), SCALE1, E14_7, txt(" Pa"), BR,
+    txt(" Initial Air Density          = "), SCALE1, E14_7, txt(" kg/m3"), BR,
+};
+
+constexpr Element air_inventory[] = {
+    BR,
+    txt(" Initial Air Mass      = "), SCALE1, E14_7, txt(" kg "), BR,
+    txt(" Initial Air Energy    = "), SCALE1, E14_7, txt(" J "), BR,
+};
+
+constexpr Element ps_inventory[] = {
+    BR,
+    txt(" Initial Liquid Mass in P.S.  = "), SCALE1, E14_7, txt(" kg "), BR,
+    txt(" Initial Energy in P.S.       = "), SCALE1, E14_7, txt(" J "), BR,
+};
+
+constexpr Element totals[] = {
+    BR,
+    txt(" Final Air Mass in Containment    = "), SCALE1, E14_7, txt(" kg "), BR,
+    txt(" Final Water Mass in Containment  = "), SCALE1, E14_7, txt(" kg "), BR,
+    txt(" Final Energy in Containment      = "), SCALE1, E14_7, txt(" J "), BR,
+};
+
+constexpr Element no_root[] = {
+    BR, BR, txt(" The temperature range does not separate a root "), BR, BR,
+};
+
+constexpr Element iteration[] = {
+    SKIP1, txt(" Iter = "), I5, txt(" T = "), F10_2, txt(" F(T) = "), SCALE1, E14_7,
+};
+
+constexpr Element final_state[] = {
+    BR,
+    txt(" Final Temperature = "), F14_2, txt(" \xB0" "C"), BR,
+    txt(" Final Pressure =    "), SCALE1, E14_7, txt(" Pa"), BR,
+    txt(" Final Vapour P. =   "), SCALE1, E14_7, txt(" Pa"), BR,
+    txt(" Final Air P.    =   "), SCALE1, E14_7, txt(" Pa"), BR,
+};
+
+constexpr Element range_warning[] = {
+    BR, BR, txt(" Out of property validity range "), BR, BR,
+};
+
+}  // namespace
+
+const Layout FMT_VAPOUR_PROPS{"FMT_VAPOUR_PROPS", vapour_props};
+const Layout FMT_VAPOUR_INVENTORY{"FMT_VAPOUR_INVENTORY", vapour_inventory};
+const Layout FMT_AIR_CONSTANTS{"FMT_AIR_CONSTANTS", air_constants};
+const Layout FMT_AIR_STATE{"FMT_AIR_STATE", air_state};
+const Layout FMT_AIR_INVENTORY{"FMT_AIR_INVENTORY", air_inventory};
+const Layout FMT_PS_INVENTORY{"FMT_PS_INVENTORY", ps_inventory};
+const Layout FMT_TOTALS{"FMT_TOTALS", totals};
+const Layout FMT_NO_ROOT{"FMT_NO_ROOT", no_root};
+const Layout FMT_ITERATION{"FMT_ITERATION", iteration};
+const Layout FMT_FINAL_STATE{"FMT_FINAL_STATE", final_state};
+const Layout FMT_RANGE_WARNING{"FMT_RANGE_WARNING", range_warning};
+
+namespace {
+const Layout* const all_layouts[] = {
+    &FMT_VAPOUR_PROPS, &FMT_VAPOUR_INVENTORY, &FMT_AIR_CONSTANTS, &FMT_AIR_STATE,
+    &FMT_AIR_INVENTORY, &FMT_PS_INVENTORY, &FMT_TOTALS, &FMT_NO_ROOT,
+    &FMT_ITERATION, &FMT_FINAL_STATE, &FMT_RANGE_WARNING,
+};
+}  // namespace
+
+const std::span<const Layout* const> ALL_LAYOUTS{all_layouts};
+
+}  // namespace vaultmix

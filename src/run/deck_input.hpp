@@ -1,0 +1,27 @@
+// What the deck reader needs of its input: the next line of the deck, and a
+// way to end the run with an input diagnostic. The run connects it to
+// channel 5; tests and the fuzzer feed lines from memory.
+#pragma once
+
+#include <string>
+
+namespace vaultmix {
+
+// Input diagnostics of the deck reader.
+inline constexpr int DIAG_END_OF_FILE = 24;   // deck ends where a line or value is needed
+inline constexpr int DIAG_SYNTAX = 59;        // a value breaks the value syntax
+inline constexpr int DIAG_CONVERSION = 64;    // a value cannot be converted
+
+class DeckInput {
+public:
+    // Reads the next line into `line` without its line end (LF, or CR LF).
+    // Returns false when the deck has no further line.
+    virtual bool next_line(std::string& line) = 0;
+    // Ends the run with the given input diagnostic; never returns.
+    [[noreturn]] virtual void fail(int diagnostic) = 0;
+
+protected:
+    ~DeckInput() = default;
+};
+
+}  // namespace vaultmix

@@ -1,0 +1,92 @@
+// Linux layer: the floating-point policy, console interrupts as signals
+// (SIGINT control-C, SIGQUIT control-BREAK, SIGHUP window-CLOSE), standard
+// error as a CR LF text stream, and raw writes that survive EINTR.
+#include "run/platform.hpp"
+
+#include <cerrno>
+#include <cfenv>
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+
+#include "run/channels.hpp"
+
+namespace vaultmix {
+namespace {
+
+// Built in full beforehand: the handler may only make async-signal-safe
+// calls. Each line ends as a text-stream CR LF line would.
+constexpr char INTERRUPT_CONTROL_C[] =
+    "vaultmix: error (200): program aborting due to control-C event\r\r\n";
+constexpr char INTERRUPT_CONTROL_BREAK[] =
+    "vaultmix: error (200): program aborting due to control-BREAK event\r\r\n";
+constexpr char INTERRUPT_WINDOW_CLOSE[] =
+    "vaultmix: error (200): program aborting due to window-CLOSE event\r\r\n";
+
+void on_console_event(int sig) {
+    const int saved_errno = errno;
+    const char* text = sig == SIGINT    ? INTERRUPT_CONTROL_C
+                       : sig == SIGQUIT ? INTERRUPT_CONTROL_BREAK
+                                        : INTERRUPT_WINDOW_CLOSE;
+    (void)write_all(STDERR_FILENO, text, std::strlen(text));
+    close_channels_in_signal();
+    // The handler was reset to the default on entry (SA_RESETHAND) and the
+    // signal is not blocked (SA_NODEFER): the process now dies of it, as an
+    // interrupted program should.
+    raise(sig);
+    errno = saved_errno;
+}
+
+}  // namespace
+
+void platform_start_up() {
+    std::fesetround(FE_TONEAREST);
+    fedisableexcept(FE_ALL_EXCEPT);
+    std::feclearexcept(FE_ALL_EXCEPT);
+
+    // A closed standard output must fail its write (diagnostic 38), not kill
+    // the run silently.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    struct sigaction action {};
+    action.sa_handler = on_console_event;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    for (int sig : {SIGINT, SIGQUIT, SIGHUP}) {
+        sigaction(sig, &action, nullptr);
+    }
+}
+
+int write_all(int fd, const char* bytes, std::size_t size) noexcept {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+void write_stderr_text(const char* text, std::size_t size) {
+    // Translate in chunks; diagnostics are short, one chunk in practice.
+    char chunk[1024];
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (used + 2 > sizeof chunk) {
+            (void)write_all(STDERR_FILENO, chunk, used);
+            used = 0;
+        }
+        if (text[i] == '\n') {
+            chunk[used++] = '\r';
+        }
+        chunk[used++] = text[i];
+    }
+    (void)write_all(STDERR_FILENO, chunk, used);
+}
+
+}  // namespace vaultmix
