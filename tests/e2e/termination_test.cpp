@@ -1,0 +1,268 @@
+// How runs end: opening failures and their diagnostics, the report-file cut,
+// read-only files, failed writes, locks, interrupts and the exit statuses.
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <regex>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "e2e/run_helpers.hpp"
+
+namespace vaultmix::testing {
+namespace {
+
+std::string real_path(const std::string& p) { return std::filesystem::canonical(p).string(); }
+
+// The first line of standard error, up to and including its CR CR LF.
+std::string first_line(const std::string& err) {
+    const std::size_t end = err.find('\n');
+    return end == std::string::npos ? err : err.substr(0, end + 1);
+}
+
+const std::string TRACEBACK_HEADER =
+    "Image              PC        Routine            Line        Source             \r\n";
+
+// Runs with the privileges of an unprivileged user: directly when this is
+// not root, through setpriv when it is.
+bool unprivileged(RunOptions& options) {
+    if (::geteuid() != 0) {
+        return true;
+    }
+    if (!can_run_unprivileged()) {
+        return false;
+    }
+    options.prefix = unprivileged_prefix();
+    return true;
+}
+
+TEST(Termination, MissingDeckIsCreatedAndEndsWithEndOfFile) {
+    TempDir dir;
+    dir.write("vaultmix.out", "old report\r\nkept\r\n");
+    const RunResult r = run_vaultmix(dir.path());
+    EXPECT_EQ(r.exit_status, 24);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(first_line(r.err), "vaultmix: severe (24): end-of-file during read, unit 5, file " +
+                                     real_path(dir.path()) + "/vaultmix.dat\r\r\n");
+    const std::string after_first = r.err.substr(first_line(r.err).size());
+    EXPECT_EQ(after_first.substr(0, TRACEBACK_HEADER.size()), TRACEBACK_HEADER);
+    EXPECT_TRUE(std::regex_search(r.err, std::regex("\r\nvaultmix +[0-9A-F]{8}  VAULTMIX +[0-9]+  vaultmix\\.cpp\r\n")))
+        << r.err;
+    EXPECT_TRUE(dir.exists("vaultmix.dat"));
+    EXPECT_EQ(dir.read("vaultmix.dat"), "");
+    EXPECT_EQ(dir.read("vaultmix.out"), "old report\r\nkept\r\n");
+}
+
+TEST(Termination, OldReportIsCutToTheNewRecords) {
+    TempDir fresh;
+    fresh.write("vaultmix.dat", reference_deck());
+    run_vaultmix(fresh.path());
+    const std::string expected = fresh.read("vaultmix.out");
+
+    TempDir dir;
+    dir.write("vaultmix.dat", reference_deck());
+    dir.write("vaultmix.out", std::string(200000, 'x'));
+    const RunResult r = run_vaultmix(dir.path());
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir.read("vaultmix.out"), expected);
+}
+
+TEST(Termination, ReadOnlyReportFailsAtTheFirstRecord) {
+    RunOptions options;
+    if (!unprivileged(options)) {
+        GTEST_SKIP() << "running as root without setpriv: cannot make a file read-only for the run";
+    }
+    TempDir dir;
+    dir.write("vaultmix.dat", reference_deck());
+    dir.write("vaultmix.out", "old\r\n");
+    ::chmod(dir.file("vaultmix.out").c_str(), 0444);
+    ::chmod(dir.file("vaultmix.dat").c_str(), 0444);
+    const RunResult r = run_vaultmix(dir.path(), options);
+    EXPECT_EQ(r.exit_status, 47);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(first_line(r.err), "vaultmix: severe (47): write to READONLY file, unit 6, file " +
+                                     real_path(dir.path()) + "/vaultmix.out\r\r\n");
+    EXPECT_EQ(dir.read("vaultmix.out"), "old\r\n");
+}
+
+TEST(Termination, TracebackNamesTheCorrelationThatWrote) {
+    RunOptions options;
+    if (!unprivileged(options)) {
+        GTEST_SKIP() << "running as root without setpriv: cannot make a file read-only for the run";
+    }
+    TempDir dir;
+    dir.write("vaultmix.dat", deck("50000.0 1.01E5 2.0 273.15", "300.0 1.3E-3 1.25E6"));
+    dir.write("vaultmix.out", "");
+    ::chmod(dir.file("vaultmix.out").c_str(), 0444);
+    const RunResult r = run_vaultmix(dir.path(), options);
+    EXPECT_EQ(r.exit_status, 47);
+    // The first record is PSAT's range warning: its row comes before the
+    // run sequence's.
+    EXPECT_TRUE(std::regex_search(
+        r.err, std::regex("  PSAT +[0-9]+  correlations\\.cpp\r\n(.*\r\n)?vaultmix +[0-9A-F]{8}  VAULTMIX ")))
+        << r.err;
+}
+
+TEST(Termination, ReadOnlyDeckIsReadNormally) {
+    RunOptions options;
+    if (!unprivileged(options)) {
+        GTEST_SKIP() << "running as root without setpriv: cannot make a file read-only for the run";
+    }
+    TempDir dir;
+    dir.write("vaultmix.dat", reference_deck());
+    ::chmod(dir.file("vaultmix.dat").c_str(), 0444);
+    ::chmod(dir.path().c_str(), 0777);
+    const RunResult r = run_vaultmix(dir.path(), options);
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(crlf_lines(dir.read("vaultmix.out")).size(), 66u);
+}
+
+TEST(Termination, DirectoryWhereNothingCanBeCreated) {
+    RunOptions options;
+    if (!unprivileged(options)) {
+        GTEST_SKIP() << "running as root without setpriv: cannot deny creating files";
+    }
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0555);
+    const RunResult r = run_vaultmix(dir.path(), options);
+    EXPECT_EQ(r.exit_status, 9);
+    EXPECT_EQ(first_line(r.err), "vaultmix: severe (9): permission to access file denied, unit 5, file " +
+                                     real_path(dir.path()) + "/vaultmix.dat\r\r\n");
+    EXPECT_FALSE(dir.exists("vaultmix.dat"));
+    EXPECT_FALSE(dir.exists("vaultmix.out"));
+}
+
+TEST(Termination, ReportThatIsADirectory) {
+    TempDir dir;
+    dir.write("vaultmix.dat", reference_deck());
+    std::filesystem::create_directory(dir.file("vaultmix.out"));
+    const RunResult r = run_vaultmix(dir.path());
+    EXPECT_EQ(r.exit_status, 30);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "vaultmix: " + std::string(std::strerror(EISDIR)) + "\r\r\n");
+    const std::string second = r.err.substr(r.err.find('\n') + 1);
+    EXPECT_EQ(first_line(second), "vaultmix: severe (30): open failure, unit 6, file " +
+                                      real_path(dir.path()) + "/vaultmix.out\r\r\n");
+}
+
+TEST(Termination, FullDeviceFailsTheWrite) {
+    if (::access("/dev/full", W_OK) != 0) {
+        GTEST_SKIP() << "/dev/full is not available here";
+    }
+    TempDir dir;
+    dir.write("vaultmix.dat", reference_deck());
+    std::filesystem::create_symlink("/dev/full", dir.file("vaultmix.out"));
+    const RunResult r = run_vaultmix(dir.path());
+    EXPECT_EQ(r.exit_status, 38);
+    EXPECT_EQ(first_line(r.err), "vaultmix: " + std::string(std::strerror(ENOSPC)) + "\r\r\n");
+    EXPECT_NE(r.err.find("vaultmix: severe (38): error during write, unit 6, file " +
+                         real_path(dir.path()) + "/vaultmix.out\r\r\n"),
+              std::string::npos);
+}
+
+TEST(Termination, ClosedStandardOutputFailsTheConsoleWrite) {
+    TempDir dir;
+    dir.write("vaultmix.dat", reference_deck());
+    RunOptions options;
+    options.stdout_closed_pipe = true;
+    const RunResult r = run_vaultmix(dir.path(), options);
+    EXPECT_EQ(r.exit_status, 38);
+    EXPECT_EQ(first_line(r.err), "vaultmix: " + std::string(std::strerror(EPIPE)) + "\r\r\n");
+    EXPECT_NE(r.err.find("vaultmix: severe (38): error during write, unit -1, file CONOUT$\r\r\n"),
+              std::string::npos);
+    // The record that failed on the console is already in the report.
+    const std::vector<std::string> lines = crlf_lines(dir.read("vaultmix.out"));
+    ASSERT_EQ(lines.size(), 30u);
+    EXPECT_EQ(lines[29].substr(0, 14), "  Iter =     1");
+}
+
+TEST(Termination, SecondRunWhileTheFilesAreHeld) {
+    TempDir dir;
+    dir.write("vaultmix.dat", reference_deck());
+    dir.write("vaultmix.out", "held\r\n");
+    // Another run holds the report file.
+    const int fd = ::open(dir.file("vaultmix.out").c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const RunResult r = run_vaultmix(dir.path());
+    ::close(fd);
+    EXPECT_EQ(r.exit_status, 30);
+    EXPECT_EQ(first_line(r.err), "vaultmix: " + std::string(std::strerror(EWOULDBLOCK)) + "\r\r\n");
+    EXPECT_NE(r.err.find("vaultmix: severe (30): open failure, unit 6, file "), std::string::npos);
+    EXPECT_EQ(dir.read("vaultmix.out"), "held\r\n");
+}
+
+TEST(Termination, DeletedWorkingDirectory) {
+    TempDir dir;
+    const std::string gone = dir.file("gone");
+    std::filesystem::create_directory(gone);
+    RunOptions options;
+    options.remove_working_dir = true;
+    const RunResult r = run_vaultmix(gone, options);
+    EXPECT_EQ(r.exit_status, 29);
+    EXPECT_EQ(first_line(r.err), "vaultmix: severe (29): file not found, unit 5, file vaultmix.dat\r\r\n");
+}
+
+TEST(Termination, ConsoleInterruptsEndTheRunBySignal) {
+    struct Case {
+        int signal;
+        const char* event;
+    };
+    const Case cases[] = {{SIGINT, "control-C"}, {SIGQUIT, "control-BREAK"}, {SIGHUP, "window-CLOSE"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.event);
+        TempDir dir;
+        // 1000 passes: far more console output than the small pipe holds, so
+        // the run is still searching when the signal comes.
+        dir.write("vaultmix.dat", deck("50000.0 1.01E5 30.0 273.15", "300.0 1.3E-3 6.8E5"));
+        RunOptions options;
+        options.stdout_unread = true;
+        options.stdout_pipe_size = 4096;
+        options.signal = c.signal;
+        options.signal_delay_ms = 300;
+        const RunResult r = run_vaultmix(dir.path(), options);
+        EXPECT_EQ(r.signal, c.signal);
+        EXPECT_EQ(r.err, std::string("vaultmix: error (200): program aborting due to ") + c.event +
+                             " event\r\r\n");
+        // Every record completed before the event is in the report.
+        const std::string report = dir.read("vaultmix.out");
+        const std::vector<std::string> lines = crlf_lines(report);
+        EXPECT_EQ(report.substr(report.size() - 2), "\r\n");
+        EXPECT_GT(lines.size(), 30u);
+        EXPECT_LT(lines.size(), 1035u);
+    }
+}
+
+TEST(Termination, MendedEndingsReportTheirFailure) {
+    struct Case {
+        const char* name;
+        std::string primary, containment;
+        int status;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"C", "300.0 1.3E-3 6.8E5", "50000.0 1.01E5 30.0 273.15", 2,
+         "vaultmix: error (202): equilibrium search did not converge in 1000 passes\r\r\n"},
+        {"D", "300.0 1.3E-3 1.25E6", "1000.0 1.01E5 30.0 273.15", 1,
+         "vaultmix: error (201): the temperature range does not separate a root\r\r\n"},
+        {"E", "300.0 1.3E-3 0", "50000.0 1.01E5 30.0 273.15", 1,
+         "vaultmix: error (201): the temperature range does not separate a root\r\r\n"},
+        {"A", "300.0 1.3E-3 1.25E6", "50000.0 1.01E5 30.0 273.15", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write("vaultmix.dat", deck(c.containment, c.primary));
+        const RunResult r = run_vaultmix(dir.path());
+        EXPECT_EQ(r.exit_status, c.status);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+}  // namespace
+}  // namespace vaultmix::testing

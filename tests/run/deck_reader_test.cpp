@@ -1,0 +1,261 @@
+// The deck reader driven from memory: each case is a deck, a sequence of
+// deck operations, and what every variable holds afterwards (or the
+// diagnostic that ended the reading, with what had been stored before it).
+#include "run/deck_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cfloat>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vaultmix {
+namespace {
+
+struct DeckFailure {
+    int diagnostic;
+};
+
+// Lines as the caller delivers them: already split, without line ends.
+class MemoryDeck final : public DeckInput {
+public:
+    explicit MemoryDeck(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+
+    bool next_line(std::string& line) override {
+        if (next_ == lines_.size()) {
+            return false;
+        }
+        line = lines_[next_++];
+        return true;
+    }
+
+    [[noreturn]] void fail(int diagnostic) override { throw DeckFailure{diagnostic}; }
+
+private:
+    std::vector<std::string> lines_;
+    std::size_t next_ = 0;
+};
+
+// Every variable starts as this NaN, which no deck value can produce, so a
+// variable left unchanged is told apart from one set to 0.0 or -0.0.
+const double KEEP = std::bit_cast<double>(std::uint64_t{0x7ff8'0000'dead'beefULL});
+
+std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    // 's' skips a line; a digit n reads a group of n values into the next n
+    // variables.
+    const char* ops;
+    std::vector<double> expected;  // every variable after the operations
+    int diagnostic;                // 0: all operations complete
+};
+
+std::string repeated(char c, std::size_t count) { return std::string(count, c); }
+
+// 1 + 2^-53, exactly halfway between 1.0 and the next double above it.
+const std::string HALFWAY = "1.00000000000000011102230246251565404236316680908203125";
+
+std::vector<Case> cases() {
+    const double K = KEEP;
+    const double ONE_ULP_ABOVE_ONE = 0x1.0000000000001p0;
+    const double MIN_SUBNORMAL = 0x0.0000000000001p-1022;
+    const std::vector<double> REFERENCE = {50000.0, 1.01e5, 30.0, 273.15, 300.0, 1.3e-3, 1.25e6};
+    return {
+        // Deck layout: title, group of four, title, group of three.
+        {"ReferenceDeck",
+         {"containment", "50000.0 1.01E5 30.0 273.15", "primary system", "300.0 1.3E-3 1.25E6"},
+         "s4s3", REFERENCE, 0},
+        {"ReferenceDeckOtherForms",
+         {"containment", "5.0D4, 101000, 3E1, 273.15", "primary system", "3+2 .0013 1.25e+6"},
+         "s4s3", REFERENCE, 0},
+        {"GroupOverTwoLinesMovesSkippedLineDown",
+         {"containment", "50000.0 1.01E5 30.0", "273.15 reference temperature 1.5x 'open",
+          "primary system", "300.0 1.3E-3 1.25E6"},
+         "s4s3", REFERENCE, 0},
+        {"SurplusValueNeverRead",
+         {"containment", "50000.0 1.01E5 30.0 273.15 999.0", "primary system",
+          "300.0 1.3E-3 1.25E6 1.5x"},
+         "s4s3", REFERENCE, 0},
+        {"SkipIgnoresContent", {"'open 1.5x (", "1 2"}, "s2", {1.0, 2.0}, 0},
+        {"NextGroupStartsAfterSlashLine", {"1 2 / 3 4", "5 6"}, "42", {1.0, 2.0, K, K, 5.0, 6.0}, 0},
+        {"MissingSecondGroup", {"containment", "1 2 3 4", "primary system"}, "s4s3",
+         {1.0, 2.0, 3.0, 4.0, K, K, K}, DIAG_END_OF_FILE},
+        {"EmptyDeckSkip", {}, "s", {}, DIAG_END_OF_FILE},
+        {"EmptyDeckGroup", {}, "1", {K}, DIAG_END_OF_FILE},
+        {"DeckEndsInsideGroup", {"1 2", "", " \t "}, "4", {1.0, 2.0, K, K}, DIAG_END_OF_FILE},
+        {"DeckEndsAfterCommas", {"1,,"}, "4", {1.0, K, K, K}, DIAG_END_OF_FILE},
+
+        // Separators and blank lines.
+        {"BlankLinesInsideGroup", {"", "1", "", " \t ", "2 3", "\t", "4"}, "4",
+         {1.0, 2.0, 3.0, 4.0}, 0},
+        {"BlanksTabsCommas", {"\t1\t2 ,\t3 , 4"}, "4", {1.0, 2.0, 3.0, 4.0}, 0},
+        {"CommaBeforeLineEndIsSeparator", {"1,2,", "3,4"}, "4", {1.0, 2.0, 3.0, 4.0}, 0},
+
+        // Null values.
+        {"NullBetweenCommas", {"50000.0,,30.0,273.15"}, "4", {50000.0, K, 30.0, 273.15}, 0},
+        {"NullsBetweenBlankedCommas", {"1.0, , ,2.0"}, "4", {1.0, K, K, 2.0}, 0},
+        {"CommasBeforeLineEnd", {"1,,,", "4"}, "4", {1.0, K, K, 4.0}, 0},
+        {"CommaStartsLine", {"1.0", ",2.0,3.0"}, "4", {1.0, K, 2.0, 3.0}, 0},
+        {"CommaStartsGroup", {" ,1,2,3"}, "4", {K, 1.0, 2.0, 3.0}, 0},
+
+        // Slash.
+        {"SlashAfterTwoValues", {"50000.0 1.01E5 /"}, "4", {50000.0, 1.01e5, K, K}, 0},
+        {"SlashRightAfterNumber", {"1.0/2.0", "5 6"}, "42", {1.0, K, K, K, 5.0, 6.0}, 0},
+        {"SlashOnLaterLine", {"1", "  /", "5"}, "41", {1.0, K, K, K, 5.0}, 0},
+
+        // Repeat counts.
+        {"RepeatValue", {"4*1.0"}, "4", {1.0, 1.0, 1.0, 1.0}, 0},
+        {"RepeatNullsThenBlank", {"2* 30.0 273.15"}, "4", {K, K, 30.0, 273.15}, 0},
+        {"RepeatNullsBlankThenComma", {"2* ,5 6"}, "4", {K, K, 5.0, 6.0}, 0},
+        {"RepeatNullsComma", {"2*,5 6"}, "4", {K, K, 5.0, 6.0}, 0},
+        {"RepeatNullsCommaComma", {"2*,,5"}, "4", {K, K, K, 5.0}, 0},
+        {"RepeatNullsAtLineEnd", {"2*", "5 6"}, "4", {K, K, 5.0, 6.0}, 0},
+        {"RepeatNullsThenSlash", {"1 2*/ 9"}, "4", {1.0, K, K, K}, 0},
+        {"RepeatValueThenSlash", {"2*1.0/ 9"}, "4", {1.0, 1.0, K, K}, 0},
+        {"RepeatInsideGroup", {"1 3*2"}, "4", {1.0, 2.0, 2.0, 2.0}, 0},
+        {"RepeatSpillsPastGroup", {"1 3*7 8", "5 6"}, "32", {1.0, 7.0, 7.0, 5.0, 6.0}, 0},
+        {"RepeatCountZeroOrNegative", {"0*5 -3*6 +2*7"}, "4", {5.0, 6.0, 7.0, 7.0}, 0},
+        {"RepeatHugeCount", {"99999999999999999999999*3"}, "4", {3.0, 3.0, 3.0, 3.0}, 0},
+        {"RepeatLogicalWords", {"2*T 2*.F."}, "4", {-1.0, -1.0, 0.0, 0.0}, 0},
+        {"RepeatCountFraction", {"1 2.5*1.0"}, "4", {1.0, K, K, K}, DIAG_CONVERSION},
+        {"RepeatCountExponent", {"1 1E1*2"}, "4", {1.0, K, K, K}, DIAG_CONVERSION},
+        {"RepeatCountWord", {"1 x*3"}, "4", {1.0, K, K, K}, DIAG_SYNTAX},
+        {"RepeatCountMissing", {"1 *3"}, "4", {1.0, K, K, K}, DIAG_SYNTAX},
+        {"RepeatValueWithAsterisk", {"1 2*3*4"}, "4", {1.0, K, K, K}, DIAG_SYNTAX},
+        {"RepeatWordWithAsterisk", {"1 2*T*"}, "4", {1.0, K, K, K}, DIAG_SYNTAX},
+        {"RepeatMalformedValue", {"1 2*1.5x"}, "4", {1.0, K, K, K}, DIAG_SYNTAX},
+        {"RepeatString", {"1 2*'ab'"}, "4", {1.0, K, K, K}, DIAG_CONVERSION},
+
+        // Logical words.
+        {"LogicalTrue", {"T TRUE .T. t"}, "4", {-1.0, -1.0, -1.0, -1.0}, 0},
+        {"LogicalFalse", {"F .FALSE. f .f"}, "4", {0.0, 0.0, 0.0, 0.0}, 0},
+        {"LogicalWordEndsAtSeparators", {"TRUE,FALSE/"}, "4", {-1.0, 0.0, K, K}, 0},
+        {"LogicalWordWithParenthesis", {"1 T(1)"}, "2", {1.0, K}, DIAG_SYNTAX},
+        {"Parentheses", {"1 (1.0,2.0)"}, "2", {1.0, K}, DIAG_SYNTAX},
+
+        // Accepted number forms.
+        {"NumberMantissaForms", {"300 300. .5 -.5"}, "4", {300.0, 300.0, 0.5, -0.5}, 0},
+        {"NumberExponentForms", {"+5 2.5E 2.5-3 1+5"}, "4", {5.0, 2.5, 2.5e-3, 1e5}, 0},
+        {"NumberExponentLetters", {"1Q2 1d-2 -1.5E+3 1e0005"}, "4", {100.0, 0.01, -1500.0, 1e5}, 0},
+        {"NumberSignedZeroAndLongInteger", {"-0.0 0 12345678901234567890123 0.1"}, "4",
+         {-0.0, 0.0, 12345678901234567890123.0, 0.1}, 0},
+
+        // Malformed numbers: each after a stored value.
+        {"ForeignCharacter", {"7 1.5x"}, "2", {7.0, K}, DIAG_SYNTAX},
+        {"ForeignWord", {"7 abc"}, "2", {7.0, K}, DIAG_SYNTAX},
+        {"ForeignSemicolon", {"7 1;5"}, "2", {7.0, K}, DIAG_SYNTAX},
+        {"SecondPoint", {"7 1.2.3"}, "2", {7.0, K}, DIAG_SYNTAX},
+        {"SecondExponentLetter", {"7 1E5E2"}, "2", {7.0, K}, DIAG_SYNTAX},
+        {"ExponentWithoutMantissa", {"7 E5"}, "2", {7.0, K}, DIAG_SYNTAX},
+        {"SignedExponentWithoutMantissa", {"7 -E5"}, "2", {7.0, K}, DIAG_SYNTAX},
+        {"PointExponentWithoutMantissa", {"7 .E5"}, "2", {7.0, K}, DIAG_SYNTAX},
+        {"TwoSigns", {"7 +-5"}, "2", {7.0, K}, DIAG_SYNTAX},
+        {"TwoSignsInExponent", {"7 1E+-5"}, "2", {7.0, K}, DIAG_SYNTAX},
+        {"TwoSignsAfterExponent", {"7 1E5+-2"}, "2", {7.0, K}, DIAG_SYNTAX},
+        {"SignAlone", {"7 +"}, "2", {7.0, K}, DIAG_SYNTAX},
+        {"PointAlone", {"7 ."}, "2", {7.0, K}, DIAG_SYNTAX},
+        {"SignedPointAlone", {"7 -."}, "2", {7.0, K}, DIAG_SYNTAX},
+        {"ExponentEndsWithSign", {"7 1E+"}, "2", {7.0, K}, DIAG_SYNTAX},
+        {"ExponentSignBeforePoint", {"7 1E+.5"}, "2", {7.0, K}, DIAG_SYNTAX},
+        {"SignExponentBeforePoint", {"7 1+.5"}, "2", {7.0, K}, DIAG_SYNTAX},
+        {"PointBeforeSignExponent", {"7 .-5"}, "2", {7.0, K}, DIAG_SYNTAX},
+        {"LeftAfterExponentPoint", {"7 1E5.0"}, "2", {7.0, K}, DIAG_CONVERSION},
+        {"LeftAfterExponentSign", {"7 1E5+2"}, "2", {7.0, K}, DIAG_CONVERSION},
+        {"LeftAfterSignExponent", {"7 1+2+3"}, "2", {7.0, K}, DIAG_CONVERSION},
+        {"LeftAfterSignExponentPoint", {"7 1+2.5"}, "2", {7.0, K}, DIAG_CONVERSION},
+        {"LeftAfterBareExponentLetter", {"7 1E.5"}, "2", {7.0, K}, DIAG_CONVERSION},
+
+        // Range of the conversion.
+        {"Overflow", {"7 1E400"}, "2", {7.0, K}, DIAG_CONVERSION},
+        {"NegativeOverflow", {"7 -1E400"}, "2", {7.0, K}, DIAG_CONVERSION},
+        {"OverflowJustAboveMax", {"7 1.8E308"}, "2", {7.0, K}, DIAG_CONVERSION},
+        {"OverflowRoundsToInfinity", {"7 1.7976931348623159E308"}, "2", {7.0, K}, DIAG_CONVERSION},
+        {"OverflowHugeExponent", {"7 1E99999999999999999999"}, "2", {7.0, K}, DIAG_CONVERSION},
+        {"OverflowNegativeExponent", {"7 1" + repeated('0', 320) + "E-5"}, "2", {7.0, K},
+         DIAG_CONVERSION},
+        {"LargestFinite", {"1.7976931348623157E308 1.7976931348623158E308"}, "2",
+         {DBL_MAX, DBL_MAX}, 0},
+        {"SmallestSubnormal", {"4.9E-324 -4.9E-324 2.4703282292062328E-324 1.5E-323"}, "4",
+         {MIN_SUBNORMAL, -MIN_SUBNORMAL, MIN_SUBNORMAL, 3 * MIN_SUBNORMAL}, 0},
+        {"UnderflowToZero", {"1E-400 -1E-400 2.4E-324 2.4703282292062327E-324"}, "4",
+         {0.0, -0.0, 0.0, 0.0}, 0},
+        {"UnderflowPositiveExponent",
+         {"0." + repeated('0', 330) + "1E5 -0." + repeated('0', 330) + "1D5"}, "2",
+         {0.0, -0.0}, 0},
+        {"ZeroOrUnderflowWithHugeExponent",
+         {"0E99999999999999999999 -1D-99999999999999999999"}, "2", {0.0, -0.0}, 0},
+        {"LongMantissaAboveHalfway", {HALFWAY + repeated('0', 399 - 54) + "1"}, "1",
+         {ONE_ULP_ABOVE_ONE}, 0},
+        {"LongMantissaHalfwayTiesToEven", {HALFWAY + repeated('0', 400 - 54)}, "1", {1.0}, 0},
+        {"LongMantissaLeadingZeros", {"0." + repeated('0', 400) + "1E401"}, "1", {1.0}, 0},
+
+        // Quoted strings.
+        {"ApostropheString", {"7 'abc' 8"}, "2", {7.0, K}, DIAG_CONVERSION},
+        {"DoubleQuoteString", {"7 \"a 'b' c\""}, "2", {7.0, K}, DIAG_CONVERSION},
+        {"DoubledQuoteOverTwoLines", {"7 'it''s", "still ''open'' here' 8"}, "2", {7.0, K},
+         DIAG_CONVERSION},
+        {"UnterminatedString", {"7 'abc", "def"}, "2", {7.0, K}, DIAG_END_OF_FILE},
+        {"DoubledQuoteDoesNotClose", {"7 'abc''"}, "2", {7.0, K}, DIAG_END_OF_FILE},
+        {"LongestString", {"7 '" + repeated('a', 2049) + "'"}, "2", {7.0, K}, DIAG_CONVERSION},
+        {"LongestStringWithDoubledQuote", {"7 '" + repeated('a', 2048) + "'''"}, "2", {7.0, K},
+         DIAG_CONVERSION},
+        {"LongestStringOverTwoLines", {"7 '" + repeated('a', 1025), repeated('a', 1024) + "'"},
+         "2", {7.0, K}, DIAG_CONVERSION},
+        {"StringTooLong", {"7 '" + repeated('a', 2050) + "'"}, "2", {7.0, K}, DIAG_SYNTAX},
+        {"LongStringUnterminated", {"7 '" + repeated('a', 3000)}, "2", {7.0, K}, DIAG_END_OF_FILE},
+    };
+}
+
+class DeckReaderTable : public testing::TestWithParam<Case> {};
+
+TEST_P(DeckReaderTable, ReadsDeck) {
+    const Case& c = GetParam();
+    std::size_t variables = 0;
+    for (char op : std::string_view(c.ops)) {
+        variables += op == 's' ? 0 : static_cast<std::size_t>(op - '0');
+    }
+    ASSERT_EQ(variables, c.expected.size()) << "case table is inconsistent";
+
+    MemoryDeck deck(c.lines);
+    std::vector<double> values(variables, KEEP);
+    int diagnostic = 0;
+    try {
+        std::size_t next = 0;
+        for (char op : std::string_view(c.ops)) {
+            if (op == 's') {
+                skip_line(deck);
+                continue;
+            }
+            const int n = op - '0';
+            std::vector<double*> group;
+            for (int i = 0; i < n; ++i) {
+                group.push_back(&values[next + static_cast<std::size_t>(i)]);
+            }
+            read_group(deck, group.data(), n);
+            next += static_cast<std::size_t>(n);
+        }
+    } catch (const DeckFailure& failure) {
+        diagnostic = failure.diagnostic;
+    }
+
+    EXPECT_EQ(diagnostic, c.diagnostic);
+    for (std::size_t i = 0; i < variables; ++i) {
+        EXPECT_EQ(bits(values[i]), bits(c.expected[i]))
+            << "variable " << i << ": got " << values[i] << ", expected " << c.expected[i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Decks, DeckReaderTable, testing::ValuesIn(cases()),
+                         [](const testing::TestParamInfo<Case>& param_info) {
+                             return std::string(param_info.param.name);
+                         });
+
+}  // namespace
+}  // namespace vaultmix
