@@ -30,9 +30,9 @@ bool ends_value(char c) { return is_blank(c) || c == ',' || c == '/'; }
 // a syntax error; a doubled quote is one character, a line break none.
 constexpr unsigned long long MAX_STRING_LENGTH = 2049;
 
-// Exponent digit strings of any length are accumulated up to this bound;
-// beyond it every mantissa the deck can hold is already far outside the
-// double range, so the exact exponent no longer matters.
+// Exponent digit strings of any length are accumulated up to this bound
+// only: it lies so far outside the double range that no mantissa, leading
+// zeros included, can bring the value back into it.
 constexpr long long EXPONENT_LIMIT = 1'000'000'000'000'000LL;
 
 class GroupReader {

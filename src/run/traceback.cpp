@@ -36,6 +36,8 @@ constexpr RoutineName ROUTINES[] = {
     {"vaultmix::UVSAT", "UVSAT"},
     {"vaultmix::FRES", "FRES"},
     {"vaultmix::VAULTMIX", "VAULTMIX"},
+    {"vaultmix::read_deck", "VAULTMIX"},
+    {"vaultmix::start_up", "VAULTMIX"},
     {"vaultmix::search_equilibrium", "VAULTMIX"},
     {"vaultmix::(anonymous namespace)::final_state", "VAULTMIX"},
     {"vaultmix::(anonymous namespace)::write_both", nullptr},

@@ -50,7 +50,7 @@ TEST(Termination, MissingDeckIsCreatedAndEndsWithEndOfFile) {
                                      real_path(dir.path()) + "/vaultmix.dat\r\r\n");
     const std::string after_first = r.err.substr(first_line(r.err).size());
     EXPECT_EQ(after_first.substr(0, TRACEBACK_HEADER.size()), TRACEBACK_HEADER);
-    EXPECT_TRUE(std::regex_search(r.err, std::regex("\r\nvaultmix +[0-9A-F]{8}  VAULTMIX +[0-9]+  vaultmix\\.cpp\r\n")))
+    EXPECT_TRUE(std::regex_search(r.err, std::regex("\r\nvaultmix +[0-9A-F]{8}  VAULTMIX +[0-9]+  startup\\.cpp\r\n")))
         << r.err;
     EXPECT_TRUE(dir.exists("vaultmix.dat"));
     EXPECT_EQ(dir.read("vaultmix.dat"), "");

@@ -1,0 +1,63 @@
+// The start-up steps in their fixed order and grouping: the vapour that
+// fills the containment at its initial temperature, the air that makes up
+// the rest of the pressure, the primary-system liquid, and the totals.
+#include "run/startup.hpp"
+
+#include "model/correlations.hpp"
+#include "report/layouts.hpp"
+#include "report/write_layout.hpp"
+#include "run/deck_reader.hpp"
+
+namespace vaultmix {
+namespace {
+
+constexpr double CPAIR = 1014.0;  // J/(kg K), only used to form CVAIR
+
+}  // namespace
+
+void read_deck(DeckInput& deck, DeckValues& v) {
+    skip_line(deck);
+    double* const containment[] = {&v.VCONT, &v.PCONT, &v.TCONT, &v.TREFK};
+    read_group(deck, containment, 4);
+    skip_line(deck);
+    double* const primary[] = {&v.VPS, &v.VSPPS, &v.UPS};
+    read_group(deck, primary, 3);
+}
+
+double start_up(LineSink& out, const DeckValues& d, MixState& state) {
+    state.TREFK = d.TREFK;
+    state.VTOT = d.VCONT + d.VPS;
+    const double PVAP0 = PSAT(out, d.TCONT);
+    const double VVAP0 = VVSAT(out, d.TCONT);
+    const double UVAP0 = UVSAT(out, d.TCONT);
+    write_layout(out, REPORT_CHANNEL, FMT_VAPOUR_PROPS, {PVAP0, 1.0 / VVAP0, UVAP0});
+
+    // The vapour fills the containment volume only; UVSAT is called again.
+    const double MVAP0 = d.VCONT / VVAP0;
+    const double EVAP0 = MVAP0 * UVSAT(out, d.TCONT);
+    write_layout(out, REPORT_CHANNEL, FMT_VAPOUR_INVENTORY, {MVAP0, EVAP0});
+
+    const double RAIR = RAIR_VALUE;
+    state.CVAIR = CPAIR - RAIR;
+    write_layout(out, REPORT_CHANNEL, FMT_AIR_CONSTANTS, {RAIR, state.CVAIR});
+
+    const double PAIR0 = d.PCONT - PVAP0;
+    const double RHOAIR0 = PAIR0 / ((d.TCONT + 273.15) * RAIR);
+    write_layout(out, REPORT_CHANNEL, FMT_AIR_STATE, {PAIR0, RHOAIR0});
+
+    const double MAIR0 = d.VCONT * RHOAIR0;
+    const double EAIR0 = (MAIR0 * state.CVAIR) * ((d.TCONT + 273.15) - state.TREFK);
+    write_layout(out, REPORT_CHANNEL, FMT_AIR_INVENTORY, {MAIR0, EAIR0});
+
+    const double MPS = d.VPS / d.VSPPS;
+    const double EPS = MPS * d.UPS;
+    write_layout(out, REPORT_CHANNEL, FMT_PS_INVENTORY, {MPS, EPS});
+
+    state.MAIR = MAIR0;
+    state.MWAT = MVAP0 + MPS;
+    state.UTOT = (EVAP0 + EAIR0) + EPS;
+    write_layout(out, REPORT_CHANNEL, FMT_TOTALS, {state.MAIR, state.MWAT, state.UTOT});
+    return RAIR;
+}
+
+}  // namespace vaultmix

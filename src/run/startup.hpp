@@ -1,0 +1,29 @@
+// The start-up sequence without the channels: read the deck's seven values,
+// then compute the initial inventory, write the seven initial blocks to the
+// report channel and fill MIXSTATE. The run sequence calls these on its
+// channels; tests and the fuzzer call them on memory.
+#pragma once
+
+#include "model/mixstate.hpp"
+#include "report/line_sink.hpp"
+#include "run/deck_input.hpp"
+
+namespace vaultmix {
+
+struct DeckValues {
+    double VCONT = 0.0;  // free volume of the containment, m3
+    double PCONT = 0.0;  // initial total pressure, Pa
+    double TCONT = 0.0;  // initial containment temperature, degrees C
+    double TREFK = 0.0;  // reference temperature of zero air internal energy, K
+    double VPS = 0.0;    // primary-system volume, m3
+    double VSPPS = 0.0;  // primary-system liquid specific volume, m3/kg
+    double UPS = 0.0;    // primary-system liquid specific internal energy, J/kg
+};
+
+// Title, four containment values, title, three primary-system values.
+void read_deck(DeckInput& deck, DeckValues& values);
+
+// Fills state (TREFK from the deck) and returns RAIR.
+double start_up(LineSink& out, const DeckValues& deck, MixState& state);
+
+}  // namespace vaultmix
