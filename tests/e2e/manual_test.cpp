@@ -1,0 +1,167 @@
+// The manual page: it renders without a single warning, has its sections,
+// and states every diagnostic text exactly as the program writes it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <utility>
+#include <vector>
+
+#include "e2e/run_helpers.hpp"
+
+namespace {
+
+using vaultmix::testing::TempDir;
+
+const std::string SOURCE_DIR = VAULTMIX_SOURCE_DIR;
+const std::string PAGE = SOURCE_DIR + "/man/vaultmix.1";
+
+std::string read_file(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+bool have_groff() { return std::system("command -v groff >/dev/null 2>&1") == 0; }
+
+struct Rendered {
+    int status = -1;  // exit status of groff, -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+Rendered groff(const std::string& options, const TempDir& dir) {
+    const std::string command = "groff -man -Tutf8 " + options + " '" + PAGE + "' >'" +
+                                dir.file("out") + "' 2>'" + dir.file("err") + "'";
+    const int raw = std::system(command.c_str());
+    Rendered r;
+    r.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = dir.read("out");
+    r.err = dir.read("err");
+    return r;
+}
+
+// Plain rendered text (no SGR, no overstriking) with the typographic hyphen
+// and minus sign of the UTF-8 device turned back into '-'.
+std::string plain_text(const Rendered& r) {
+    std::string text = r.out;
+    for (const char* dash : {"\xE2\x80\x90", "\xE2\x88\x92"}) {
+        for (std::size_t p; (p = text.find(dash)) != std::string::npos;) {
+            text.replace(p, 3, "-");
+        }
+    }
+    return text;
+}
+
+// Every run of white space, line ends included, as one blank.
+std::string flatten(const std::string& text) {
+    return std::regex_replace(text, std::regex("[ \t\n]+"), " ");
+}
+
+// The text between the heading `from` and the next heading (a line that
+// starts in column 1).
+std::string section(const std::string& text, const std::string& from) {
+    const std::size_t begin = text.find("\n" + from + "\n");
+    if (begin == std::string::npos) {
+        return {};
+    }
+    const std::size_t body = begin + from.size() + 2;
+    const std::regex next_heading("\n[A-Z]");
+    std::smatch m;
+    const std::string rest = text.substr(body);
+    return std::regex_search(rest, m, next_heading) ? rest.substr(0, m.position(0)) : rest;
+}
+
+// The numbered message templates of the diagnostics, "%d" and "%s" written
+// as the page writes them: "n" and "name".
+std::vector<std::pair<int, std::string>> message_table() {
+    const std::string code = read_file(SOURCE_DIR + "/src/run/diagnostics.cpp");
+    const std::regex entry(R"(case (\d+): return "([^"]*)\\r\\n";)");
+    std::vector<std::pair<int, std::string>> table;
+    for (std::sregex_iterator it(code.begin(), code.end(), entry), end; it != end; ++it) {
+        std::string text = (*it)[2];
+        text = std::regex_replace(text, std::regex("%d"), "n");
+        text = std::regex_replace(text, std::regex("%s"), "name");
+        table.emplace_back(std::stoi((*it)[1]), text);
+    }
+    return table;
+}
+
+TEST(ManualPage, RendersWithoutWarnings) {
+    if (!have_groff()) {
+        GTEST_SKIP() << "groff is not installed (Debian package groff-base)";
+    }
+    TempDir dir;
+    const Rendered r = groff("-ww -z", dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "") << "groff warnings for " << PAGE;
+}
+
+TEST(ManualPage, HasEverySection) {
+    if (!have_groff()) {
+        GTEST_SKIP() << "groff is not installed (Debian package groff-base)";
+    }
+    TempDir dir;
+    const Rendered r = groff("-P-cbou", dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = plain_text(r);
+    for (const char* heading : {"NAME", "SYNOPSIS", "DESCRIPTION", "FILES", "DECK VALUE SYNTAX",
+                                "OUTPUT", "EXIT STATUS", "DIAGNOSTICS", "EXAMPLES"}) {
+        EXPECT_NE(text.find("\n" + std::string(heading) + "\n"), std::string::npos)
+            << "no section " << heading;
+    }
+}
+
+TEST(ManualPage, StatesEveryDiagnosticAndItsExitStatus) {
+    if (!have_groff()) {
+        GTEST_SKIP() << "groff is not installed (Debian package groff-base)";
+    }
+    const auto table = message_table();
+    // 12 severe texts and the two search errors; fewer means the table in
+    // diagnostics.cpp was not found, not that the page is right.
+    ASSERT_GE(table.size(), 14u) << "message table of src/run/diagnostics.cpp not recognised";
+
+    TempDir dir;
+    // Lines too long to break, so that every text stands whole.
+    const Rendered r = groff("-P-cbou -rLL=2000n", dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = plain_text(r);
+    const std::string diagnostics = flatten(section(text, "DIAGNOSTICS"));
+    const std::string exit_status = flatten(section(text, "EXIT STATUS"));
+    ASSERT_FALSE(diagnostics.empty());
+    ASSERT_FALSE(exit_status.empty());
+
+    for (const auto& [number, message] : table) {
+        const std::string entry = " " + std::to_string(number) + " " + message;
+        EXPECT_NE(diagnostics.find(entry), std::string::npos)
+            << "DIAGNOSTICS lacks \"" << entry.substr(1) << "\"";
+        // Severe diagnostics end the run with their number as status; the
+        // search errors 201 and 202 are named where statuses 1 and 2 are.
+        const std::string status =
+            number < 200 ? std::to_string(number) : "error " + std::to_string(number);
+        EXPECT_TRUE(std::regex_search(exit_status, std::regex("(^|[^0-9])" + status + "([^0-9]|$)")))
+            << "EXIT STATUS does not name " << status;
+    }
+
+    // The interrupt lines are built whole in the signal handler.
+    const std::string platform = read_file(SOURCE_DIR + "/src/run/platform.cpp");
+    const std::regex interrupt_line(R"rx("vaultmix: error \(200\): ([^"\\]*)\\r)rx");
+    int interrupts = 0;
+    for (std::sregex_iterator it(platform.begin(), platform.end(), interrupt_line), end;
+         it != end; ++it, ++interrupts) {
+        EXPECT_NE(diagnostics.find((*it)[1].str()), std::string::npos)
+            << "DIAGNOSTICS lacks \"" << (*it)[1] << "\"";
+    }
+    EXPECT_EQ(interrupts, 3) << "interrupt lines of src/run/platform.cpp not recognised";
+
+    // The tag word and the shape of a whole line.
+    EXPECT_NE(diagnostics.find("vaultmix: severe (24): end-of-file during read, unit 5, file /"),
+              std::string::npos);
+}
+
+}  // namespace

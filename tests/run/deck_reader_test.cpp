@@ -57,6 +57,9 @@ struct Case {
     int diagnostic;                // 0: all operations complete
 };
 
+// Test names and failure messages show the case by its name.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 std::string repeated(char c, std::size_t count) { return std::string(count, c); }
 
 // 1 + 2^-53, exactly halfway between 1.0 and the next double above it.

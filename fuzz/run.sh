@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Builds the deck fuzzer with clang 14 (libFuzzer, AddressSanitizer,
+# UndefinedBehaviorSanitizer) and runs it for a bounded time on a copy of the
+# seed corpus, one process.
+#
+#   fuzz/run.sh [BUILD_DIR [SECONDS]]     defaults: build-fuzz 120
+#
+# Relative paths are taken from the repository root. Crash, timeout and
+# out-of-memory reproducers land in BUILD_DIR/findings/; the script exits
+# non-zero when the build fails or the run finds anything. Replay one
+# reproducer with: BUILD_DIR/deck_fuzzer BUILD_DIR/findings/crash-...
+#
+# Needs clang-14 and libclang-rt-14-dev (libFuzzer's runtime and the
+# sanitizer runtimes); the latter is only a recommendation of clang-14, so an
+# install without recommends lacks it.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+
+build="${1:-build-fuzz}"
+seconds="${2:-120}"
+cxx="${FUZZ_CXX:-clang++-14}"
+
+if ! command -v "$cxx" >/dev/null; then
+    echo "fuzz/run.sh: $cxx not found (apt-get install clang-14 libclang-rt-14-dev)" >&2
+    exit 2
+fi
+runtime_dir="$("$cxx" --print-runtime-dir)"
+if [ ! -f "$runtime_dir/libclang_rt.fuzzer-x86_64.a" ]; then
+    echo "fuzz/run.sh: libFuzzer runtime missing in $runtime_dir (apt-get install libclang-rt-14-dev)" >&2
+    exit 2
+fi
+
+mkdir -p "$build"
+build="$(cd "$build" && pwd)"
+
+echo "fuzz/run.sh: building $build/deck_fuzzer"
+"$cxx" -std=c++20 -O1 -g -ffp-contract=off -I src \
+    -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+    -fno-omit-frame-pointer \
+    -o "$build/deck_fuzzer" \
+    fuzz/deck_fuzzer.cpp \
+    src/report/*.cpp src/model/*.cpp src/run/deck_reader.cpp src/run/startup.cpp
+
+# The fuzzer adds what it finds to its working corpus: a fresh copy, so the
+# seeds in the repository stay as they are.
+corpus="$build/corpus"
+rm -rf "$corpus"
+mkdir -p "$corpus"
+cp fuzz/corpus/* "$corpus/"
+
+# Tokens of the deck syntax, for the mutator.
+dict="$build/deck.dict"
+cat >"$dict" <<'EOF'
+"\x0d\x0a"
+"\x0a"
+"\x09"
+","
+",,"
+"/"
+"*"
+"2*"
+"4*"
+"'"
+"\""
+"''"
+"."
+".T"
+".TRUE."
+".F"
+"F"
+"T"
+"E"
+"e"
+"D"
+"d"
+"Q"
+"q"
+"E+"
+"E-"
+"D-"
+"+"
+"-"
+"1E-400"
+"1E400"
+"1.0E308"
+"4.9E-324"
+"0.0"
+"273.15"
+"200.0"
+"5.0"
+"50000.0"
+"1.01E5"
+"1.3E-3"
+"1.25E6"
+EOF
+
+findings="$build/findings"
+rm -rf "$findings"
+mkdir -p "$findings"
+
+echo "fuzz/run.sh: fuzzing for ${seconds}s"
+status=0
+ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}" \
+UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
+"$build/deck_fuzzer" "$corpus" \
+    -dict="$dict" \
+    -max_total_time="$seconds" \
+    -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$findings/" \
+    -print_final_stats=1 || status=$?
+
+if [ -n "$(ls -A "$findings")" ]; then
+    echo "fuzz/run.sh: findings in $findings:" >&2
+    ls -l "$findings" >&2
+    exit 1
+fi
+if [ "$status" -ne 0 ]; then
+    echo "fuzz/run.sh: fuzzer exited with status $status" >&2
+    exit "$status"
+fi
+echo "fuzz/run.sh: no findings"
