@@ -22,6 +22,12 @@ build="${1:-build-fuzz}"
 seconds="${2:-120}"
 cxx="${FUZZ_CXX:-clang++-14}"
 
+# libFuzzer takes a time of 0 as "no limit".
+if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]]; then
+    echo "fuzz/run.sh: SECONDS must be a positive whole number, not '$seconds'" >&2
+    exit 2
+fi
+
 if ! command -v "$cxx" >/dev/null; then
     echo "fuzz/run.sh: $cxx not found (apt-get install clang-14 libclang-rt-14-dev)" >&2
     exit 2

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string_view>
@@ -34,9 +35,10 @@ Channel deck{DECK_CHANNEL};
 Channel report{6};
 Channel console{-1, STDOUT_FILENO, false, false, 0, "CONOUT$"};
 
-// Unread bytes of the deck.
+// Unread bytes of the deck; bytes before deck_scanned hold no line feed.
 std::string deck_buffer;
 std::size_t deck_pos = 0;
+std::size_t deck_scanned = 0;
 bool deck_at_end = false;
 
 Channel& slot(int number) {
@@ -86,11 +88,28 @@ int diagnostic_for_open_errno(int err, bool& with_os_line) {
 
 // The channel's file name: the absolute path from the working directory
 // when it fits in 256 characters, else the name itself.
-void set_file_name(Channel& ch, std::string_view plain) {
+// The working directory as the user named it: $PWD when it is absolute and
+// names this very directory (a path through a link stays as it is), else
+// the system's own name for it.
+bool working_directory(std::string& path) {
+    const char* pwd = std::getenv("PWD");
+    struct stat named {}, here {};
+    if (pwd != nullptr && pwd[0] == '/' && ::stat(pwd, &named) == 0 && ::stat(".", &here) == 0 &&
+        named.st_dev == here.st_dev && named.st_ino == here.st_ino) {
+        path = pwd;
+        return true;
+    }
     char cwd[PATH_MAX];
+    if (::getcwd(cwd, sizeof cwd) == nullptr) {
+        return false;
+    }
+    path = cwd;
+    return true;
+}
+
+void set_file_name(Channel& ch, std::string_view plain) {
     std::string path;
-    if (::getcwd(cwd, sizeof cwd) != nullptr) {
-        path = cwd;
+    if (working_directory(path)) {
         if (path.empty() || path.back() != '/') {
             path += '/';
         }
@@ -145,8 +164,12 @@ void open_channel(int number, const char* name) {
 bool read_line(int number, std::string& line) {
     Channel& ch = slot(number);
     for (;;) {
-        const std::size_t lf = deck_buffer.find('\n', deck_pos);
-        if (lf != std::string::npos) {
+        // Only the bytes read since the last search can hold the line feed,
+        // so a long line costs linear time.
+        const std::size_t lf = deck_buffer.find('\n', deck_scanned > deck_pos ? deck_scanned : deck_pos);
+        if (lf == std::string::npos) {
+            deck_scanned = deck_buffer.size();
+        } else {
             std::size_t end = lf;
             if (end > deck_pos && deck_buffer[end - 1] == '\r') {
                 --end;
@@ -165,6 +188,7 @@ bool read_line(int number, std::string& line) {
             return true;
         }
         deck_buffer.erase(0, deck_pos);
+        deck_scanned -= deck_pos;
         deck_pos = 0;
         char chunk[65536];
         const ssize_t n = ::read(ch.fd, chunk, sizeof chunk);
@@ -188,17 +212,25 @@ void write_record(int number, const char* bytes, std::size_t size) {
     if (ch.read_only) {
         severe(DIAG_READONLY, number);
     }
+    if (!ch.cut_mark) {
+        if (const int err = write_all(ch.fd, bytes, size); err != 0) {
+            ch.saved_errno = err;
+            severe(DIAG_WRITE_ERROR, number);
+        }
+        return;
+    }
+    // The first record and the cut after it go together: an interrupt must
+    // not leave the old content's tail behind the new record.
+    ConsoleEventsHeld held;
+    ch.cut_mark = false;
     if (const int err = write_all(ch.fd, bytes, size); err != 0) {
         ch.saved_errno = err;
         severe(DIAG_WRITE_ERROR, number);
     }
-    if (ch.cut_mark) {
-        ch.cut_mark = false;
-        const off_t end = ::lseek(ch.fd, 0, SEEK_CUR);
-        if (end < 0 || ::ftruncate(ch.fd, end) != 0) {
-            ch.saved_errno = errno;
-            severe(DIAG_WRITE_ERROR, number);
-        }
+    const off_t end = ::lseek(ch.fd, 0, SEEK_CUR);
+    if (end < 0 || ::ftruncate(ch.fd, end) != 0) {
+        ch.saved_errno = errno;
+        severe(DIAG_WRITE_ERROR, number);
     }
 }
 

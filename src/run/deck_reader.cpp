@@ -145,10 +145,14 @@ GroupReader::Item GroupReader::next_item() {
     if (is_quote(line_[pos_])) {
         read_string(pos_);
     }
+    // A logical word runs to its end whatever it holds: an asterisk in it
+    // makes no repeat count.
+    const std::size_t letter = line_[pos_] == '.' ? pos_ + 1 : pos_;
+    const bool word = letter < line_.size() && is_logical_letter(line_[letter]);
     std::size_t end = pos_;
     std::size_t star = std::string::npos;
     while (end < line_.size() && !ends_value(line_[end])) {
-        if (line_[end] == '*' && star == std::string::npos) {
+        if (!word && line_[end] == '*' && star == std::string::npos) {
             star = end;
         }
         ++end;
@@ -229,11 +233,11 @@ double GroupReader::read_value(std::size_t begin, std::size_t end) {
     }
     const std::size_t letter = c == '.' ? begin + 1 : begin;
     if (letter < end && is_logical_letter(line_[letter])) {
-        // The rest of the word is not looked at, except that a parenthesis or
-        // an asterisk in it makes no word at all.
+        // The rest of the word is not looked at, except that a parenthesis in
+        // it makes no word at all.
         for (std::size_t p = begin; p < end; ++p) {
             const char w = line_[p];
-            if (w == '(' || w == ')' || w == '*') {
+            if (w == '(' || w == ')') {
                 fail(DIAG_SYNTAX);
             }
         }

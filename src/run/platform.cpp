@@ -7,6 +7,7 @@
 #include <cfenv>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "run/channels.hpp"
@@ -37,9 +38,41 @@ void on_console_event(int sig) {
     errno = saved_errno;
 }
 
+sigset_t console_events() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGQUIT);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
 }  // namespace
 
+ConsoleEventsHeld::ConsoleEventsHeld() {
+    const sigset_t events = console_events();
+    sigprocmask(SIG_BLOCK, &events, &saved_);
+}
+
+ConsoleEventsHeld::~ConsoleEventsHeld() {
+    sigprocmask(SIG_SETMASK, &saved_, nullptr);
+}
+
 void platform_start_up() {
+    // A standard descriptor that the caller left closed would otherwise be
+    // taken by the deck or the report file, and console lines or diagnostics
+    // would land in them. /dev/null read-only makes a console write fail
+    // (diagnostic 38) instead.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            const int null_fd = ::open("/dev/null", O_RDONLY);
+            if (null_fd >= 0 && null_fd != fd) {
+                ::dup2(null_fd, fd);
+                ::close(null_fd);
+            }
+        }
+    }
+
     std::fesetround(FE_TONEAREST);
     fedisableexcept(FE_ALL_EXCEPT);
     std::feclearexcept(FE_ALL_EXCEPT);
@@ -53,6 +86,12 @@ void platform_start_up() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND | SA_NODEFER;
     for (int sig : {SIGINT, SIGQUIT, SIGHUP}) {
+        // A signal that the caller ignores (nohup, a background job of a
+        // script) stays ignored.
+        struct sigaction current {};
+        if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+            continue;
+        }
         sigaction(sig, &action, nullptr);
     }
 }

@@ -2,6 +2,7 @@
 // writing standard error as a text stream, and ending the process.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 
 namespace vaultmix {
@@ -10,6 +11,19 @@ namespace vaultmix {
 // SIGINT, SIGQUIT and SIGHUP reported as control-C, control-BREAK and
 // window-CLOSE.
 void platform_start_up();
+
+// Holds back the console interrupts while it lives; one that arrives
+// meanwhile is handled when it ends.
+class ConsoleEventsHeld {
+public:
+    ConsoleEventsHeld();
+    ~ConsoleEventsHeld();
+    ConsoleEventsHeld(const ConsoleEventsHeld&) = delete;
+    ConsoleEventsHeld& operator=(const ConsoleEventsHeld&) = delete;
+
+private:
+    sigset_t saved_;  // the signal mask before
+};
 
 // Writes `size` bytes to standard error with each LF sent as CR LF.
 void write_stderr_text(const char* text, std::size_t size);

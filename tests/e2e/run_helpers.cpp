@@ -66,12 +66,21 @@ RunResult run_vaultmix(const std::string& dir, const RunOptions& options) {
         if (options.remove_working_dir && ::rmdir(dir.c_str()) != 0) {
             ::_exit(126);
         }
+        if (!options.pwd.empty()) {
+            ::setenv("PWD", options.pwd.c_str(), 1);
+        }
+        if (options.ignored_signal != 0) {
+            std::signal(options.ignored_signal, SIG_IGN);
+        }
         const int devnull = ::open("/dev/null", O_RDONLY);
         ::dup2(devnull, 0);
         ::dup2(out_pipe[1], 1);
         ::dup2(err_pipe[1], 2);
         for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1], devnull}) {
             ::close(fd);
+        }
+        if (options.stdout_closed) {
+            ::close(1);
         }
         std::vector<std::string> args = options.prefix;
         args.emplace_back(VAULTMIX_BINARY);
@@ -90,39 +99,50 @@ RunResult run_vaultmix(const std::string& dir, const RunOptions& options) {
         out_pipe[0] = -1;
     }
 
-    int held_stdout = -1;
-    if (options.stdout_unread) {
-        held_stdout = out_pipe[0];
-        out_pipe[0] = -1;
-    }
+    using Clock = std::chrono::steady_clock;
+    const auto started = Clock::now();
+    const auto elapsed_ms = [&] {
+        return static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count());
+    };
 
     RunResult result;
-    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+    // Standard output is polled only once its reading has started.
+    const int stdout_fd = out_pipe[0];
+    bool reading_stdout = stdout_fd >= 0 && options.stdout_read_delay_ms == 0;
+    pollfd fds[2] = {{reading_stdout ? stdout_fd : -1, POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
-    int open_count = out_pipe[0] >= 0 ? 2 : 1;
-    bool signalled = options.signal == 0;
-    const auto started = std::chrono::steady_clock::now();
-    while (open_count > 0) {
+    std::size_t next_signal = 0;
+    bool stderr_open = true;
+    bool stdout_open = stdout_fd >= 0;
+    while (stderr_open || (stdout_open && reading_stdout)) {
+        // The next timed action: a signal, or the start of reading stdout.
         int timeout = -1;
-        if (!signalled) {
-            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - started).count();
-            if (waited >= options.signal_delay_ms) {
-                ::kill(pid, options.signal);
-                signalled = true;
-            } else {
-                timeout = static_cast<int>(options.signal_delay_ms - waited);
-            }
-        }
-        const int ready = ::poll(fds, 2, timeout);
-        if (ready == 0) {
-            continue;
-        }
-        if (ready < 0) {
-            if (errno == EINTR) {
+        const int now = elapsed_ms();
+        if (next_signal < options.signals.size()) {
+            const TimedSignal& s = options.signals[next_signal];
+            if (now >= s.delay_ms) {
+                ::kill(pid, s.signal);
+                ++next_signal;
                 continue;
             }
+            timeout = s.delay_ms - now;
+        }
+        if (stdout_open && !reading_stdout && options.stdout_read_delay_ms > 0) {
+            if (now >= options.stdout_read_delay_ms) {
+                reading_stdout = true;
+                fds[0].fd = stdout_fd;
+                continue;
+            }
+            const int wait = options.stdout_read_delay_ms - now;
+            timeout = timeout < 0 || wait < timeout ? wait : timeout;
+        }
+        if (!stderr_open && !reading_stdout) {
             break;
+        }
+        const int ready = ::poll(fds, 2, timeout);
+        if (ready <= 0) {
+            continue;
         }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) {
@@ -133,17 +153,17 @@ RunResult run_vaultmix(const std::string& dir, const RunOptions& options) {
             if (n > 0) {
                 sinks[i]->append(buf, static_cast<std::size_t>(n));
             } else if (n == 0 || errno != EINTR) {
-                ::close(fds[i].fd);
                 fds[i].fd = -1;
-                --open_count;
+                (i == 0 ? stdout_open : stderr_open) = false;
             }
         }
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
-    if (held_stdout >= 0) {
-        ::close(held_stdout);
+    if (stdout_fd >= 0) {
+        ::close(stdout_fd);
     }
+    ::close(err_pipe[0]);
     if (WIFEXITED(status)) {
         result.exit_status = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {

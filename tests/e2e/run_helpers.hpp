@@ -32,14 +32,21 @@ struct RunResult {
     std::string err;       // standard error bytes
 };
 
+struct TimedSignal {
+    int delay_ms;  // after the start of the run
+    int signal;
+};
+
 struct RunOptions {
     std::vector<std::string> prefix;  // command run in front of the binary (setpriv ...)
+    bool stdout_closed = false;       // descriptor 1 is not open at all
     bool stdout_closed_pipe = false;  // standard output is a pipe whose reader is gone
-    bool stdout_unread = false;       // standard output is a pipe nobody reads
+    int stdout_read_delay_ms = 0;     // when reading standard output starts; -1: never
     int stdout_pipe_size = 0;         // pipe capacity in bytes, 0 for the default
     bool remove_working_dir = false;  // the working directory is gone before the run
-    int signal = 0;                   // sent to the run after signal_delay_ms
-    int signal_delay_ms = 0;
+    int ignored_signal = 0;           // a signal the run inherits as ignored
+    std::string pwd;                  // PWD in the run's environment, if not empty
+    std::vector<TimedSignal> signals; // sent to the run while it goes
 };
 
 RunResult run_vaultmix(const std::string& dir, const RunOptions& options = {});

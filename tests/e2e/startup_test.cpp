@@ -74,6 +74,9 @@ TEST(StartUp, DeckLayoutsThatReadLikeTheReferenceDeck) {
         "title\r\n50000.0 1.01E5 30.0 273.15\r\ntitle\r\n300.0 1.3E-3 1.25E6\r\n",
         // A last line without a line end, tabs and commas as separators.
         "title\n50000.0\t1.01E5,30.0 , 273.15\ntitle\n300.0 1.3E-3 1.25E6",
+        // Lines far longer than one read of the deck: a title and a comment.
+        std::string(200000, 'T') + "\n50000.0 1.01E5 30.0 273.15" + std::string(150000, ' ') +
+            "comment\ntitle\n300.0 1.3E-3 1.25E6\n",
         // Blank lines inside a group, one value per line.
         "title\n50000.0\n\n   \n1.01E5\n30.0\n273.15\ntitle\n300.0\n1.3E-3\n1.25E6\n",
     };

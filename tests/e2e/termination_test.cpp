@@ -1,5 +1,6 @@
 // How runs end: opening failures and their diagnostics, the report-file cut,
 // read-only files, failed writes, locks, interrupts and the exit statuses.
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "e2e/run_helpers.hpp"
@@ -50,7 +52,10 @@ TEST(Termination, MissingDeckIsCreatedAndEndsWithEndOfFile) {
                                      real_path(dir.path()) + "/vaultmix.dat\r\r\n");
     const std::string after_first = r.err.substr(first_line(r.err).size());
     EXPECT_EQ(after_first.substr(0, TRACEBACK_HEADER.size()), TRACEBACK_HEADER);
-    EXPECT_TRUE(std::regex_search(r.err, std::regex("\r\nvaultmix +[0-9A-F]{8}  VAULTMIX +[0-9]+  startup\\.cpp\r\n")))
+    // Module 17, address 8, routine 17, line right-aligned in 10.
+    EXPECT_TRUE(std::regex_search(
+        r.err, std::regex("\r\nvaultmix {9}  [0-9A-F]{8}  VAULTMIX {9}  (?= {0,9}[0-9]{1,10}  )[ 0-9]{10}"
+                          "  startup\\.cpp\r\n")))
         << r.err;
     EXPECT_TRUE(dir.exists("vaultmix.dat"));
     EXPECT_EQ(dir.read("vaultmix.dat"), "");
@@ -197,6 +202,63 @@ TEST(Termination, SecondRunWhileTheFilesAreHeld) {
     EXPECT_EQ(dir.read("vaultmix.out"), "held\r\n");
 }
 
+TEST(Termination, SecondRunInTheSameDirectoryIsRefused) {
+    TempDir dir;
+    // The first run writes 1000 passes into a small pipe nobody reads, so it
+    // holds both files until it is killed.
+    dir.write("vaultmix.dat", deck("50000.0 1.01E5 30.0 273.15", "300.0 1.3E-3 6.8E5"));
+    RunResult first;
+    std::thread holder([&] {
+        RunOptions options;
+        options.stdout_read_delay_ms = -1;
+        options.stdout_pipe_size = 4096;
+        options.signals = {{1500, SIGKILL}};
+        first = run_vaultmix(dir.path(), options);
+    });
+    ::usleep(400 * 1000);
+    const RunResult second = run_vaultmix(dir.path());
+    holder.join();
+    EXPECT_EQ(first.signal, SIGKILL);
+    EXPECT_EQ(second.exit_status, 30);
+    EXPECT_EQ(first_line(second.err), "vaultmix: " + std::string(std::strerror(EWOULDBLOCK)) + "\r\r\n");
+    EXPECT_NE(second.err.find("vaultmix: severe (30): open failure, unit 5, file "), std::string::npos);
+    // The report holds the first run's records only, none of the second's.
+    const std::vector<std::string> lines = crlf_lines(dir.read("vaultmix.out"));
+    ASSERT_GT(lines.size(), 29u);
+    EXPECT_EQ(lines[0].substr(0, 26), " Initial Vapour Pressure  ");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), lines[0]), 1);
+}
+
+TEST(Termination, ClosedStandardOutputIsNeverTheDeck) {
+    TempDir dir;
+    dir.write("vaultmix.dat", reference_deck());
+    RunOptions options;
+    options.stdout_closed = true;
+    const RunResult r = run_vaultmix(dir.path(), options);
+    EXPECT_EQ(r.exit_status, 38);
+    EXPECT_NE(r.err.find("vaultmix: severe (38): error during write, unit -1, file CONOUT$\r\r\n"),
+              std::string::npos);
+    EXPECT_EQ(dir.read("vaultmix.dat"), reference_deck());
+    EXPECT_EQ(crlf_lines(dir.read("vaultmix.out")).size(), 30u);
+}
+
+TEST(Termination, FileNamesKeepALinkedWorkingDirectory) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("real"));
+    std::filesystem::create_directory_symlink(dir.file("real"), dir.file("link"));
+    const std::string link = real_path(dir.path()) + "/link";
+    RunOptions options;
+    options.pwd = link;
+    const RunResult r = run_vaultmix(link, options);
+    EXPECT_EQ(first_line(r.err),
+              "vaultmix: severe (24): end-of-file during read, unit 5, file " + link + "/vaultmix.dat\r\r\n");
+    // A PWD that names another directory is not believed.
+    options.pwd = real_path(dir.path());
+    const RunResult other = run_vaultmix(link, options);
+    EXPECT_EQ(first_line(other.err), "vaultmix: severe (24): end-of-file during read, unit 5, file " +
+                                         real_path(dir.path()) + "/real/vaultmix.dat\r\r\n");
+}
+
 TEST(Termination, DeletedWorkingDirectory) {
     TempDir dir;
     const std::string gone = dir.file("gone");
@@ -221,10 +283,9 @@ TEST(Termination, ConsoleInterruptsEndTheRunBySignal) {
         // the run is still searching when the signal comes.
         dir.write("vaultmix.dat", deck("50000.0 1.01E5 30.0 273.15", "300.0 1.3E-3 6.8E5"));
         RunOptions options;
-        options.stdout_unread = true;
+        options.stdout_read_delay_ms = -1;
         options.stdout_pipe_size = 4096;
-        options.signal = c.signal;
-        options.signal_delay_ms = 300;
+        options.signals = {{300, c.signal}};
         const RunResult r = run_vaultmix(dir.path(), options);
         EXPECT_EQ(r.signal, c.signal);
         EXPECT_EQ(r.err, std::string("vaultmix: error (200): program aborting due to ") + c.event +
@@ -235,6 +296,24 @@ TEST(Termination, ConsoleInterruptsEndTheRunBySignal) {
         EXPECT_EQ(report.substr(report.size() - 2), "\r\n");
         EXPECT_GT(lines.size(), 30u);
         EXPECT_LT(lines.size(), 1035u);
+    }
+}
+
+TEST(Termination, InterruptsIgnoredByTheCallerStayIgnored) {
+    for (int sig : {SIGINT, SIGQUIT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        TempDir dir;
+        dir.write("vaultmix.dat", deck("50000.0 1.01E5 30.0 273.15", "300.0 1.3E-3 6.8E5"));
+        RunOptions options;
+        options.ignored_signal = sig;
+        options.stdout_pipe_size = 4096;
+        options.stdout_read_delay_ms = 600;  // the run is blocked on the console meanwhile
+        options.signals = {{300, sig}};
+        const RunResult r = run_vaultmix(dir.path(), options);
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.exit_status, 2);
+        EXPECT_EQ(r.err, "vaultmix: error (202): equilibrium search did not converge in 1000 passes\r\r\n");
+        EXPECT_EQ(crlf_lines(r.out).size(), 1006u);
     }
 }
 

@@ -1,10 +1,10 @@
-// Differential test of number editing (issue 6): a few million doubles and
+// Differential test of number editing: a few million doubles and
 // int32 values are edited in every field kind of the report (exponent 14/7,
 // fixed 10/2, 10/3 and 14/2, integer 5) and each field is compared with a
 // text derived here, independently of edit.cpp, from glibc's snprintf
 // ("%.7E", "%.*f", "%d"), which is correctly rounded as well (nearest, ties
-// to even, on the exact binary value), after applying the field rules of
-// Part 3.1 to snprintf's text.
+// to even, on the exact binary value), after applying the report's field
+// rules to snprintf's text.
 //
 // Inputs come from a seeded std::mt19937_64. Every failure message carries
 // the seed and the value's bit pattern; set VAULTMIX_DIFF_SEED (decimal or
@@ -22,7 +22,6 @@
 #include <limits>
 #include <random>
 #include <string>
-#include <vector>
 
 #include "report/edit.hpp"
 
@@ -50,7 +49,7 @@ constexpr long SCALE = 10;
 constexpr int MAX_REPORTS = 10;
 
 // ---------------------------------------------------------------------------
-// Reference texts: the field rules of Part 3.1 applied to snprintf's output.
+// Reference texts: the report's field rules applied to snprintf's output.
 // ---------------------------------------------------------------------------
 
 // The text placed right-aligned in w columns (the text is never longer).
@@ -188,17 +187,20 @@ public:
     bool stopped() const { return reported_ >= MAX_REPORTS; }
     long compared() const { return compared_; }
     long mismatches() const { return mismatches_; }
+    long doubles() const { return doubles_; }
+    long integers() const { return integers_; }
 
     // Every field kind of the report for one double.
     void all_fields(double x) {
         if (stopped()) {
             return;
         }
+        ++doubles_;
         exponent(x);
         if (!std::isfinite(x)) {
-            fixed(x, 10, 2);
-            fixed(x, 10, 3);
-            fixed(x, 14, 2);
+            fixed(x, 10, 2, reference_fixed(x, 10, 2));
+            fixed(x, 10, 3, reference_fixed(x, 10, 3));
+            fixed(x, 14, 2, reference_fixed(x, 14, 2));
             return;
         }
         // One snprintf per number of decimals serves both widths.
@@ -215,6 +217,7 @@ public:
         if (std::fabs(x) < 1e20) {
             all_fields(x);
         } else if (!stopped()) {
+            ++doubles_;
             exponent(x);
         }
     }
@@ -224,7 +227,13 @@ public:
         compare(14, -1, x, reference_exponent(x), got);
     }
 
-    void fixed(double x, int w, int d) { fixed(x, w, d, reference_fixed(x, w, d)); }
+    // The fixed field w/d alone, for widths that no report field has.
+    void narrow_fixed(double x, int w, int d) {
+        if (!stopped()) {
+            ++doubles_;
+            fixed(x, w, d, reference_fixed(x, w, d));
+        }
+    }
 
     void fixed(double x, int w, int d, const std::string& want) {
         const Edited got = edited(w, [&](char* out) { edit_fixed(out, w, d, x); });
@@ -233,6 +242,7 @@ public:
 
     void integer(std::int32_t v, int w) {
         ++compared_;
+        ++integers_;
         const Edited got = edited(w, [&](char* out) { edit_integer(out, w, v); });
         const std::string want = reference_integer(v, w);
         if (got.text == want && got.guards_intact) {
@@ -277,6 +287,8 @@ private:
     std::uint64_t seed_;
     long compared_ = 0;
     long mismatches_ = 0;
+    long doubles_ = 0;
+    long integers_ = 0;
     int reported_ = 0;
 };
 
@@ -342,10 +354,10 @@ void around(double x, int r, F f) {
 double parse(const char* text) { return std::strtod(text, nullptr); }
 
 // ---------------------------------------------------------------------------
-// The reference itself reproduces the editing examples of Part 3.1.
+// The reference itself reproduces the report's editing examples.
 // ---------------------------------------------------------------------------
 
-TEST(EditDifferential, ReferenceReproducesTheSpecExamples) {
+TEST(EditDifferential, ReferenceReproducesTheEditingExamples) {
     constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
     constexpr double INF = std::numeric_limits<double>::infinity();
     struct Example {
@@ -405,7 +417,7 @@ TEST(EditDifferential, MillionsOfValuesAgainstSnprintf) {
     Differ diff(seed);
     Inputs in(seed);
 
-    // 1. Fixed values: zeros, specials, extremes, the spec's examples.
+    // 1. Chosen values: zeros, specials, extremes, the editing examples.
     {
         const double nan = std::numeric_limits<double>::quiet_NaN();
         const double fixed_values[] = {
@@ -542,9 +554,9 @@ TEST(EditDifferential, MillionsOfValuesAgainstSnprintf) {
     for (long i = 0; i < 4'000 * SCALE && !diff.stopped(); ++i) {
         const double x = in.in_binades(-12, 12);
         for (int w = 3; w <= 9; ++w) {
-            diff.fixed(x, w, 2);
+            diff.narrow_fixed(x, w, 2);
             if (w >= 4) {
-                diff.fixed(x, w, 3);
+                diff.narrow_fixed(x, w, 3);
             }
         }
     }
@@ -566,8 +578,9 @@ TEST(EditDifferential, MillionsOfValuesAgainstSnprintf) {
         diff.integer(v >> in.between(0, 31), static_cast<int>(in.between(1, 11)));
     }
 
-    std::printf("edit differential: %ld fields compared, %ld mismatches\n", diff.compared(),
-                diff.mismatches());
+    std::printf("edit differential: %ld doubles and %ld int32 values edited, %ld fields compared, "
+                "%ld mismatches\n",
+                diff.doubles(), diff.integers(), diff.compared(), diff.mismatches());
     RecordProperty("fields_compared", std::to_string(diff.compared()));
     ASSERT_EQ(diff.mismatches(), 0) << "seed 0x" << std::hex << seed;
 }

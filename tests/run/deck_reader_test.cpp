@@ -132,7 +132,7 @@ std::vector<Case> cases() {
         {"RepeatCountWord", {"1 x*3"}, "4", {1.0, K, K, K}, DIAG_SYNTAX},
         {"RepeatCountMissing", {"1 *3"}, "4", {1.0, K, K, K}, DIAG_SYNTAX},
         {"RepeatValueWithAsterisk", {"1 2*3*4"}, "4", {1.0, K, K, K}, DIAG_SYNTAX},
-        {"RepeatWordWithAsterisk", {"1 2*T*"}, "4", {1.0, K, K, K}, DIAG_SYNTAX},
+        {"WordWithAsteriskIsNoRepeat", {"1 2*T* T*5"}, "4", {1.0, -1.0, -1.0, -1.0}, 0},
         {"RepeatMalformedValue", {"1 2*1.5x"}, "4", {1.0, K, K, K}, DIAG_SYNTAX},
         {"RepeatString", {"1 2*'ab'"}, "4", {1.0, K, K, K}, DIAG_CONVERSION},
 
