@@ -36,6 +36,7 @@ program=""
 also=()
 null_rounds=1
 decks="c reference"
+summary=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
@@ -72,6 +73,12 @@ file_calls() {
   (cd "$dir" && strace -o "$dir/strace.txt" -e trace=openat,open,flock,read,write,ftruncate,close,exit_group \
      -s 0 "$exe" </dev/null >console.txt 2>stderr.txt) || true
   sed -n '/"vaultmix.dat"/,$p' "$dir/strace.txt"
+}
+
+# All system calls from exec to exit of EXE run in DIR.
+count_calls() {
+  (cd "$1" && strace -f -c -o "$1/count.txt" "$2" </dev/null >/dev/null 2>&1) || true
+  awk '$NF == "total" {print $(NF-2)}' "$1/count.txt"
 }
 
 echo "vaultmix benchmark against the write floor"
@@ -127,7 +134,6 @@ for deck in $decks; do
       diff "$tmp/$deck/program.calls" "$tmp/$deck/floor.calls" | head -20 >&2
       exit 1
     fi
-    count_calls() { (cd "$1" && strace -f -c -o "$1/count.txt" "$2" </dev/null >/dev/null 2>&1) || true; awk '$NF == "total" {print $(NF-2)}' "$1/count.txt"; }
     echo "system calls: the same $(wc -l <"$tmp/$deck/floor.calls") calls on the files in the same order;" \
          "all calls from exec to exit: program $(count_calls "$tmp/$deck/program" "$program")," \
          "floor $(count_calls "$tmp/$deck/floor" "$floor")"
@@ -136,7 +142,7 @@ for deck in $decks; do
   fi
   echo
 
-  "$timer" --runs "$runs" --warmup "$warmup" --stdout file "${commands[@]}"
+  "$timer" --runs "$runs" --warmup "$warmup" --stdout file "${commands[@]}" | tee "$tmp/$deck/timing.txt"
   echo
   if [ "$null_rounds" = 1 ]; then
     "$timer" --runs "$runs" --warmup "$warmup" --stdout null "${commands[@]}"
@@ -151,12 +157,27 @@ for deck in $decks; do
       for _ in 1 2 3 4 5; do
         (cd "$dir" && /usr/bin/time -v -o "$dir/time.txt" "${exes[k]}" </dev/null >/dev/null 2>&1) || true
         kib=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$dir/time.txt")
-        [ "$kib" -gt "$peak" ] && peak=$kib
+        if [ "$kib" -gt "$peak" ]; then peak=$kib; fi
       done
       awk -v l="${labels[k]}" -v p="$peak" 'BEGIN { printf "peak resident memory %-14s %6d KiB (%.2f MiB)\n", l, p, p / 1024 }'
+      if [ "$k" = 0 ]; then program_peak=$peak; fi
     done
   else
     echo "peak resident memory: /usr/bin/time missing (apt-get install time)"
   fi
   echo
+
+  ratio=$(awk '/^ratio program\/floor:/ {print $5}' "$tmp/$deck/timing.txt")
+  line="deck $deck: program/floor median wall ratio $ratio (standard output to a file)"
+  if [ "$deck" = c ]; then
+    line+=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.10 ? ", target <= 1.10 met" : ", target <= 1.10 MISSED") }')
+  fi
+  if [ -n "${program_peak:-}" ]; then
+    line+="; program peak resident memory $program_peak KiB"
+    line+=$(awk -v p="$program_peak" 'BEGIN { print (p < 4096 ? ", under 4 MiB" : ", NOT under 4 MiB") }')
+  fi
+  summary+=("$line")
 done
+
+echo "summary"
+printf '  %s\n' "${summary[@]}"

@@ -12,7 +12,8 @@
 // and the exit. wait4 also gives each run's CPU time (user + system). Its
 // peak resident set is not used: after a vfork-style spawn the kernel counts
 // the driver's own pages in it. /usr/bin/time measures that instead.
-// The first command is the one compared with each of the others.
+// Each command whose label does not start with "floor" is compared with each
+// one whose label does.
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -126,14 +127,6 @@ double quantile(std::vector<T> v, double q) {
                                             (static_cast<double>(v[hi]) - static_cast<double>(v[lo]));
 }
 
-double median_ratio(const std::vector<double>& a, const std::vector<double>& b) {
-    std::vector<double> r(a.size());
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        r[i] = a[i] / b[i];
-    }
-    return quantile(r, 0.5);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -203,21 +196,39 @@ int main(int argc, char** argv) {
                     quantile(c.wall, 0.5), quantile(c.wall, 0.25), quantile(c.wall, 0.75),
                     quantile(c.wall, 0.0), quantile(c.cpu, 0.5), spread, c.status);
     }
-    const Command& first = commands.front();
-    for (std::size_t k = 1; k < commands.size(); ++k) {
-        const Command& other = commands[k];
-        std::printf("ratio %s/%s: median wall %.3f (median of paired rounds %.3f), median cpu %.3f\n",
-                    first.label.c_str(), other.label.c_str(),
-                    quantile(first.wall, 0.5) / quantile(other.wall, 0.5),
-                    median_ratio(first.wall, other.wall),
-                    quantile(first.cpu, 0.5) / quantile(other.cpu, 0.5));
-    }
+    // Every command against every floor (a label starting with "floor"):
+    // the ratio of the median wall times, with a 95% interval from
+    // resampling whole rounds, and the ratio of the median CPU times.
     int rc = 0;
-    for (std::size_t k = 1; k < commands.size(); ++k) {
-        if (commands[k].status != first.status) {
-            std::printf("warning: %s exited with %d, %s with %d\n", commands[k].label.c_str(),
-                        commands[k].status, first.label.c_str(), first.status);
-            rc = 1;
+    std::mt19937 resample(seed ^ 0x5bd1e995u);
+    for (const Command& c : commands) {
+        if (c.label.rfind("floor", 0) == 0) {
+            continue;
+        }
+        for (const Command& f : commands) {
+            if (f.label.rfind("floor", 0) != 0) {
+                continue;
+            }
+            std::vector<double> ratios;
+            std::uniform_int_distribution<std::size_t> pick(0, c.wall.size() - 1);
+            std::vector<double> a(c.wall.size()), b(f.wall.size());
+            for (int r = 0; r < 1000; ++r) {
+                for (std::size_t k = 0; k < a.size(); ++k) {
+                    const std::size_t j = pick(resample);
+                    a[k] = c.wall[j];
+                    b[k] = f.wall[j];
+                }
+                ratios.push_back(quantile(a, 0.5) / quantile(b, 0.5));
+            }
+            std::printf("ratio %s/%s: median wall %.3f (95%% %.3f-%.3f), median cpu %.3f\n",
+                        c.label.c_str(), f.label.c_str(),
+                        quantile(c.wall, 0.5) / quantile(f.wall, 0.5), quantile(ratios, 0.025),
+                        quantile(ratios, 0.975), quantile(c.cpu, 0.5) / quantile(f.cpu, 0.5));
+            if (c.status != f.status) {
+                std::printf("warning: %s exited with %d, %s with %d\n", c.label.c_str(), c.status,
+                            f.label.c_str(), f.status);
+                rc = 1;
+            }
         }
     }
     return rc;

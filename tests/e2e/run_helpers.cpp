@@ -39,11 +39,27 @@ void TempDir::write(const std::string& name, const std::string& bytes) const {
     f << bytes;
 }
 
-std::string TempDir::read(const std::string& name) const {
-    std::ifstream f(file(name), std::ios::binary);
+std::string TempDir::read(const std::string& name) const { return read_file(file(name)); }
+
+std::string read_file(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
     std::ostringstream s;
     s << f.rdbuf();
     return s.str();
+}
+
+std::string first_difference(const std::string& actual, const std::string& expected) {
+    if (actual == expected) {
+        return "";
+    }
+    const std::vector<std::string> a = crlf_lines(actual), e = crlf_lines(expected);
+    std::size_t i = 0;
+    while (i < a.size() && i < e.size() && a[i] == e[i]) {
+        ++i;
+    }
+    return "line " + std::to_string(i + 1) + ": got \"" + (i < a.size() ? a[i] : "<end>") +
+           "\", expected \"" + (i < e.size() ? e[i] : "<end>") + "\" (" + std::to_string(a.size()) +
+           " lines, expected " + std::to_string(e.size()) + ")";
 }
 
 bool TempDir::exists(const std::string& name) const {

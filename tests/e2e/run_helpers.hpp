@@ -57,6 +57,12 @@ std::string deck(const std::string& containment, const std::string& primary);
 // The reference deck and its variants that change one value.
 std::string reference_deck();
 
+// The bytes of a file ("" when it cannot be read).
+std::string read_file(const std::string& path);
+
+// "" when equal, else where two transcripts first differ, for messages.
+std::string first_difference(const std::string& actual, const std::string& expected);
+
 // Splits report bytes into lines at CR LF (the CR LF not included).
 std::vector<std::string> crlf_lines(const std::string& bytes);
 

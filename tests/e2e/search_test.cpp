@@ -106,5 +106,23 @@ TEST(SearchRun, DeckCStaysOnTheStepFromPassFiftySix) {
     }
 }
 
+// Whole transcripts, byte for byte, against an independent model of the run
+// (tests/e2e/golden/reference_model.py): every estimate and residual of every
+// pass, so a regrouped formula shows even where the searched lines agree.
+TEST(SearchRun, WholeTranscriptsMatchTheGoldenOnes) {
+    const std::string golden = std::string(VAULTMIX_SOURCE_DIR) + "/tests/e2e/golden/";
+    for (const char* name : {"A", "B", "C", "R1", "R2"}) {
+        SCOPED_TRACE(name);
+        const std::string report = read_file(golden + name + ".out");
+        const std::string console = read_file(golden + name + ".console");
+        ASSERT_FALSE(report.empty());
+        TempDir dir;
+        dir.write("vaultmix.dat", read_file(golden + name + ".dat"));
+        const RunResult r = run_vaultmix(dir.path());
+        EXPECT_EQ(first_difference(dir.read("vaultmix.out"), report), "");
+        EXPECT_EQ(first_difference(r.out, console), "");
+    }
+}
+
 }  // namespace
 }  // namespace vaultmix::testing
