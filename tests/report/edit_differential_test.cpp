@@ -11,6 +11,8 @@
 // 0x...) to rerun with another seed.
 #include <gtest/gtest.h>
 
+#include "report/editing_examples.hpp"
+
 #include <array>
 #include <bit>
 #include <cfenv>
@@ -358,41 +360,12 @@ double parse(const char* text) { return std::strtod(text, nullptr); }
 // ---------------------------------------------------------------------------
 
 TEST(EditDifferential, ReferenceReproducesTheEditingExamples) {
-    constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-    constexpr double INF = std::numeric_limits<double>::infinity();
-    struct Example {
-        double x;
-        const char* e14_7;
-        const char* f14_2;
-        const char* f10_2;
-        const char* f10_3;
-    };
-    const Example examples[] = {
-        {0.0, " 0.0000000E+00", "          0.00", "      0.00", "     0.000"},
-        {-0.0, " 0.0000000E+00", "          0.00", "      0.00", "     0.000"},
-        {1.0, " 1.0000000E+00", "          1.00", "      1.00", "     1.000"},
-        {-0.0015, "-1.5000000E-03", "          0.00", "      0.00", "    -0.002"},
-        {123456.789, " 1.2345679E+05", "     123456.79", " 123456.79", "123456.789"},
-        {99.995, " 9.9995000E+01", "        100.00", "    100.00", "    99.995"},
-        {0.125, " 1.2500000E-01", "          0.12", "      0.12", "     0.125"},
-        {132.375, " 1.3237500E+02", "        132.38", "    132.38", "   132.375"},
-        {-0.001, "-1.0000000E-03", "          0.00", "      0.00", "    -0.001"},
-        {-0.006, "-6.0000000E-03", "         -0.01", "     -0.01", "    -0.006"},
-        {-0.5, "-5.0000000E-01", "         -0.50", "     -0.50", "    -0.500"},
-        {9.9999999999, " 1.0000000E+01", "         10.00", "     10.00", "    10.000"},
-        {1e11, " 1.0000000E+11", "**************", "**********", "**********"},
-        {1e100, " 1.0000000+100", "**************", "**********", "**********"},
-        {-1e-100, "-1.0000000-100", "          0.00", "      0.00", "     0.000"},
-        {NaN, " NaN          ", " NaN          ", " NaN      ", " NaN      "},
-        {INF, " Infinity     ", " Infinity     ", " Infinity ", " Infinity "},
-        {-INF, " -Infinity    ", " -Infinity    ", " -Infinity", " -Infinity"},
-    };
-    for (const Example& e : examples) {
-        SCOPED_TRACE(::testing::Message() << "value " << e.x);
-        EXPECT_EQ(reference_exponent(e.x), e.e14_7);
-        EXPECT_EQ(reference_fixed(e.x, 14, 2), e.f14_2);
-        EXPECT_EQ(reference_fixed(e.x, 10, 2), e.f10_2);
-        EXPECT_EQ(reference_fixed(e.x, 10, 3), e.f10_3);
+    for (const ::vaultmix::testing::EditingExample& e : ::vaultmix::testing::EDITING_EXAMPLES) {
+        SCOPED_TRACE(::testing::Message() << "value " << e.value);
+        EXPECT_EQ(reference_exponent(e.value), e.e14_7);
+        EXPECT_EQ(reference_fixed(e.value, 14, 2), e.f14_2);
+        EXPECT_EQ(reference_fixed(e.value, 10, 2), e.f10_2);
+        EXPECT_EQ(reference_fixed(e.value, 10, 3), e.f10_3);
     }
     EXPECT_EQ(reference_fixed(-0.5, 4, 2), "-.50");
     EXPECT_EQ(reference_fixed(-0.5, 3, 2), "***");
