@@ -78,7 +78,7 @@ file_calls() {
 # All system calls from exec to exit of EXE run in DIR.
 count_calls() {
   (cd "$1" && strace -f -c -o "$1/count.txt" "$2" </dev/null >/dev/null 2>&1) || true
-  awk '$NF == "total" {print $(NF-2)}' "$1/count.txt"
+  awk '$NF == "total" {print $4}' "$1/count.txt"
 }
 
 echo "vaultmix benchmark against the write floor"

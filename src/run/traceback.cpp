@@ -15,6 +15,11 @@
 #include <string_view>
 #include <unistd.h>
 
+// The executable's own image, from its first byte to the end of its code:
+// in a static executable the loader knows no module to name.
+extern "C" const char __ehdr_start[];
+extern "C" const char etext[];
+
 namespace vaultmix {
 namespace {
 
@@ -108,6 +113,9 @@ void add_row(Walk& walk, std::uintptr_t pc, const char* routine, int line, const
         } else if (info.dli_fname != nullptr && info.dli_fname[0] != '\0') {
             module = base_name(info.dli_fname);
         }
+    } else if (pc >= reinterpret_cast<std::uintptr_t>(__ehdr_start) &&
+               pc < reinterpret_cast<std::uintptr_t>(etext) && walk.exe_name[0] != '\0') {
+        module = walk.exe_name;
     }
     pad(text, module, 17, true);
     char field[32];
