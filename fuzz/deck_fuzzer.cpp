@@ -422,10 +422,13 @@ void check_transcript(const std::vector<ConsoleLine>& lines, std::size_t startup
     std::size_t k = 0;
     auto block = [&](std::size_t first, std::size_t count) { blocks.emplace_back(first, count); };
 
+    // The start-up's warnings come first; the first pass may add its own
+    // right after them when its estimate falls outside the range.
     for (std::size_t w = 0; w < startup_warnings; ++w) {
-        block(k + 5 * w, 5);
+        CHECK(is_message_at(lines, k, RANGE_WARNING));
+        block(k, 5);
+        k += 5;
     }
-    CHECK(take_warnings(lines, k) == startup_warnings);
 
     if (end == SearchEnd::no_root) {
         // FRES at 5 and at 200 degrees warns not.

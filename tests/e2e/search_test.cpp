@@ -109,9 +109,12 @@ TEST(SearchRun, DeckCStaysOnTheStepFromPassFiftySix) {
 // Whole transcripts, byte for byte, against an independent model of the run
 // (tests/e2e/golden/reference_model.py): every estimate and residual of every
 // pass, so a regrouped formula shows even where the searched lines agree.
+// R2 starts outside the range (warnings in the start-up); in W the first
+// estimate falls below 5 degrees C, so the pass warns four times before its
+// line and the final state twice before its block (a fuzzer's find).
 TEST(SearchRun, WholeTranscriptsMatchTheGoldenOnes) {
     const std::string golden = std::string(VAULTMIX_SOURCE_DIR) + "/tests/e2e/golden/";
-    for (const char* name : {"A", "B", "C", "R1", "R2"}) {
+    for (const char* name : {"A", "B", "C", "R1", "R2", "W"}) {
         SCOPED_TRACE(name);
         const std::string report = read_file(golden + name + ".out");
         const std::string console = read_file(golden + name + ".console");
