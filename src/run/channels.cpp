@@ -157,7 +157,20 @@ void open_channel(int number, const char* name) {
         severe(DIAG_OPEN_FAILURE, number);
     }
     struct stat st {};
-    ch.cut_mark = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const bool known = ::fstat(fd, &st) == 0;
+    if (known && S_ISFIFO(st.st_mode) && number == DECK_CHANNEL) {
+        // Opened read-write, the run would be a writer of its own deck pipe
+        // and never see its end: read it as a reader only.
+        const int reader = ::open(relative.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (reader < 0) {
+            const int err = errno;
+            ::close(fd);
+            fail_open(ch, err);
+        }
+        ::close(fd);
+        fd = reader;
+    }
+    ch.cut_mark = known && S_ISREG(st.st_mode);
     ch.fd = fd;
 }
 
@@ -223,13 +236,16 @@ void write_record(int number, const char* bytes, std::size_t size) {
     // not leave the old content's tail behind the new record.
     ConsoleEventsHeld held;
     ch.cut_mark = false;
-    if (const int err = write_all(ch.fd, bytes, size); err != 0) {
-        ch.saved_errno = err;
-        severe(DIAG_WRITE_ERROR, number);
+    int err = write_all(ch.fd, bytes, size);
+    if (err == 0) {
+        const off_t end = ::lseek(ch.fd, 0, SEEK_CUR);
+        if (end < 0 || ::ftruncate(ch.fd, end) != 0) {
+            err = errno;
+        }
     }
-    const off_t end = ::lseek(ch.fd, 0, SEEK_CUR);
-    if (end < 0 || ::ftruncate(ch.fd, end) != 0) {
-        ch.saved_errno = errno;
+    if (err != 0) {
+        held.release();
+        ch.saved_errno = err;
         severe(DIAG_WRITE_ERROR, number);
     }
 }

@@ -54,8 +54,11 @@ ConsoleEventsHeld::ConsoleEventsHeld() {
     sigprocmask(SIG_BLOCK, &events, &saved_);
 }
 
-ConsoleEventsHeld::~ConsoleEventsHeld() {
-    sigprocmask(SIG_SETMASK, &saved_, nullptr);
+void ConsoleEventsHeld::release() {
+    if (held_) {
+        held_ = false;
+        sigprocmask(SIG_SETMASK, &saved_, nullptr);
+    }
 }
 
 void platform_start_up() {
@@ -77,9 +80,10 @@ void platform_start_up() {
     fedisableexcept(FE_ALL_EXCEPT);
     std::feclearexcept(FE_ALL_EXCEPT);
 
-    // A closed standard output must fail its write (diagnostic 38), not kill
-    // the run silently.
+    // A closed standard output or a report at the file-size limit must fail
+    // its write (diagnostic 38), not kill the run silently.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 
     struct sigaction action {};
     action.sa_handler = on_console_event;

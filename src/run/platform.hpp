@@ -7,7 +7,8 @@
 
 namespace vaultmix {
 
-// Round to nearest, all floating-point exceptions masked; SIGPIPE ignored;
+// Round to nearest, all floating-point exceptions masked; SIGPIPE and
+// SIGXFSZ ignored (a closed pipe or the file-size limit fails the write);
 // SIGINT, SIGQUIT and SIGHUP reported as control-C, control-BREAK and
 // window-CLOSE.
 void platform_start_up();
@@ -17,12 +18,16 @@ void platform_start_up();
 class ConsoleEventsHeld {
 public:
     ConsoleEventsHeld();
-    ~ConsoleEventsHeld();
+    ~ConsoleEventsHeld() { release(); }
+    // Lets the interrupts through again; call it before a diagnostic that
+    // ends the process, which never reaches the destructor.
+    void release();
     ConsoleEventsHeld(const ConsoleEventsHeld&) = delete;
     ConsoleEventsHeld& operator=(const ConsoleEventsHeld&) = delete;
 
 private:
     sigset_t saved_;  // the signal mask before
+    bool held_ = true;
 };
 
 // Writes `size` bytes to standard error with each LF sent as CR LF.

@@ -79,9 +79,13 @@ const char* lookup_routine(const char* function, bool& found) {
             break;
         }
     }
+    // Inlined calls may carry the plain name only; it is matched against
+    // the last part of the qualified one.
+    const bool plain = name.find("::") == std::string_view::npos;
     const char* routine = nullptr;
     for (const RoutineName& r : ROUTINES) {
-        if (name == r.function) {
+        const std::string_view last = r.function.substr(r.function.rfind("::") + 2);
+        if (name == r.function || (plain && name == last)) {
             found = true;
             routine = r.routine;
             break;

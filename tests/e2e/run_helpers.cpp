@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,6 +85,11 @@ RunResult run_vaultmix(const std::string& dir, const RunOptions& options) {
         }
         if (!options.pwd.empty()) {
             ::setenv("PWD", options.pwd.c_str(), 1);
+        }
+        if (options.file_size_limit >= 0) {
+            const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
+                               static_cast<rlim_t>(options.file_size_limit)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
         }
         if (options.ignored_signal != 0) {
             std::signal(options.ignored_signal, SIG_IGN);

@@ -45,6 +45,7 @@ struct RunOptions {
     int stdout_pipe_size = 0;         // pipe capacity in bytes, 0 for the default
     bool remove_working_dir = false;  // the working directory is gone before the run
     int ignored_signal = 0;           // a signal the run inherits as ignored
+    long file_size_limit = -1;        // RLIMIT_FSIZE of the run in bytes, -1: unchanged
     std::string pwd;                  // PWD in the run's environment, if not empty
     std::vector<TimedSignal> signals; // sent to the run while it goes
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
 #include <string>
@@ -109,7 +110,7 @@ TEST(Termination, TracebackNamesTheCorrelationThatWrote) {
     // The first record is PSAT's range warning: its row comes before the
     // run sequence's.
     EXPECT_TRUE(std::regex_search(
-        r.err, std::regex("  PSAT +[0-9]+  correlations\\.cpp\r\n(.*\r\n)?vaultmix +[0-9A-F]{8}  VAULTMIX ")))
+        r.err, std::regex("  PSAT +[0-9]+  correlations\\.cpp\r\nvaultmix +[0-9A-F]{8}  VAULTMIX ")))
         << r.err;
 }
 
@@ -227,6 +228,37 @@ TEST(Termination, SecondRunInTheSameDirectoryIsRefused) {
     ASSERT_GT(lines.size(), 29u);
     EXPECT_EQ(lines[0].substr(0, 26), " Initial Vapour Pressure  ");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), lines[0]), 1);
+}
+
+TEST(Termination, FileSizeLimitFailsTheWrite) {
+    TempDir dir;
+    dir.write("vaultmix.dat", reference_deck());
+    RunOptions options;
+    options.file_size_limit = 1000;  // the report stops growing in the initial blocks
+    const RunResult r = run_vaultmix(dir.path(), options);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exit_status, 38);
+    EXPECT_EQ(first_line(r.err), "vaultmix: " + std::string(std::strerror(EFBIG)) + "\r\r\n");
+    EXPECT_NE(r.err.find("vaultmix: severe (38): error during write, unit 6, file "), std::string::npos);
+}
+
+TEST(Termination, DeckFromAPipeIsReadToItsEnd) {
+    TempDir reference;
+    reference.write("vaultmix.dat", reference_deck());
+    run_vaultmix(reference.path());
+
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("vaultmix.dat").c_str(), 0644), 0);
+    std::string text = reference_deck();
+    text.pop_back();  // the last line without its line end
+    std::thread writer([&] {
+        std::ofstream fifo(dir.file("vaultmix.dat"), std::ios::binary);
+        fifo << text;
+    });
+    const RunResult r = run_vaultmix(dir.path());
+    writer.join();
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(dir.read("vaultmix.out"), reference.read("vaultmix.out"));
 }
 
 TEST(Termination, ClosedStandardOutputIsNeverTheDeck) {

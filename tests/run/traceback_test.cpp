@@ -45,6 +45,10 @@ TEST(Traceback, OnlyTheProgramsRoutinesAreNamed) {
     EXPECT_STREQ(routine_for_function("_ZN8vaultmix4FRESERNS_8LineSinkERNS_8MixStateEd"), "FRES");
     EXPECT_STREQ(routine_for_function("_ZN8vaultmix8VAULTMIXEv"), "VAULTMIX");
     EXPECT_EQ(routine_for_function("_ZN8vaultmix12write_recordEiPKcm"), nullptr);
+    // Inlined calls can carry their plain name.
+    EXPECT_STREQ(routine_for_function("final_state"), "VAULTMIX");
+    EXPECT_STREQ(routine_for_function("UVSAT"), "UVSAT");
+    EXPECT_EQ(routine_for_function("range_test"), nullptr);
     EXPECT_EQ(routine_for_function("main"), nullptr);
     EXPECT_EQ(routine_for_function(nullptr), nullptr);
 }
