@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -86,8 +87,6 @@ int diagnostic_for_open_errno(int err, bool& with_os_line) {
     severe(number, ch.number);
 }
 
-// The channel's file name: the absolute path from the working directory
-// when it fits in 256 characters, else the name itself.
 // The working directory as the user named it: $PWD when it is absolute and
 // names this very directory (a path through a link stays as it is), else
 // the system's own name for it.
@@ -107,6 +106,8 @@ bool working_directory(std::string& path) {
     return true;
 }
 
+// The channel's file name: the absolute path from the working directory
+// when it fits in 256 characters, else the name itself.
 void set_file_name(Channel& ch, std::string_view plain) {
     std::string path;
     if (working_directory(path)) {
@@ -225,26 +226,22 @@ void write_record(int number, const char* bytes, std::size_t size) {
     if (ch.read_only) {
         severe(DIAG_READONLY, number);
     }
-    if (!ch.cut_mark) {
-        if (const int err = write_all(ch.fd, bytes, size); err != 0) {
-            ch.saved_errno = err;
-            severe(DIAG_WRITE_ERROR, number);
-        }
-        return;
-    }
     // The first record and the cut after it go together: an interrupt must
     // not leave the old content's tail behind the new record.
-    ConsoleEventsHeld held;
-    ch.cut_mark = false;
+    std::optional<ConsoleEventsHeld> held;
+    if (ch.cut_mark) {
+        held.emplace();
+    }
     int err = write_all(ch.fd, bytes, size);
-    if (err == 0) {
+    if (err == 0 && ch.cut_mark) {
+        ch.cut_mark = false;
         const off_t end = ::lseek(ch.fd, 0, SEEK_CUR);
         if (end < 0 || ::ftruncate(ch.fd, end) != 0) {
             err = errno;
         }
     }
     if (err != 0) {
-        held.release();
+        held.reset();  // the diagnostic ends the process: let interrupts through first
         ch.saved_errno = err;
         severe(DIAG_WRITE_ERROR, number);
     }

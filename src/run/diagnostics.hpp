@@ -15,7 +15,6 @@ inline constexpr int DIAG_READ_ERROR = 39;
 inline constexpr int DIAG_NO_SUCH_DEVICE = 42;
 inline constexpr int DIAG_FILE_NAME = 43;
 inline constexpr int DIAG_READONLY = 47;
-inline constexpr int DIAG_INTERRUPT = 200;
 inline constexpr int DIAG_NO_ROOT = 201;
 inline constexpr int DIAG_NOT_CONVERGED = 202;
 

@@ -54,12 +54,7 @@ ConsoleEventsHeld::ConsoleEventsHeld() {
     sigprocmask(SIG_BLOCK, &events, &saved_);
 }
 
-void ConsoleEventsHeld::release() {
-    if (held_) {
-        held_ = false;
-        sigprocmask(SIG_SETMASK, &saved_, nullptr);
-    }
-}
+ConsoleEventsHeld::~ConsoleEventsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
 
 void platform_start_up() {
     // A standard descriptor that the caller left closed would otherwise be

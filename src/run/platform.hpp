@@ -18,16 +18,12 @@ void platform_start_up();
 class ConsoleEventsHeld {
 public:
     ConsoleEventsHeld();
-    ~ConsoleEventsHeld() { release(); }
-    // Lets the interrupts through again; call it before a diagnostic that
-    // ends the process, which never reaches the destructor.
-    void release();
+    ~ConsoleEventsHeld();
     ConsoleEventsHeld(const ConsoleEventsHeld&) = delete;
     ConsoleEventsHeld& operator=(const ConsoleEventsHeld&) = delete;
 
 private:
     sigset_t saved_;  // the signal mask before
-    bool held_ = true;
 };
 
 // Writes `size` bytes to standard error with each LF sent as CR LF.

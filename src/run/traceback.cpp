@@ -15,8 +15,10 @@
 #include <string_view>
 #include <unistd.h>
 
-// The executable's own image, from its first byte to the end of its code:
-// in a static executable the loader knows no module to name.
+// The executable's own image, from its first byte to the end of its code.
+// Its rows are named from the system's name for the executable: the loader
+// knows none for a static one and reports argv[0], which the caller chose,
+// for a dynamic one.
 extern "C" const char __ehdr_start[];
 extern "C" const char etext[];
 
@@ -55,7 +57,6 @@ struct Walk {
     int rows = 0;
     const char* last_routine = nullptr;  // routine of the previous row
     char exe_name[256] = {};
-    void* exe_base = nullptr;  // where the executable is loaded
 };
 
 std::string_view base_name(std::string_view path) {
@@ -109,17 +110,12 @@ void add_row(Walk& walk, std::uintptr_t pc, const char* routine, int line, const
     std::string& text = *walk.text;
     Dl_info info{};
     std::string_view module = "Unknown";
-    if (::dladdr(reinterpret_cast<void*>(pc), &info) != 0) {
-        // For the executable itself the loader reports argv[0], which the
-        // caller chose; its file name comes from the system instead.
-        if (info.dli_fbase == walk.exe_base && walk.exe_name[0] != '\0') {
-            module = walk.exe_name;
-        } else if (info.dli_fname != nullptr && info.dli_fname[0] != '\0') {
-            module = base_name(info.dli_fname);
-        }
-    } else if (pc >= reinterpret_cast<std::uintptr_t>(__ehdr_start) &&
-               pc < reinterpret_cast<std::uintptr_t>(etext) && walk.exe_name[0] != '\0') {
+    if (pc >= reinterpret_cast<std::uintptr_t>(__ehdr_start) &&
+        pc < reinterpret_cast<std::uintptr_t>(etext) && walk.exe_name[0] != '\0') {
         module = walk.exe_name;
+    } else if (::dladdr(reinterpret_cast<void*>(pc), &info) != 0 && info.dli_fname != nullptr &&
+               info.dli_fname[0] != '\0') {
+        module = base_name(info.dli_fname);
     }
     pad(text, module, 17, true);
     char field[32];
@@ -186,10 +182,6 @@ void append_traceback(std::string& text) {
         exe[n] = '\0';
         const std::string_view b = base_name(exe);
         std::memcpy(walk.exe_name, b.data(), b.size() < 255 ? b.size() : 255);
-    }
-    Dl_info self{};
-    if (::dladdr(reinterpret_cast<void*>(&append_traceback), &self) != 0) {
-        walk.exe_base = self.dli_fbase;
     }
     backtrace_full(state, 0, on_frame, on_error, &walk);
 }
