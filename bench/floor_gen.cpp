@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
     OrderSink sink;
     read_deck(deck, values);
     const double RAIR = start_up(sink, values, state);
-    const SearchEnd end = search_equilibrium(sink, state, RAIR);
+    const SearchEnd end = search_equilibrium(sink, state, RAIR).end;
     const int expected_status = end == SearchEnd::converged ? 0 : end == SearchEnd::no_root ? 1 : 2;
 
     std::vector<std::string> report_lines, console_lines;

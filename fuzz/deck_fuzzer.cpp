@@ -178,7 +178,7 @@ void run_deck(const DeckValues& values, Run& run) {
     run.report_after_start = run.out.report.size();
     run.console_after_start = run.out.console.size();
     run.after_search = run.after_start;
-    run.end = search_equilibrium(run.out, run.after_search, RAIR);
+    run.end = search_equilibrium(run.out, run.after_search, RAIR).end;
 }
 
 bool same_state(const MixState& a, const MixState& b) {

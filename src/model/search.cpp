@@ -25,7 +25,7 @@ void write_both(LineSink& out, const Layout& layout, std::initializer_list<Field
 }
 
 // Final pressures at TFIN, from the XQUAL that the FRES call at TFIN left.
-void final_state(LineSink& out, const MixState& state, double RAIR, double T) {
+void final_state(LineSink& out, const MixState& state, double RAIR, double T, SearchResult& r) {
     const double TFIN = T;
     const double PVFIN = PSAT(out, TFIN);
     const double MLFIN = (1.0 - state.XQUAL) * state.MWAT;
@@ -33,18 +33,23 @@ void final_state(LineSink& out, const MixState& state, double RAIR, double T) {
     const double PAFIN = ((TFIN + 273.15) * (RAIR * state.MAIR)) / VGFIN;
     const double PTFIN = PVFIN + PAFIN;
     write_both(out, FMT_FINAL_STATE, {TFIN, PTFIN, PVFIN, PAFIN});
+    r.TFIN = TFIN;
+    r.PTFIN = PTFIN;
+    r.PVFIN = PVFIN;
+    r.PAFIN = PAFIN;
 }
 
 }  // namespace
 
-SearchEnd search_equilibrium(LineSink& out, MixState& state, double RAIR) {
+SearchResult search_equilibrium(LineSink& out, MixState& state, double RAIR) {
+    SearchResult r;
     double TA = T_START_LOW;
     double FA = FRES(out, state, TA);
     double TB = T_START_HIGH;
     double FB = FRES(out, state, TB);
     if (FA * FB > 0.0) {
         write_both(out, FMT_NO_ROOT, {});
-        return SearchEnd::no_root;
+        return r;
     }
 
     double T = 0.0;
@@ -58,6 +63,7 @@ SearchEnd search_equilibrium(LineSink& out, MixState& state, double RAIR) {
         }
         const double F = FRES(out, state, T);
         write_both(out, FMT_ITERATION, {ITER, T, F});
+        r.passes = ITER;
         if (std::fabs(F) < TOLERANCE) {
             converged = true;
             break;
@@ -71,8 +77,9 @@ SearchEnd search_equilibrium(LineSink& out, MixState& state, double RAIR) {
         }
     }
 
-    final_state(out, state, RAIR, T);
-    return converged ? SearchEnd::converged : SearchEnd::not_converged;
+    final_state(out, state, RAIR, T, r);
+    r.end = converged ? SearchEnd::converged : SearchEnd::not_converged;
+    return r;
 }
 
 }  // namespace vaultmix

@@ -5,6 +5,8 @@
 // console.
 #pragma once
 
+#include <cstdint>
+
 #include "model/mixstate.hpp"
 #include "report/line_sink.hpp"
 
@@ -16,6 +18,18 @@ enum class SearchEnd {
     not_converged,  // 1000 passes without |F| < 1 J; final block written all the same
 };
 
-SearchEnd search_equilibrium(LineSink& out, MixState& state, double RAIR);
+// What the search found. passes is the number of iteration lines written (0
+// for no_root); the final figures are those of the final block (all 0.0 for
+// no_root).
+struct SearchResult {
+    SearchEnd end = SearchEnd::no_root;
+    std::int32_t passes = 0;
+    double TFIN = 0.0;   // final temperature, degrees C
+    double PTFIN = 0.0;  // final total pressure, Pa
+    double PVFIN = 0.0;  // final vapour pressure, Pa
+    double PAFIN = 0.0;  // final air pressure, Pa
+};
+
+SearchResult search_equilibrium(LineSink& out, MixState& state, double RAIR);
 
 }  // namespace vaultmix

@@ -48,7 +48,7 @@ void VAULTMIX() {
     read_deck(deck, values);
     const double RAIR = start_up(out, values, state);
 
-    switch (search_equilibrium(out, state, RAIR)) {
+    switch (search_equilibrium(out, state, RAIR).end) {
     case SearchEnd::converged:
         end_run(0);
     case SearchEnd::no_root:

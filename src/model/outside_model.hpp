@@ -1,0 +1,29 @@
+// Whether a result lies outside the model: the balance of the search assumes
+// positive air and water masses and all water as a saturated liquid-vapour
+// mixture filling the volume (quality 0 to 1). A converged search can still
+// land outside those assumptions when the deck is physically impossible.
+#pragma once
+
+#include "model/mixstate.hpp"
+
+namespace vaultmix {
+
+// Margin on the quality: a deck without release ends in its initial
+// saturated vapour, whose quality is 1 to within rounding.
+inline constexpr double QUALITY_MARGIN = 1e-6;
+
+struct OutsideModel {
+    bool air_mass_negative = false;    // MAIR < 0
+    bool water_mass_negative = false;  // MWAT < 0
+    bool quality_below_zero = false;   // XQUAL < -margin: the liquid does not fit
+    bool quality_above_one = false;    // XQUAL > 1 + margin, or not a number
+    bool any() const {
+        return air_mass_negative || water_mass_negative || quality_below_zero || quality_above_one;
+    }
+};
+
+// Checks the state as the search left it (XQUAL from the FRES call at the
+// final temperature).
+OutsideModel check_outside_model(const MixState& state);
+
+}  // namespace vaultmix
