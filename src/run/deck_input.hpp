@@ -12,6 +12,19 @@ inline constexpr int DIAG_END_OF_FILE = 24;   // deck ends where a line or value
 inline constexpr int DIAG_SYNTAX = 59;        // a value breaks the value syntax
 inline constexpr int DIAG_CONVERSION = 64;    // a value cannot be converted
 
+// Where the reader found a fault, told to the input just before fail().
+struct DeckFault {
+    // The deck value being read (VCONT ... UPS, "a value" in an unnamed
+    // group), or nullptr when a title line was expected.
+    const char* value = nullptr;
+    // The offending text as it stands on the latest line read; empty when
+    // the deck ended.
+    std::string text;
+    // What is wrong with the text ("is not a number"), or, when the deck
+    // ended, where it ended ("inside a quoted string"); may be nullptr then.
+    const char* problem = nullptr;
+};
+
 class DeckInput {
 public:
     // Reads the next line into `line` without its line end (LF, or CR LF).
@@ -19,6 +32,9 @@ public:
     virtual bool next_line(std::string& line) = 0;
     // Ends the run with the given input diagnostic; never returns.
     [[noreturn]] virtual void fail(int diagnostic) = 0;
+    // Told where the fault lies right before fail(); ignored unless the
+    // input reports it.
+    virtual void locate(const DeckFault& fault) { (void)fault; }
 
 protected:
     ~DeckInput() = default;

@@ -37,14 +37,14 @@ constexpr long long EXPONENT_LIMIT = 1'000'000'000'000'000LL;
 
 class GroupReader {
 public:
-    explicit GroupReader(DeckInput& deck) : deck_(deck) {}
+    GroupReader(DeckInput& deck, const char* const* names) : deck_(deck), names_(names) {}
 
     void read(double* const* variables, int n);
 
 private:
     enum class Item { Null, Value, Slash };
 
-    [[noreturn]] void fail(int diagnostic);
+    [[noreturn]] void fail(int diagnostic, const char* problem = "is not a number");
     void read_line();
     Item next_item();
     int repeat_count(std::size_t begin, std::size_t star);
@@ -53,6 +53,12 @@ private:
     double read_number(std::size_t begin, std::size_t end);
 
     DeckInput& deck_;
+    const char* const* names_;  // names of the group's variables, or nullptr
+    int index_ = 0;             // the variable being read
+    // Where the value being read stands on line_, for the fault's text.
+    std::size_t token_begin_ = 0;
+    std::size_t token_end_ = 0;
+    const char* end_note_ = nullptr;  // where the deck ended, if inside something
     std::string line_;
     std::string text_;  // a number rewritten in the form from_chars reads
     std::size_t pos_ = 0;
@@ -67,7 +73,16 @@ private:
 
 // DeckInput::fail never returns, but a virtual call does not carry that to
 // the compiler; the abort makes every diagnostic a visible end of the path.
-void GroupReader::fail(int diagnostic) {
+void GroupReader::fail(int diagnostic, const char* problem) {
+    DeckFault fault;
+    fault.value = names_ != nullptr ? names_[index_] : "a value";
+    if (diagnostic == DIAG_END_OF_FILE) {
+        fault.problem = end_note_;
+    } else {
+        fault.text = line_.substr(token_begin_, token_end_ - token_begin_);
+        fault.problem = problem;
+    }
+    deck_.locate(fault);
     deck_.fail(diagnostic);
     std::abort();
 }
@@ -97,6 +112,7 @@ void GroupReader::read(double* const* variables, int n) {
             --repeat_left;
             continue;
         }
+        index_ = i;
         switch (next_item()) {
             case Item::Slash:
                 slash = true;
@@ -157,6 +173,8 @@ GroupReader::Item GroupReader::next_item() {
         }
         ++end;
     }
+    token_begin_ = pos_;
+    token_end_ = end;
     if (star == std::string::npos) {
         value_ = read_value(pos_, end);
         pos_ = end;
@@ -216,7 +234,7 @@ int GroupReader::repeat_count(std::size_t begin, std::size_t star) {
     }
     if (!whole) {
         read_number(begin, star);
-        fail(DIAG_CONVERSION);
+        fail(DIAG_CONVERSION, "has a repeat count that is not a whole number");
     }
     if (negative || count == 0) {
         return 1;
@@ -253,10 +271,13 @@ void GroupReader::read_string(std::size_t begin) {
     const char quote = line_[begin];
     std::size_t p = begin + 1;
     unsigned long long length = 0;
+    token_begin_ = begin;
+    end_note_ = "inside a quoted string";
     for (;;) {
         if (p == line_.size()) {
             read_line();
             p = 0;
+            token_begin_ = 0;
             continue;
         }
         if (line_[p] == quote) {
@@ -270,7 +291,9 @@ void GroupReader::read_string(std::size_t begin) {
         ++length;
         ++p;
     }
-    fail(length > MAX_STRING_LENGTH ? DIAG_SYNTAX : DIAG_CONVERSION);
+    token_end_ = p + 1;
+    fail(length > MAX_STRING_LENGTH ? DIAG_SYNTAX : DIAG_CONVERSION,
+         "is a quoted string, not a number");
 }
 
 // A number in [begin, end): [sign] mantissa [exponent], where the exponent is
@@ -410,7 +433,7 @@ double GroupReader::read_number(std::size_t begin, std::size_t end) {
     const long long leading =
         first_nonzero < 0 ? -1 : integer_digits - 1 - first_nonzero + exponent;
     if (leading >= 0) {
-        fail(DIAG_CONVERSION);
+        fail(DIAG_CONVERSION, "is too large for a number");
     }
     return negative ? -0.0 : 0.0;
 }
@@ -420,12 +443,13 @@ double GroupReader::read_number(std::size_t begin, std::size_t end) {
 void skip_line(DeckInput& deck) {
     std::string line;
     if (!deck.next_line(line)) {
+        deck.locate(DeckFault{});
         deck.fail(DIAG_END_OF_FILE);
     }
 }
 
-void read_group(DeckInput& deck, double* const* variables, int n) {
-    GroupReader reader(deck);
+void read_group(DeckInput& deck, double* const* variables, int n, const char* const* names) {
+    GroupReader reader(deck, names);
     reader.read(variables, n);
 }
 

@@ -18,10 +18,12 @@ constexpr double CPAIR = 1014.0;  // J/(kg K), only used to form CVAIR
 void read_deck(DeckInput& deck, DeckValues& v) {
     skip_line(deck);
     double* const containment[] = {&v.VCONT, &v.PCONT, &v.TCONT, &v.TREFK};
-    read_group(deck, containment, 4);
+    const char* const containment_names[] = {"VCONT", "PCONT", "TCONT", "TREFK"};
+    read_group(deck, containment, 4, containment_names);
     skip_line(deck);
     double* const primary[] = {&v.VPS, &v.VSPPS, &v.UPS};
-    read_group(deck, primary, 3);
+    const char* const primary_names[] = {"VPS", "VSPPS", "UPS"};
+    read_group(deck, primary, 3, primary_names);
 }
 
 double start_up(LineSink& out, const DeckValues& d, MixState& state) {

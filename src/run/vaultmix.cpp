@@ -3,17 +3,25 @@
 // status that tells how the search ended.
 #include "run/vaultmix.hpp"
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 
 #include "model/mixstate.hpp"
 #include "model/search.hpp"
 #include "run/channels.hpp"
-#include "run/startup.hpp"
+#include "run/deck_locator.hpp"
 #include "run/diagnostics.hpp"
+#include "run/outside_warnings.hpp"
+#include "run/platform.hpp"
+#include "run/run_status.hpp"
+#include "run/startup.hpp"
 
 namespace vaultmix {
 namespace {
+
+constexpr const char* DECK_NAME = "vaultmix.dat";
 
 // Report lines go straight to their channel, one write per line.
 class ChannelSink final : public LineSink {
@@ -23,11 +31,25 @@ public:
     }
 };
 
-// The deck on channel 5; a malformed deck ends the run there.
+// The deck on channel 5; a malformed deck ends the run there, after a line
+// on standard error that points at the fault.
 class DeckChannel final : public DeckInput {
 public:
-    bool next_line(std::string& line) override { return read_line(DECK_CHANNEL, line); }
+    explicit DeckChannel(bool created) : created_(created) {}
+    bool next_line(std::string& line) override {
+        const bool got = read_line(DECK_CHANNEL, line);
+        lines_ += got ? 1 : 0;
+        return got;
+    }
+    void locate(const DeckFault& fault) override {
+        const std::string text = deck_locator_line(DECK_NAME, fault, lines_, created_);
+        write_stderr_text(text.data(), text.size());
+    }
     [[noreturn]] void fail(int diagnostic) override { severe(diagnostic, DECK_CHANNEL); }
+
+private:
+    bool created_;    // the deck did not exist before this run opened it
+    long lines_ = 0;  // lines read so far
 };
 
 [[noreturn]] void end_run(int status) {
@@ -35,30 +57,41 @@ public:
     std::_Exit(status);
 }
 
+void warn(const std::string& text) {
+    if (!text.empty()) {
+        write_stderr_text(text.data(), text.size());
+    }
+}
+
 }  // namespace
 
 void VAULTMIX() {
     ChannelSink out;
-    DeckChannel deck;
+    struct stat before;
+    DeckChannel deck(::stat(DECK_NAME, &before) != 0 && errno == ENOENT);
     DeckValues values;
     MixState state;
 
-    open_channel(DECK_CHANNEL, "vaultmix.dat");
+    open_channel(DECK_CHANNEL, DECK_NAME);
     open_channel(REPORT_CHANNEL, "vaultmix.out");
     read_deck(deck, values);
     const double RAIR = start_up(out, values, state);
 
-    switch (search_equilibrium(out, state, RAIR).end) {
+    const SearchResult result = search_equilibrium(out, state, RAIR);
+    const OutsideModel outside = check_run(state, result);
+    switch (result.end) {
     case SearchEnd::converged:
-        end_run(0);
+        break;
     case SearchEnd::no_root:
         error_diagnostic(DIAG_NO_ROOT);
-        end_run(1);
+        warn(no_root_hint(values, state));
+        break;
     case SearchEnd::not_converged:
         error_diagnostic(DIAG_NOT_CONVERGED);
-        end_run(2);
+        break;
     }
-    end_run(0);
+    warn(outside_model_warnings(values, state, result, outside));
+    end_run(run_status(result.end, outside));
 }
 
 }  // namespace vaultmix

@@ -73,7 +73,9 @@ TEST(DeckSyntax, MalformedValuesEndTheRunBeforeAnyRecord) {
                                           c.text + ", unit 5, file " +
                                           std::filesystem::canonical(dir.path()).string() +
                                           "/vaultmix.dat\r\r\n";
-        EXPECT_EQ(r.err.substr(0, expected_line.size()), expected_line);
+        // After the line that locates the fault in the deck.
+        const std::string err = r.err.substr(r.err.find('\n') + 1);
+        EXPECT_EQ(err.substr(0, expected_line.size()), expected_line);
         EXPECT_NE(r.err.find("\r\nImage "), std::string::npos);
         EXPECT_EQ(dir.read("vaultmix.out"), "previous run\r\n");
     }

@@ -106,6 +106,7 @@ RunResult run_vaultmix(const std::string& dir, const RunOptions& options) {
         }
         std::vector<std::string> args = options.prefix;
         args.emplace_back(VAULTMIX_BINARY);
+        args.insert(args.end(), options.arguments.begin(), options.arguments.end());
         std::vector<char*> argv;
         for (std::string& a : args) {
             argv.push_back(a.data());

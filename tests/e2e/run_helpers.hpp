@@ -48,6 +48,7 @@ struct RunOptions {
     long file_size_limit = -1;        // RLIMIT_FSIZE of the run in bytes, -1: unchanged
     std::string pwd;                  // PWD in the run's environment, if not empty
     std::vector<TimedSignal> signals; // sent to the run while it goes
+    std::vector<std::string> arguments; // given to the binary after its name
 };
 
 RunResult run_vaultmix(const std::string& dir, const RunOptions& options = {});

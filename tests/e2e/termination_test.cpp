@@ -27,6 +27,12 @@ std::string first_line(const std::string& err) {
     return end == std::string::npos ? err : err.substr(0, end + 1);
 }
 
+// Standard error from the severe diagnostic on: a deck fault's locator line
+// before it dropped.
+std::string without_locator(const std::string& err) {
+    return err.rfind("vaultmix: vaultmix.dat ", 0) == 0 ? err.substr(first_line(err).size()) : err;
+}
+
 const std::string TRACEBACK_HEADER =
     "Image              PC        Routine            Line        Source             \r\n";
 
@@ -49,9 +55,10 @@ TEST(Termination, MissingDeckIsCreatedAndEndsWithEndOfFile) {
     const RunResult r = run_vaultmix(dir.path());
     EXPECT_EQ(r.exit_status, 24);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(first_line(r.err), "vaultmix: severe (24): end-of-file during read, unit 5, file " +
-                                     real_path(dir.path()) + "/vaultmix.dat\r\r\n");
-    const std::string after_first = r.err.substr(first_line(r.err).size());
+    const std::string err = without_locator(r.err);
+    EXPECT_EQ(first_line(err), "vaultmix: severe (24): end-of-file during read, unit 5, file " +
+                                   real_path(dir.path()) + "/vaultmix.dat\r\r\n");
+    const std::string after_first = err.substr(first_line(err).size());
     EXPECT_EQ(after_first.substr(0, TRACEBACK_HEADER.size()), TRACEBACK_HEADER);
     // Module 17, address 8, routine 17, line right-aligned in 10.
     EXPECT_TRUE(std::regex_search(
@@ -282,12 +289,12 @@ TEST(Termination, FileNamesKeepALinkedWorkingDirectory) {
     RunOptions options;
     options.pwd = link;
     const RunResult r = run_vaultmix(link, options);
-    EXPECT_EQ(first_line(r.err),
+    EXPECT_EQ(first_line(without_locator(r.err)),
               "vaultmix: severe (24): end-of-file during read, unit 5, file " + link + "/vaultmix.dat\r\r\n");
     // A PWD that names another directory is not believed.
     options.pwd = real_path(dir.path());
     const RunResult other = run_vaultmix(link, options);
-    EXPECT_EQ(first_line(other.err), "vaultmix: severe (24): end-of-file during read, unit 5, file " +
+    EXPECT_EQ(first_line(without_locator(other.err)), "vaultmix: severe (24): end-of-file during read, unit 5, file " +
                                          real_path(dir.path()) + "/real/vaultmix.dat\r\r\n");
 }
 
@@ -371,7 +378,8 @@ TEST(Termination, MendedEndingsReportTheirFailure) {
         dir.write("vaultmix.dat", deck(c.containment, c.primary));
         const RunResult r = run_vaultmix(dir.path());
         EXPECT_EQ(r.exit_status, c.status);
-        EXPECT_EQ(r.err, c.err);
+        // A search error may be followed by lines that explain it.
+        EXPECT_EQ(c.status == 0 ? r.err : first_line(r.err), c.err);
     }
 }
 

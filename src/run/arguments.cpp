@@ -1,0 +1,89 @@
+// Options and usage errors, all decided before the run opens anything.
+#include "run/arguments.hpp"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "run/platform.hpp"
+#include "version.hpp"
+
+namespace vaultmix {
+namespace {
+
+// A write failure on standard output has the status of a failed write.
+constexpr int WRITE_FAILED_STATUS = 38;
+
+const std::string VERSION_LINE = std::string("vaultmix ") + VERSION + "\n";
+
+const char* const USAGE =
+    "Usage: vaultmix [--help | --version]\n"
+    "\n"
+    "Computes the final equilibrium state of a closed containment after the\n"
+    "liquid water of a primary system is released into it.\n"
+    "\n"
+    "Run it in the directory of the case; it takes no other arguments. It reads\n"
+    "the deck vaultmix.dat there (created empty if missing), writes the report\n"
+    "vaultmix.out there and echoes the search on standard output.\n"
+    "\n"
+    "The deck has four lines; values are separated by blanks or commas:\n"
+    "  a title line\n"
+    "  VCONT (m3)  PCONT (Pa)  TCONT (degrees C)  TREFK (K)\n"
+    "  a title line\n"
+    "  VPS (m3)    VSPPS (m3/kg)  UPS (J/kg)\n"
+    "\n"
+    "Exit status: 0 converged; 1 no final temperature between 5 and 200\n"
+    "degrees C; 2 no convergence; 3 a result outside the model (warnings on\n"
+    "standard error); 4 a bad argument; any other status is the number of the\n"
+    "diagnostic that stopped a failed read or write.\n"
+    "Report and console lines end in CR LF; the degree sign is the Latin-1\n"
+    "byte 0xB0.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help   show this text\n"
+    "  --version    show the version\n"
+    "\n"
+    "More in the manual: man vaultmix\n";
+
+[[noreturn]] void print_and_exit(const char* text) {
+    if (write_all(STDOUT_FILENO, text, std::strlen(text)) != 0) {
+        const char* failed = "vaultmix: cannot write to standard output\n";
+        write_stderr_text(failed, std::strlen(failed));
+        std::_Exit(WRITE_FAILED_STATUS);
+    }
+    std::_Exit(0);
+}
+
+[[noreturn]] void usage_error(const char* argument) {
+    std::string text = "vaultmix: unknown argument \"";
+    text += argument;
+    text +=
+        "\": vaultmix takes no arguments; it reads vaultmix.dat in the working "
+        "directory and writes vaultmix.out there (see vaultmix --help)\n";
+    write_stderr_text(text.data(), text.size());
+    std::_Exit(USAGE_ERROR_STATUS);
+}
+
+}  // namespace
+
+const char* usage_text() { return USAGE; }
+const char* version_line() { return VERSION_LINE.c_str(); }
+
+void handle_arguments(int argc, const char* const* argv) {
+    if (argc <= 1) {
+        return;
+    }
+    bool help = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            help = true;
+        } else if (a != "--version") {
+            usage_error(argv[i]);
+        }
+    }
+    print_and_exit(help ? USAGE : version_line());
+}
+
+}  // namespace vaultmix

@@ -1,0 +1,128 @@
+// Results the model cannot stand behind, end to end: the report and the
+// console keep exactly the bytes the model writes, standard error gets one
+// line per failed condition naming the deck values, and the status tells.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "e2e/run_helpers.hpp"
+#include "model/search.hpp"
+#include "report/memory_sink.hpp"
+#include "run/startup.hpp"
+
+namespace vaultmix::testing {
+namespace {
+
+// The deck's lines from memory, for the model's own bytes.
+class LinesDeck final : public DeckInput {
+public:
+    explicit LinesDeck(const std::string& text) : text_(text) {}
+    bool next_line(std::string& line) override {
+        if (pos_ >= text_.size()) {
+            return false;
+        }
+        const std::size_t end = text_.find('\n', pos_);
+        line = text_.substr(pos_, end - pos_);
+        pos_ = end == std::string::npos ? text_.size() : end + 1;
+        return true;
+    }
+    [[noreturn]] void fail(int diagnostic) override {
+        throw std::runtime_error("deck fails with " + std::to_string(diagnostic));
+    }
+
+private:
+    std::string text_;
+    std::size_t pos_ = 0;
+};
+
+// Report and console bytes of the model alone, without the run around it.
+MemorySink model_bytes(const std::string& deck_text) {
+    LinesDeck input(deck_text);
+    DeckValues values;
+    read_deck(input, values);
+    MemorySink sink;
+    MixState state;
+    const double RAIR = start_up(sink, values, state);
+    search_equilibrium(sink, state, RAIR);
+    return sink;
+}
+
+struct Case {
+    const char* name;
+    std::string containment, primary;
+    int status;
+    std::vector<std::string> lines;  // each line of standard error holds its words, in order
+};
+
+const std::string NO_ROOT = "vaultmix: error (201): the temperature range does not separate a root";
+
+TEST(ResultWarnings, ImpossibleDecksWarnAndKeepTheirBytes) {
+    const Case cases[] = {
+        {"pressure in bar", "50000.0 1.013 30.0 273.15", "300.0 1.3E-3 1.25E6", 3,
+         {"vaultmix: warning: the air mass MAIR = -2434.8 kg is negative: the total pressure "
+          "PCONT = 1.013 Pa is below the vapour pressure 4238.7 Pa at TCONT = 30 degrees C; "
+          "PCONT must be in Pa"}},
+        {"temperature in kelvin", "50000.0 1.01E5 303.15 273.15", "300.0 1.3E-3 1.25E6", 1,
+         {NO_ROOT, "vaultmix: hint: the inventory holds less energy",
+          "vaultmix: warning: the air mass MAIR"}},
+        {"cold water's volume, hot water's energy", "10 1.01E5 30.0 273.15", "1000 0.001 7E5", 3,
+         {"vaultmix: warning: the final vapour quality XQUAL = -0.00037307 is below 0"}},
+        {"more energy than at 200 degrees C", "1000.0 1.01E5 30.0 273.15", "300.0 1.3E-3 1.25E6", 1,
+         {NO_ROOT, "vaultmix: hint: the inventory holds more energy (UTOT = 2.8856e+11 J) than its "
+                   "air and water as a mixture at 200 degrees C (2.1052e+11 J)"}},
+        {"less energy than at 5 degrees C", "50000.0 1.01E5 30.0 273.15", "300.0 1.3E-3 0", 1,
+         {NO_ROOT, "vaultmix: hint: the inventory holds less energy"}},
+        {"thousands separators", "50000.0 1.01E5 30.0 273.15", "300.0 1.3E-3 1,603,802", 1,
+         {NO_ROOT, "vaultmix: hint: the inventory holds less energy"}},
+        {"no release: vapour to rounding", "50000.0 1.01E5 30.0 273.15", "0 1.3E-3 1.25E6", 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string text = deck(c.containment, c.primary);
+        dir.write("vaultmix.dat", text);
+        const RunResult r = run_vaultmix(dir.path());
+        EXPECT_EQ(r.exit_status, c.status);
+
+        const MemorySink model = model_bytes(text);
+        EXPECT_EQ(first_difference(dir.read("vaultmix.out"), model.bytes(REPORT_CHANNEL)), "");
+        EXPECT_EQ(first_difference(r.out, model.bytes(CONSOLE_CHANNEL)), "");
+
+        const std::vector<std::string> got = crlf_lines(r.err);
+        ASSERT_EQ(got.size(), c.lines.size()) << r.err;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].substr(0, c.lines[i].size()), c.lines[i]);
+        }
+    }
+}
+
+// Every warning names the deck values behind it with their values and units.
+TEST(ResultWarnings, WarningsNameTheDeckValues) {
+    struct Named {
+        std::string containment, primary;
+        std::vector<std::string> words;
+    };
+    const Named cases[] = {
+        {"50000.0 1.01E5 303.15 273.15", "300.0 1.3E-3 1.25E6",
+         {"TCONT = 303.15 degrees C (a temperature in kelvin?)", "PCONT = 101000 Pa",
+          "TCONT in degrees C, not in kelvin"}},
+        {"10 1.01E5 30.0 273.15", "1000 0.001 7E5",
+         {"VSPPS = 0.001 m3/kg", "UPS = 7e+05 J/kg", "VCONT + VPS = 1010 m3", "steam tables"}},
+        {"1000.0 1.01E5 30.0 273.15", "300.0 1.3E-3 1.25E6",
+         {"UPS = 1250000 J/kg is too high", "VPS = 300 m3", "VCONT = 1000 m3"}},
+        {"50000.0 1.01E5 30.0 273.15", "300.0 1.3E-3 1,603,802",
+         {"UPS = 1 J/kg is too low", "thousands separators"}},
+    };
+    for (const Named& c : cases) {
+        SCOPED_TRACE(c.primary);
+        TempDir dir;
+        dir.write("vaultmix.dat", deck(c.containment, c.primary));
+        const RunResult r = run_vaultmix(dir.path());
+        for (const std::string& w : c.words) {
+            EXPECT_NE(r.err.find(w), std::string::npos) << "no \"" << w << "\" in " << r.err;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vaultmix::testing
