@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e/run_helpers.hpp"
+#include "version.hpp"
 
 namespace {
 
@@ -111,10 +112,27 @@ TEST(ManualPage, HasEverySection) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string text = plain_text(r);
     for (const char* heading : {"NAME", "SYNOPSIS", "DESCRIPTION", "FILES", "DECK VALUE SYNTAX",
-                                "OUTPUT", "EXIT STATUS", "DIAGNOSTICS", "EXAMPLES"}) {
+                                "OUTPUT", "EXIT STATUS", "DIAGNOSTICS", "EXAMPLES", "OPTIONS",
+                                "BUGS", "SEE ALSO"}) {
         EXPECT_NE(text.find("\n" + std::string(heading) + "\n"), std::string::npos)
             << "no section " << heading;
     }
+}
+
+// The footer and the OPTIONS text show the version --version prints.
+TEST(ManualPage, ShowsTheProgramsVersion) {
+    if (!have_groff()) {
+        GTEST_SKIP() << "groff is not installed (Debian package groff-base)";
+    }
+    TempDir dir;
+    const Rendered r = groff("-P-cbou", dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = plain_text(r);
+    const std::string version = std::string("vaultmix ") + vaultmix::VERSION;
+    const std::size_t last = text.find_last_not_of("\n");
+    const std::string footer = text.substr(text.rfind('\n', last) + 1, last - text.rfind('\n', last));
+    EXPECT_EQ(footer.rfind(version, 0), 0u) << "footer: " << footer;
+    EXPECT_NE(flatten(section(text, "OPTIONS")).find("\"" + version + "\""), std::string::npos);
 }
 
 TEST(ManualPage, StatesEveryDiagnosticAndItsExitStatus) {
