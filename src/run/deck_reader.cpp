@@ -1,7 +1,10 @@
 // The deck reader: one line skipped, or one group of values read in the
 // free-form value list. A group is read by a GroupReader that lives for that
 // one call, so nothing (position, pending repeat, slash) carries over from one
-// group to the next.
+// group to the next. A group finds its items (separators, a token and its
+// repeat count) and reads a number in stages: one walk scans the token into
+// a plain record of its parts and first fault, a short conversion makes the
+// double and applies the range rule.
 #include "run/deck_reader.hpp"
 
 #include <charconv>
@@ -9,6 +12,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace vaultmix {
@@ -35,6 +39,205 @@ constexpr unsigned long long MAX_STRING_LENGTH = 2049;
 // zeros included, can bring the value back into it.
 constexpr long long EXPONENT_LIMIT = 1'000'000'000'000'000LL;
 
+// A number token split into its parts: [sign] mantissa [exponent], where
+// the exponent is a letter E/D/Q (either case) with an optional signed digit
+// string, or a sign with digits and no letter. The views point into the
+// scanned text.
+struct NumberScan {
+    // 0, or the diagnostic of the first fault: DIAG_SYNTAX for a text that
+    // is no number at all, DIAG_CONVERSION for text after a whole exponent.
+    // A fault in the form of the whole token (a stray character, a second
+    // point or letter, two signs in a row, a letter before any digit, no
+    // digit, a trailing sign) outranks one found in its parts.
+    int fault = 0;
+    bool negative = false;
+    std::string_view mantissa;     // digits with at most one point
+    long long integer_digits = 0;  // mantissa digits before the point (all without one)
+    long long first_nonzero = -1;  // index of the leading nonzero mantissa digit; -1: none
+    bool exponent_negative = false;
+    std::string_view exponent;     // the exponent's digits; empty without any
+};
+
+// Where the walk over a token stands in its parts.
+enum class Part { Mantissa, Letter, ExponentSign, ExponentDigits, Done };
+
+// What the walk has seen of the token's form as a whole.
+struct FormFacts {
+    bool stray = false;        // a character no number holds
+    int points = 0;
+    int letters = 0;
+    bool double_sign = false;  // a sign after a sign with no digit between
+    bool sign_open = false;
+    bool letter_first = false; // an exponent letter before any digit
+    bool any_digit = false;
+
+    void see(char c) {
+        if (is_digit(c)) {
+            any_digit = true;
+            sign_open = false;
+        } else if (c == '.') {
+            ++points;
+        } else if (is_exponent_letter(c)) {
+            ++letters;
+            letter_first = letter_first || !any_digit;
+        } else if (is_sign(c)) {
+            double_sign = double_sign || sign_open;
+            sign_open = true;
+        } else {
+            stray = true;
+        }
+    }
+    bool malformed(char last) const {
+        return stray || points > 1 || letters > 1 || double_sign || letter_first || !any_digit ||
+               is_sign(last);
+    }
+};
+
+// One step of the walk through the parts at character i of t; records the
+// first fault of the parts in s.fault.
+Part step(std::string_view t, std::size_t i, Part part, NumberScan& s, std::size_t& from) {
+    const char c = t[i];
+    switch (part) {
+    case Part::Mantissa:
+        if (is_digit(c) || c == '.') {
+            return Part::Mantissa;
+        }
+        s.mantissa = t.substr(from, i - from);
+        if (s.mantissa.find_first_not_of('.') == std::string_view::npos) {
+            s.fault = DIAG_SYNTAX;  // a point alone before a sign exponent, as in .-5
+            return Part::Done;
+        }
+        if (is_exponent_letter(c)) {
+            return Part::Letter;
+        }
+        s.exponent_negative = c == '-';
+        return Part::ExponentSign;
+    case Part::Letter:
+        if (is_sign(c)) {
+            s.exponent_negative = c == '-';
+            return Part::ExponentSign;
+        }
+        [[fallthrough]];
+    case Part::ExponentSign:
+        if (!is_digit(c)) {
+            // A letter alone may be followed by nothing; a sign needs a digit.
+            s.fault = part == Part::Letter ? DIAG_CONVERSION : DIAG_SYNTAX;
+            return Part::Done;
+        }
+        from = i;
+        return Part::ExponentDigits;
+    case Part::ExponentDigits:
+        if (is_digit(c)) {
+            return Part::ExponentDigits;
+        }
+        s.exponent = t.substr(from, i - from);
+        s.fault = DIAG_CONVERSION;
+        return Part::Done;
+    case Part::Done:
+        break;
+    }
+    return Part::Done;
+}
+
+// The digits of a mantissa: how many stand before the point and where the
+// leading nonzero one is.
+void count_mantissa_digits(NumberScan& s) {
+    long long digits = 0;
+    s.integer_digits = -1;
+    for (const char c : s.mantissa) {
+        if (c == '.') {
+            s.integer_digits = digits;
+            continue;
+        }
+        if (s.first_nonzero < 0 && c != '0') {
+            s.first_nonzero = digits;
+        }
+        ++digits;
+    }
+    if (s.integer_digits < 0) {
+        s.integer_digits = digits;
+    }
+}
+
+// Contract: t is a whole token (no separator in it, not empty). One walk
+// over t fills the scan; on a fault only `fault` is meaningful.
+NumberScan scan_number(std::string_view t) {
+    NumberScan s;
+    FormFacts form;
+    s.negative = t[0] == '-';
+    std::size_t from = is_sign(t[0]) ? 1 : 0;
+    Part part = Part::Mantissa;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        form.see(t[i]);
+        if (i >= from && part != Part::Done) {
+            part = step(t, i, part, s, from);
+        }
+    }
+    if (form.malformed(t.back())) {
+        s.fault = DIAG_SYNTAX;
+        return s;
+    }
+    if (s.fault != 0) {
+        return s;
+    }
+    if (part == Part::Mantissa) {
+        s.mantissa = t.substr(from);
+    } else if (part == Part::ExponentDigits) {
+        s.exponent = t.substr(from);
+    }
+    count_mantissa_digits(s);
+    return s;
+}
+
+// The double of a scan without fault, correctly rounded; `buffer` holds the
+// number rewritten in the form from_chars reads. Out of range, a value whose
+// leading nonzero digit stands at 10^0 or above overflows (conversion
+// fault); anything smaller underflows below the least subnormal and gives
+// zero with the mantissa's sign.
+struct Conversion {
+    double value = 0.0;
+    int fault = 0;
+};
+
+Conversion convert(const NumberScan& s, std::string& buffer) {
+    buffer.clear();
+    if (s.negative) {
+        buffer += '-';
+    }
+    buffer += s.mantissa;
+    if (!s.exponent.empty()) {
+        buffer += s.exponent_negative ? "e-" : "e";
+        buffer += s.exponent;
+    }
+    Conversion r;
+    const char* const first = buffer.data();
+    const char* const last = first + buffer.size();
+    const std::from_chars_result result = std::from_chars(first, last, r.value, std::chars_format::general);
+    if (result.ec == std::errc() && result.ptr == last) {
+        return r;
+    }
+    if (result.ec != std::errc::result_out_of_range) {
+        r.fault = DIAG_SYNTAX;
+        return r;
+    }
+    long long exponent = 0;
+    for (const char c : s.exponent) {
+        if (exponent < EXPONENT_LIMIT) {
+            exponent = exponent * 10 + (c - '0');
+        }
+    }
+    if (s.exponent_negative) {
+        exponent = -exponent;
+    }
+    const long long leading = s.first_nonzero < 0 ? -1 : s.integer_digits - 1 - s.first_nonzero + exponent;
+    if (leading >= 0) {
+        r.fault = DIAG_CONVERSION;
+        return r;
+    }
+    r.value = s.negative ? -0.0 : 0.0;
+    return r;
+}
+
 class GroupReader {
 public:
     GroupReader(DeckInput& deck, const char* const* names) : deck_(deck), names_(names) {}
@@ -47,6 +250,9 @@ private:
     [[noreturn]] void fail(int diagnostic, const char* problem = "is not a number");
     void read_line();
     Item next_item();
+    bool separator_item(Item& item);
+    std::size_t token_end(std::size_t& star);
+    Item repeat_item(std::size_t star, std::size_t end);
     int repeat_count(std::size_t begin, std::size_t star);
     double read_value(std::size_t begin, std::size_t end);
     [[noreturn]] void read_string(std::size_t begin);
@@ -133,8 +339,11 @@ void GroupReader::read(double* const* variables, int n) {
     // operation starts on the following line.
 }
 
-GroupReader::Item GroupReader::next_item() {
-    count_ = 1;
+// Contract: leaves pos_ on the first character of a value and returns
+// false, or returns true with `item` a null value (a comma that is not the
+// plain separator after a value) or a slash (pos_ left on it). Reads further
+// lines while the current one holds only blanks and separators.
+bool GroupReader::separator_item(Item& item) {
     for (;;) {
         while (pos_ < line_.size() && is_blank(line_[pos_])) {
             ++pos_;
@@ -150,23 +359,26 @@ GroupReader::Item GroupReader::next_item() {
                 after_value_ = false;
                 continue;
             }
-            return Item::Null;
+            item = Item::Null;
+            return true;
         }
         if (c == '/') {
-            return Item::Slash;
+            item = Item::Slash;
+            return true;
         }
-        break;
+        return false;
     }
+}
 
-    if (is_quote(line_[pos_])) {
-        read_string(pos_);
-    }
-    // A logical word runs to its end whatever it holds: an asterisk in it
-    // makes no repeat count.
+// Contract: pos_ stands on a value that is not a quoted string. Returns where
+// its token ends (a blank, comma, slash or the line end) and sets `star` to
+// its first asterisk, npos when there is none. A logical word runs to its
+// end whatever it holds: an asterisk in it makes no repeat count.
+std::size_t GroupReader::token_end(std::size_t& star) {
     const std::size_t letter = line_[pos_] == '.' ? pos_ + 1 : pos_;
     const bool word = letter < line_.size() && is_logical_letter(line_[letter]);
     std::size_t end = pos_;
-    std::size_t star = std::string::npos;
+    star = std::string::npos;
     while (end < line_.size() && !ends_value(line_[end])) {
         if (!word && line_[end] == '*' && star == std::string::npos) {
             star = end;
@@ -175,13 +387,13 @@ GroupReader::Item GroupReader::next_item() {
     }
     token_begin_ = pos_;
     token_end_ = end;
-    if (star == std::string::npos) {
-        value_ = read_value(pos_, end);
-        pos_ = end;
-        after_value_ = true;
-        return Item::Value;
-    }
+    return end;
+}
 
+// Contract: [pos_, end) is a token with an asterisk at `star`. Sets count_
+// from the count before it and returns what follows: a repeated value, or
+// repeated nulls when the asterisk ends the token.
+GroupReader::Item GroupReader::repeat_item(std::size_t star, std::size_t end) {
     count_ = repeat_count(pos_, star);
     const std::size_t after = star + 1;
     if (after == line_.size()) {
@@ -206,6 +418,29 @@ GroupReader::Item GroupReader::next_item() {
         return Item::Null;
     }
     value_ = read_value(after, end);
+    pos_ = end;
+    after_value_ = true;
+    return Item::Value;
+}
+
+// Contract: returns the next item of the group, reading lines as needed;
+// for Item::Value value_ holds it, and count_ is how many variables the item
+// covers. A malformed value ends the run.
+GroupReader::Item GroupReader::next_item() {
+    count_ = 1;
+    Item item = Item::Null;
+    if (separator_item(item)) {
+        return item;
+    }
+    if (is_quote(line_[pos_])) {
+        read_string(pos_);
+    }
+    std::size_t star = std::string::npos;
+    const std::size_t end = token_end(star);
+    if (star != std::string::npos) {
+        return repeat_item(star, end);
+    }
+    value_ = read_value(pos_, end);
     pos_ = end;
     after_value_ = true;
     return Item::Value;
@@ -296,146 +531,19 @@ void GroupReader::read_string(std::size_t begin) {
          "is a quoted string, not a number");
 }
 
-// A number in [begin, end): [sign] mantissa [exponent], where the exponent is
-// a letter E/D/Q (either case) with an optional signed digit string, or a
-// sign with digits and no letter. The syntax checks run in a fixed order so
-// that each malformed form gets one definite diagnostic.
+// A number token stands in three stages: scan_number() walks the text once
+// into a NumberScan, convert() turns the scan into a double, and
+// read_number() reports the first fault either of them found.
 double GroupReader::read_number(std::size_t begin, std::size_t end) {
-    bool any_digit = false;
-    int points = 0;
-    int letters = 0;
-    bool sign_open = false;  // a sign seen and no digit after it yet
-    for (std::size_t p = begin; p < end; ++p) {
-        const char c = line_[p];
-        if (is_digit(c)) {
-            any_digit = true;
-        } else if (c == '.') {
-            ++points;
-        } else if (is_exponent_letter(c)) {
-            ++letters;
-        } else if (!is_sign(c)) {
-            fail(DIAG_SYNTAX);
-        }
+    const NumberScan scan = scan_number(std::string_view(line_).substr(begin, end - begin));
+    if (scan.fault != 0) {
+        fail(scan.fault);
     }
-    if (points > 1 || letters > 1) {
-        fail(DIAG_SYNTAX);
+    const Conversion result = convert(scan, text_);
+    if (result.fault != 0) {
+        fail(result.fault, "is too large for a number");
     }
-    for (std::size_t p = begin; p < end; ++p) {
-        const char c = line_[p];
-        if (is_sign(c)) {
-            if (sign_open) {
-                fail(DIAG_SYNTAX);
-            }
-            sign_open = true;
-        } else if (is_digit(c)) {
-            sign_open = false;
-        }
-    }
-    for (std::size_t p = begin; p < end && !is_digit(line_[p]); ++p) {
-        if (is_exponent_letter(line_[p])) {
-            fail(DIAG_SYNTAX);
-        }
-    }
-    if (!any_digit || is_sign(line_[end - 1])) {
-        fail(DIAG_SYNTAX);
-    }
-
-    std::size_t p = begin;
-    const bool negative = line_[p] == '-';
-    if (is_sign(line_[p])) {
-        ++p;
-    }
-    const std::size_t mantissa_begin = p;
-    long long mantissa_digits = 0;
-    long long integer_digits = -1;  // digits before the point; -1: no point
-    long long first_nonzero = -1;   // index of the leading nonzero digit
-    for (; p < end && (is_digit(line_[p]) || line_[p] == '.'); ++p) {
-        if (line_[p] == '.') {
-            integer_digits = mantissa_digits;
-            continue;
-        }
-        if (first_nonzero < 0 && line_[p] != '0') {
-            first_nonzero = mantissa_digits;
-        }
-        ++mantissa_digits;
-    }
-    const std::size_t mantissa_end = p;
-    if (mantissa_digits == 0) {
-        // A point alone before a sign exponent, as in .-5.
-        fail(DIAG_SYNTAX);
-    }
-    if (integer_digits < 0) {
-        integer_digits = mantissa_digits;
-    }
-
-    bool exponent_negative = false;
-    std::size_t exponent_begin = p;
-    if (p < end) {
-        const bool letter = is_exponent_letter(line_[p]);
-        if (letter) {
-            ++p;
-        }
-        const bool sign = p < end && is_sign(line_[p]);
-        if (sign) {
-            exponent_negative = line_[p] == '-';
-            ++p;
-        }
-        if ((sign || !letter) && (p == end || !is_digit(line_[p]))) {
-            fail(DIAG_SYNTAX);
-        }
-        exponent_begin = p;
-        while (p < end && is_digit(line_[p])) {
-            ++p;
-        }
-        if (p != end) {
-            fail(DIAG_CONVERSION);
-        }
-    }
-    const std::size_t exponent_end = p;
-
-    text_.clear();
-    if (negative) {
-        text_ += '-';
-    }
-    text_.append(line_, mantissa_begin, mantissa_end - mantissa_begin);
-    if (exponent_begin < exponent_end) {
-        text_ += 'e';
-        if (exponent_negative) {
-            text_ += '-';
-        }
-        text_.append(line_, exponent_begin, exponent_end - exponent_begin);
-    }
-
-    double value = 0.0;
-    const char* const first = text_.data();
-    const char* const last = first + text_.size();
-    const std::from_chars_result result =
-        std::from_chars(first, last, value, std::chars_format::general);
-    if (result.ec == std::errc() && result.ptr == last) {
-        return value;
-    }
-    if (result.ec != std::errc::result_out_of_range) {
-        fail(DIAG_SYNTAX);
-    }
-
-    // Out of range: overflow when the leading nonzero digit stands at 10^0 or
-    // above, else underflow below the smallest subnormal, which gives zero
-    // with the sign of the mantissa.
-    long long exponent = 0;
-    for (std::size_t e = exponent_begin; e < exponent_end; ++e) {
-        if (exponent < EXPONENT_LIMIT) {
-            exponent = exponent * 10 + (line_[e] - '0');
-        }
-    }
-    if (exponent_negative) {
-        exponent = -exponent;
-    }
-    const long long leading =
-        first_nonzero < 0 ? -1 : integer_digits - 1 - first_nonzero + exponent;
-    if (leading >= 0) {
-        fail(DIAG_CONVERSION, "is too large for a number");
-    }
-    return negative ? -0.0 : 0.0;
+    return result.value;
 }
 
 }  // namespace
