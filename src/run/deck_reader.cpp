@@ -159,10 +159,15 @@ void count_mantissa_digits(NumberScan& s) {
     }
 }
 
-// Contract: t is a whole token (no separator in it, not empty). One walk
-// over t fills the scan; on a fault only `fault` is meaningful.
+// Contract: t is a whole token (no separator in it), or the text before a
+// repeat asterisk, which may be empty. One walk over t fills the scan; on a
+// fault only `fault` is meaningful.
 NumberScan scan_number(std::string_view t) {
     NumberScan s;
+    if (t.empty()) {
+        s.fault = DIAG_SYNTAX;
+        return s;
+    }
     FormFacts form;
     s.negative = t[0] == '-';
     std::size_t from = is_sign(t[0]) ? 1 : 0;

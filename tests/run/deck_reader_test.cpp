@@ -260,5 +260,22 @@ INSTANTIATE_TEST_SUITE_P(Decks, DeckReaderTable, testing::ValuesIn(cases()),
                              return std::string(param_info.param.name);
                          });
 
+// An asterisk with no count before it, alone or after a sign: the empty
+// count text is scanned too (the sanitizer build watches its bounds).
+TEST(DeckReader, AsteriskWithoutCount) {
+    for (const char* line : {"*5 1 2 3", "*", "-*5", "1 *,2"}) {
+        MemoryDeck deck({line});
+        double a = KEEP, b = KEEP;
+        double* group[] = {&a, &b};
+        int diagnostic = 0;
+        try {
+            read_group(deck, group, 2);
+        } catch (const DeckFailure& failure) {
+            diagnostic = failure.diagnostic;
+        }
+        EXPECT_EQ(diagnostic, DIAG_SYNTAX) << line;
+    }
+}
+
 }  // namespace
 }  // namespace vaultmix
