@@ -363,3 +363,26 @@ TEST(SweepPlot, WithoutGnuplotTheCsvIsStillWritten) {
 
 }  // namespace
 }  // namespace vaultmix::testing
+
+namespace vaultmix::testing {
+namespace {
+
+TEST(SweepManual, RendersWithoutWarningsAndNamesEveryOption) {
+    if (std::system("command -v groff >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "groff is not installed (Debian package groff-base)";
+    }
+    TempDir dir;
+    const std::string page = std::string(VAULTMIX_SOURCE_DIR) + "/man/vaultmix-sweep.1";
+    const std::string command = "groff -man -Tutf8 -ww -P-cbou '" + page + "' >'" + dir.file("page") + "' 2>'" +
+                                dir.file("warnings") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(dir.read("warnings"), "");
+    const std::string text = dir.read("page");
+    for (const char* word : {"SYNOPSIS", "EXIT STATUS", "--threads", "--samples", "--seed", "--part",
+                             "--plot", "--output", "uniform:", "normal:", ":log", "Wilks"}) {
+        EXPECT_NE(text.find(word), std::string::npos) << word;
+    }
+}
+
+}  // namespace
+}  // namespace vaultmix::testing
