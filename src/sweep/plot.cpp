@@ -111,7 +111,7 @@ bool Plot::finish(std::uint64_t first, std::uint64_t last) {
              "$D using 1:3 axes x1y2 with points pt 1 ps 0.5 lc 2 title 'TFIN (right axis)', ";
     } else {
         // The curves present in this slice: one per value of the second variable.
-        const std::uint64_t n1 = study_.axes[0].values.size();
+        const std::uint64_t n1 = study_.axes[0].size();
         const std::uint64_t g0 = first / n1, g1 = (last - 1) / n1;
         const bool two = study_.axes.size() == 2;
         const bool titled = g1 - g0 < 12;
@@ -120,7 +120,7 @@ bool Plot::finish(std::uint64_t first, std::uint64_t last) {
             std::string name = "PTFIN";
             if (two) {
                 name = std::string(VARIABLE_NAMES[study_.axes[1].variable]) + " = " +
-                       number(study_.axes[1].values[g]);
+                       number(study_.axes[1].value(g));
             }
             const std::string lc = " lc " + std::to_string(g - g0 + 1);
             const std::string index = std::to_string(g - g0);

@@ -23,7 +23,7 @@ void compute_block(const Study& study, const RunSettings& s, Block& b) {
     b.TFIN.clear();
     b.PTFIN.clear();
     const int x_variable = study.monte_carlo() ? study.draws[0].variable : study.axes[0].variable;
-    const std::uint64_t group = study.monte_carlo() ? 0 : study.axes[0].values.size();
+    const std::uint64_t group = study.monte_carlo() ? 0 : study.axes[0].size();
     for (std::uint64_t i = b.first; i < b.first + b.count; ++i) {
         const DeckValues d = study.case_values(i);
         const CaseResult r = run_case(d);

@@ -62,6 +62,7 @@ bool parse_real(std::string_view text, double& x) {
 
 std::string parse_grid_spec(std::string_view spec, GridAxis& axis) {
     axis.values.clear();
+    axis.points = 0;
     axis.logarithmic = false;
     const auto ranged = split(spec, ':');
     if (ranged.size() == 1) {
@@ -91,20 +92,24 @@ std::string parse_grid_spec(std::string_view spec, GridAxis& axis) {
         }
         axis.logarithmic = true;
     }
-    axis.values.reserve(n);
-    for (std::uint64_t k = 0; k < n; ++k) {
-        double x;
-        if (k == 0) {
-            x = from;
-        } else if (k == n - 1) {
-            x = to;  // both ends exactly as given
-        } else {
-            const double t = static_cast<double>(k) / static_cast<double>(n - 1);
-            x = axis.logarithmic ? from * std::pow(to / from, t) : from + (to - from) * t;
-        }
-        axis.values.push_back(x);
-    }
+    axis.from = from;
+    axis.to = to;
+    axis.points = n;
     return "";
+}
+
+double GridAxis::value(std::uint64_t k) const {
+    if (!values.empty()) {
+        return values[k];
+    }
+    if (k == 0) {
+        return from;
+    }
+    if (k == points - 1) {
+        return to;
+    }
+    const double t = static_cast<double>(k) / static_cast<double>(points - 1);
+    return logarithmic ? from * std::pow(to / from, t) : from + (to - from) * t;
 }
 
 std::string parse_draw_spec(std::string_view spec, Draw& draw) {
@@ -130,7 +135,7 @@ std::uint64_t Study::case_count() const {
     }
     std::uint64_t n = 1;
     for (const GridAxis& a : axes) {
-        n *= a.values.size();
+        n *= a.size();
     }
     return n;
 }
@@ -148,8 +153,8 @@ DeckValues Study::case_values(std::uint64_t index) const {
         return d;
     }
     for (const GridAxis& a : axes) {
-        const std::uint64_t n = a.values.size();
-        value_of(d, a.variable) = a.values[index % n];
+        const std::uint64_t n = a.size();
+        value_of(d, a.variable) = a.value(index % n);
         index /= n;
     }
     return d;

@@ -30,11 +30,18 @@ std::optional<int> variable_index(std::string_view name);
 double& value_of(DeckValues& deck, int variable);
 double value_of(const DeckValues& deck, int variable);
 
-// One swept variable of a grid study: its values in order.
+// One swept variable of a grid study: a list of values, or a range whose
+// values are computed when needed (so a long range takes no memory).
 struct GridAxis {
     int variable = 0;
-    std::vector<double> values;
-    bool logarithmic = false;  // from a FROM:TO:N:log spec (for the plot's axis)
+    std::vector<double> values;  // a list; empty for a range
+    double from = 0.0, to = 0.0;
+    std::uint64_t points = 0;    // a range's N
+    bool logarithmic = false;    // from a FROM:TO:N:log spec
+
+    std::uint64_t size() const { return values.empty() ? points : values.size(); }
+    // Value k < size(): the range's ends exactly as given.
+    double value(std::uint64_t k) const;
 };
 
 // One drawn variable of a Monte Carlo study.

@@ -29,13 +29,13 @@ TEST(GridSpec, ValueLists) {
     for (const Case& c : cases) {
         GridAxis axis;
         ASSERT_EQ(parse_grid_spec(c.spec, axis), "") << c.spec;
-        ASSERT_EQ(axis.values.size(), c.values.size()) << c.spec;
+        ASSERT_EQ(axis.size(), c.values.size()) << c.spec;
         for (std::size_t k = 0; k < c.values.size(); ++k) {
             // Log spacing goes through pow: equal to a few units in the last place.
             if (c.log && k != 0 && k + 1 != c.values.size()) {
-                EXPECT_NEAR(axis.values[k], c.values[k], 1e-12 * std::fabs(c.values[k])) << c.spec;
+                EXPECT_NEAR(axis.value(k), c.values[k], 1e-12 * std::fabs(c.values[k])) << c.spec;
             } else {
-                EXPECT_EQ(axis.values[k], c.values[k]) << c.spec << " value " << k;
+                EXPECT_EQ(axis.value(k), c.values[k]) << c.spec << " value " << k;
             }
         }
         EXPECT_EQ(axis.logarithmic, c.log) << c.spec;
@@ -82,7 +82,11 @@ TEST(DrawSpec, FormsAndErrors) {
 TEST(Study, TwoVariablesFirstFastest) {
     Study s;
     s.base.VCONT = 50000.0;
-    s.axes = {{4, {1.0, 2.0, 3.0}}, {6, {10.0, 20.0}}};  // VPS, UPS
+    s.axes.resize(2);
+    s.axes[0].variable = 4;  // VPS, a range
+    ASSERT_EQ(parse_grid_spec("1:3:3", s.axes[0]), "");
+    s.axes[1].variable = 6;  // UPS, a list
+    ASSERT_EQ(parse_grid_spec("10,20", s.axes[1]), "");
     ASSERT_EQ(s.case_count(), 6u);
     const double want[6][2] = {{1, 10}, {2, 10}, {3, 10}, {1, 20}, {2, 20}, {3, 20}};
     for (std::uint64_t i = 0; i < 6; ++i) {
