@@ -14,10 +14,10 @@ bool parse_unsigned(std::string_view text, std::uint64_t& n) {
 }  // namespace
 
 const char* usage_text() {
-    return "usage: vaultmix-sweep [-o FILE] [--threads N] [--plot FILE.svg] [--part K/N] DECK VAR=SPEC [VAR=SPEC]\n"
+    return "usage: vaultmix-sweep [-o FILE] [--threads N] [--plot FILE.svg] [--part K/N] DECK VAR=VALUES [VAR=VALUES]\n"
            "       vaultmix-sweep --samples N [--seed S] [options] DECK VAR=DIST [VAR=DIST]...\n"
            "VAR: VCONT PCONT TCONT TREFK VPS VSPPS UPS\n"
-           "SPEC: FROM:TO:N, FROM:TO:N:log or a comma list; DIST: uniform:A:B or normal:MEAN:SD\n";
+           "VALUES: FROM:TO:N, FROM:TO:N:log or a comma list; DIST: uniform:A:B or normal:MEAN:SD\n";
 }
 
 bool parse_options(int argc, const char* const* argv, Options& o, std::string& error) {
@@ -103,10 +103,10 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
     }
     o.deck = operands[0];
     for (std::size_t k = 1; k < operands.size(); ++k) {
-        o.specs.emplace_back(operands[k]);
+        o.assignments.emplace_back(operands[k]);
     }
-    if (o.specs.empty()) {
-        error = "missing VAR=SPEC after the deck '" + o.deck + "'";
+    if (o.assignments.empty()) {
+        error = "missing VAR=VALUES after the deck '" + o.deck + "'";
         return false;
     }
     return true;

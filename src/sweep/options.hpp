@@ -1,5 +1,5 @@
 // The command line of vaultmix-sweep:
-//   vaultmix-sweep [options] DECK VAR=SPEC [VAR=SPEC]
+//   vaultmix-sweep [options] DECK VAR=VALUES [VAR=VALUES]
 //   vaultmix-sweep [options] --samples N [--seed S] DECK VAR=DIST [VAR=DIST]...
 #pragma once
 
@@ -13,7 +13,7 @@ inline constexpr int USAGE_STATUS = 4;
 
 struct Options {
     std::string deck;
-    std::vector<std::string> specs;  // VAR=SPEC as given
+    std::vector<std::string> assignments;  // VAR=VALUES as given
     std::string output;              // "" for standard output
     std::string plot;                // "" for no plot
     unsigned threads = 0;            // 0: every core

@@ -60,13 +60,13 @@ bool parse_real(std::string_view text, double& x) {
            std::isfinite(x);
 }
 
-std::string parse_grid_spec(std::string_view spec, GridAxis& axis) {
+std::string parse_grid_values(std::string_view text, GridAxis& axis) {
     axis.values.clear();
     axis.points = 0;
     axis.logarithmic = false;
-    const auto ranged = split(spec, ':');
+    const auto ranged = split(text, ':');
     if (ranged.size() == 1) {
-        for (std::string_view item : split(spec, ',')) {
+        for (std::string_view item : split(text, ',')) {
             double x;
             if (!parse_real(item, x)) {
                 return "not a number: " + quoted(item);
@@ -112,8 +112,8 @@ double GridAxis::value(std::uint64_t k) const {
     return logarithmic ? from * std::pow(to / from, t) : from + (to - from) * t;
 }
 
-std::string parse_draw_spec(std::string_view spec, Draw& draw) {
-    const auto parts = split(spec, ':');
+std::string parse_draw(std::string_view text, Draw& draw) {
+    const auto parts = split(text, ':');
     if (parts.size() != 3 || (parts[0] != "uniform" && parts[0] != "normal")) {
         return "expected uniform:A:B or normal:MEAN:SD";
     }

@@ -37,7 +37,7 @@ struct GridAxis {
     std::vector<double> values;  // a list; empty for a range
     double from = 0.0, to = 0.0;
     std::uint64_t points = 0;    // a range's N
-    bool logarithmic = false;    // from a FROM:TO:N:log spec
+    bool logarithmic = false;    // from FROM:TO:N:log
 
     std::uint64_t size() const { return values.empty() ? points : values.size(); }
     // Value k < size(): the range's ends exactly as given.
@@ -66,12 +66,12 @@ struct Study {
     DeckValues case_values(std::uint64_t index) const;
 };
 
-// Parses the SPEC of a grid variable: FROM:TO:N, FROM:TO:N:log or a comma
+// Parses the VALUES of a grid variable: FROM:TO:N, FROM:TO:N:log or a comma
 // list. Returns an error text naming what is wrong, or "" on success.
-std::string parse_grid_spec(std::string_view spec, GridAxis& axis);
+std::string parse_grid_values(std::string_view text, GridAxis& axis);
 
 // Parses uniform:A:B or normal:MEAN:SD. Returns an error text or "".
-std::string parse_draw_spec(std::string_view spec, Draw& draw);
+std::string parse_draw(std::string_view text, Draw& draw);
 
 // Parses a whole decimal number as a double (finite only).
 bool parse_real(std::string_view text, double& x);

@@ -36,34 +36,34 @@ int usage_error(const std::string& what) {
     return USAGE_STATUS;
 }
 
-// Turns the VAR=SPEC operands into the study's axes or draws; "" or an error.
+// Turns the VAR=VALUES operands into the study's axes or draws; "" or an error.
 std::string make_study(const Options& o, Study& study) {
     bool seen[VARIABLE_COUNT] = {};
-    for (const std::string& arg : o.specs) {
+    for (const std::string& arg : o.assignments) {
         const std::size_t eq = arg.find('=');
         const std::string name = arg.substr(0, eq);
         const auto variable = variable_index(name);
         if (eq == std::string::npos || !variable) {
-            return "'" + arg + "': expected VAR=SPEC with VAR one of VCONT PCONT TCONT TREFK VPS VSPPS UPS";
+            return "'" + arg + "': expected VAR=VALUES with VAR one of VCONT PCONT TCONT TREFK VPS VSPPS UPS";
         }
         if (seen[*variable]) {
             return "'" + arg + "': " + name + " is varied twice";
         }
         seen[*variable] = true;
-        const std::string_view spec = std::string_view(arg).substr(eq + 1);
+        const std::string_view text = std::string_view(arg).substr(eq + 1);
         std::string why;
         if (o.samples > 0) {
             Draw draw;
             draw.variable = *variable;
-            why = parse_draw_spec(spec, draw);
+            why = parse_draw(text, draw);
             study.draws.push_back(draw);
         } else {
-            if (spec.starts_with("uniform:") || spec.starts_with("normal:")) {
+            if (text.starts_with("uniform:") || text.starts_with("normal:")) {
                 return "'" + arg + "': a distribution needs --samples N";
             }
             GridAxis axis;
             axis.variable = *variable;
-            why = parse_grid_spec(spec, axis);
+            why = parse_grid_values(text, axis);
             study.axes.push_back(std::move(axis));
         }
         if (!why.empty()) {
@@ -71,7 +71,7 @@ std::string make_study(const Options& o, Study& study) {
         }
     }
     if (o.samples == 0 && study.axes.size() > 2) {
-        return "'" + o.specs[2] + "': a grid study varies one or two variables";
+        return "'" + o.assignments[2] + "': a grid study varies one or two variables";
     }
     study.samples = o.samples;
     study.seed = o.seed;

@@ -191,7 +191,7 @@ TEST(SweepArguments, UsageErrorsExitFourNamingTheArgument) {
     dir.write("base.dat", BASE);
     const std::pair<std::vector<std::string>, const char*> cases[] = {
         {{}, "missing DECK"},
-        {{"base.dat"}, "missing VAR=SPEC"},
+        {{"base.dat"}, "missing VAR=VALUES"},
         {{"base.dat", "VOLUME=1:2:3"}, "'VOLUME=1:2:3'"},
         {{"base.dat", "VPS"}, "'VPS'"},
         {{"base.dat", "VPS=1:2:x"}, "'VPS=1:2:x': N is not a count"},

@@ -28,7 +28,7 @@ TEST(Options, AcceptedForms) {
     EXPECT_EQ(o.seed, 9u);
     EXPECT_EQ(o.plot, "p.svg");
     EXPECT_EQ(o.deck, "deck.dat");
-    EXPECT_EQ(o.specs, (std::vector<std::string>{"VPS=uniform:1:2", "TCONT=normal:3:1"}));
+    EXPECT_EQ(o.assignments, (std::vector<std::string>{"VPS=uniform:1:2", "TCONT=normal:3:1"}));
     Options dash;
     ASSERT_TRUE(parse({"--", "-deck", "VPS=1"}, dash, error));
     EXPECT_EQ(dash.deck, "-deck");
@@ -37,7 +37,7 @@ TEST(Options, AcceptedForms) {
 TEST(Options, ErrorsNameTheArgument) {
     const std::pair<std::vector<const char*>, const char*> cases[] = {
         {{}, "missing DECK"},
-        {{"deck.dat"}, "missing VAR=SPEC after the deck 'deck.dat'"},
+        {{"deck.dat"}, "missing VAR=VALUES after the deck 'deck.dat'"},
         {{"--frobnicate", "d", "VPS=1"}, "unknown option '--frobnicate'"},
         {{"d", "VPS=1", "--threads"}, "option '--threads' needs a value"},
         {{"--threads", "0", "d", "VPS=1"}, "'--threads 0'"},

@@ -10,9 +10,9 @@
 namespace vaultmix::sweep {
 namespace {
 
-TEST(GridSpec, ValueLists) {
+TEST(GridValues, ValueLists) {
     struct Case {
-        const char* spec;
+        const char* text;
         std::vector<double> values;
         bool log;
     };
@@ -28,21 +28,21 @@ TEST(GridSpec, ValueLists) {
     };
     for (const Case& c : cases) {
         GridAxis axis;
-        ASSERT_EQ(parse_grid_spec(c.spec, axis), "") << c.spec;
-        ASSERT_EQ(axis.size(), c.values.size()) << c.spec;
+        ASSERT_EQ(parse_grid_values(c.text, axis), "") << c.text;
+        ASSERT_EQ(axis.size(), c.values.size()) << c.text;
         for (std::size_t k = 0; k < c.values.size(); ++k) {
             // Log spacing goes through pow: equal to a few units in the last place.
             if (c.log && k != 0 && k + 1 != c.values.size()) {
-                EXPECT_NEAR(axis.value(k), c.values[k], 1e-12 * std::fabs(c.values[k])) << c.spec;
+                EXPECT_NEAR(axis.value(k), c.values[k], 1e-12 * std::fabs(c.values[k])) << c.text;
             } else {
-                EXPECT_EQ(axis.value(k), c.values[k]) << c.spec << " value " << k;
+                EXPECT_EQ(axis.value(k), c.values[k]) << c.text << " value " << k;
             }
         }
-        EXPECT_EQ(axis.logarithmic, c.log) << c.spec;
+        EXPECT_EQ(axis.logarithmic, c.log) << c.text;
     }
 }
 
-TEST(GridSpec, ErrorsNameTheFault) {
+TEST(GridValues, ErrorsNameTheFault) {
     const std::pair<const char*, const char*> cases[] = {
         {"", "not a number"},
         {"1,,2", "not a number: ''"},
@@ -59,23 +59,23 @@ TEST(GridSpec, ErrorsNameTheFault) {
         {"1e400", "not a number"},
         {"nan", "not a number"},
     };
-    for (const auto& [spec, why] : cases) {
+    for (const auto& [text, why] : cases) {
         GridAxis axis;
-        const std::string error = parse_grid_spec(spec, axis);
-        EXPECT_NE(error.find(why), std::string::npos) << spec << " gave: " << error;
+        const std::string error = parse_grid_values(text, axis);
+        EXPECT_NE(error.find(why), std::string::npos) << text << " gave: " << error;
     }
 }
 
-TEST(DrawSpec, FormsAndErrors) {
+TEST(Draws, FormsAndErrors) {
     Draw d;
-    ASSERT_EQ(parse_draw_spec("uniform:1:2", d), "");
+    ASSERT_EQ(parse_draw("uniform:1:2", d), "");
     EXPECT_EQ(d.kind, Draw::Kind::uniform);
-    ASSERT_EQ(parse_draw_spec("normal:30:2.5", d), "");
+    ASSERT_EQ(parse_draw("normal:30:2.5", d), "");
     EXPECT_EQ(d.kind, Draw::Kind::normal);
     EXPECT_EQ(d.a, 30.0);
     EXPECT_EQ(d.b, 2.5);
     for (const char* bad : {"uniform:2:1", "normal:1:-1", "gauss:1:2", "uniform:1", "normal:1:x"}) {
-        EXPECT_NE(parse_draw_spec(bad, d), "") << bad;
+        EXPECT_NE(parse_draw(bad, d), "") << bad;
     }
 }
 
@@ -84,9 +84,9 @@ TEST(Study, TwoVariablesFirstFastest) {
     s.base.VCONT = 50000.0;
     s.axes.resize(2);
     s.axes[0].variable = 4;  // VPS, a range
-    ASSERT_EQ(parse_grid_spec("1:3:3", s.axes[0]), "");
+    ASSERT_EQ(parse_grid_values("1:3:3", s.axes[0]), "");
     s.axes[1].variable = 6;  // UPS, a list
-    ASSERT_EQ(parse_grid_spec("10,20", s.axes[1]), "");
+    ASSERT_EQ(parse_grid_values("10,20", s.axes[1]), "");
     ASSERT_EQ(s.case_count(), 6u);
     const double want[6][2] = {{1, 10}, {2, 10}, {3, 10}, {1, 20}, {2, 20}, {3, 20}};
     for (std::uint64_t i = 0; i < 6; ++i) {
