@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <csignal>
 #include <cstdlib>
 #include <set>
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -382,6 +385,48 @@ TEST(SweepManual, RendersWithoutWarningsAndNamesEveryOption) {
                              "--plot", "--output", "uniform:", "normal:", ":log", "Wilks"}) {
         EXPECT_NE(text.find(word), std::string::npos) << word;
     }
+}
+
+}  // namespace
+}  // namespace vaultmix::testing
+
+
+namespace vaultmix::testing {
+namespace {
+
+// A long study on a terminal shows its progress line; the test reads the
+// terminal until the line appears, then stops the study.
+TEST(SweepProgress, ShownOnATerminalForALongStudy) {
+    TempDir dir;
+    dir.write("base.dat", BASE);
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0) << "no pseudo-terminal";
+    if (pid == 0) {
+        // Standard output away from the terminal; standard error stays on it.
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+        ::execl(SWEEP, SWEEP, "base.dat", "VPS=10:1500:1000000", "TCONT=10:60:1000000", nullptr);
+        ::_exit(127);
+    }
+    std::string seen;
+    bool shown = false;
+    char buf[4096];
+    while (!shown) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, -1) < 0) continue;
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0) break;  // the study ended (it should not, with 10^12 cases)
+        seen.append(buf, static_cast<std::size_t>(n));
+        shown = seen.find(" of 1000000000000 cases (") != std::string::npos;
+    }
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+    EXPECT_TRUE(shown) << seen;
+    EXPECT_EQ(seen.rfind("\rvaultmix-sweep: ", 0), 0u) << seen;
 }
 
 }  // namespace
