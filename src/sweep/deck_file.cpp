@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "run/deck_input.hpp"
@@ -110,6 +111,12 @@ DeckValues read_deck_file(const std::string& path) {
         bool with_os_line;
         const int number = diagnostic_for_open(err, with_os_line);
         deck_failure(number, path, with_os_line ? err : 0);
+    }
+    // vaultmix opens its deck for writing too, which a directory refuses.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        deck_failure(DIAG_OPEN_FAILURE, path, EISDIR);
     }
     std::string text;
     char chunk[65536];

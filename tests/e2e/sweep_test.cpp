@@ -247,6 +247,15 @@ TEST(SweepDeck, MissingDeckIsNotCreated) {
     EXPECT_FALSE(dir.exists("nothing.dat"));
 }
 
+TEST(SweepDeck, DirectoryAsDeckGivesVaultmixStatus) {
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.file("vaultmix.dat").c_str(), 0755), 0);
+    const RunResult reference = run_vaultmix(dir.path());
+    const SweepRun r = sweep(dir, {"vaultmix.dat", "VPS=1"});
+    EXPECT_EQ(r.status, reference.exit_status);
+    EXPECT_NE(r.err.find("Is a directory"), std::string::npos) << r.err;
+}
+
 TEST(SweepStudy, PartsJoinedEqualTheWhole) {
     TempDir dir;
     dir.write("base.dat", BASE);
