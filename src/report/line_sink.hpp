@@ -13,6 +13,12 @@ inline constexpr int CONSOLE_CHANNEL = -1;
 class LineSink {
 public:
     virtual void put_line(int channel, const char* bytes, std::size_t size) = 0;
+    // False when the sink discards the channel's lines: write_layout then
+    // skips editing them. Computed figures never depend on it.
+    virtual bool wants(int channel) const {
+        (void)channel;
+        return true;
+    }
 
 protected:
     ~LineSink() = default;

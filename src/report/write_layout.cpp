@@ -49,6 +49,9 @@ struct LineBuffer {
 
 void write_layout(LineSink& sink, int channel, const Layout& layout,
                   std::span<const FieldValue> values) {
+    if (!sink.wants(channel)) {
+        return;
+    }
     LineBuffer line;
     std::size_t next = 0;
     // Every exponent field of the layouts follows a scale of 1 (one digit

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Throughput of vaultmix-sweep against running vaultmix once per case
+# directory, on the bundled reference deck.
+#
+#   bench/sweep.sh BUILD_DIR [CASES] [DIRS]
+#
+# CASES (default 1000000) cases of a VPS x TCONT grid through vaultmix-sweep
+# on every core and on one thread, CSV to a file; DIRS (default 500) case
+# directories with the same kind of decks, vaultmix run in each by a shell
+# loop and by xargs -P on every core. Prints cases per second and the ratio.
+set -euo pipefail
+
+[ $# -ge 1 ] || { sed -n '5p' "$0" | sed 's/^# //' >&2; exit 2; }
+build=$(cd "$1" && pwd)
+cases=${2:-1000000}
+dirs=${3:-500}
+src=$(cd "$(dirname "$0")/.." && pwd)
+deck="$src/examples/reference/vaultmix.dat"
+cmake --build "$build" -j2 --target vaultmix vaultmix-sweep >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+now() { date +%s.%N; }
+rate() { awk -v n="$1" -v t0="$2" -v t1="$3" 'BEGIN { printf "%.0f", n / (t1 - t0) }'; }
+
+n_vps=1000
+n_t=$(( (cases + n_vps - 1) / n_vps ))
+total=$(( n_vps * n_t ))
+cores=$(nproc)
+
+t0=$(now); "$build/vaultmix-sweep" -o "$work/all.csv" "$deck" VPS=10:1500:$n_vps TCONT=10:60:$n_t; t1=$(now)
+sweep_all=$(rate "$total" "$t0" "$t1")
+t0=$(now); "$build/vaultmix-sweep" --threads 1 -o "$work/one.csv" "$deck" VPS=10:1500:$n_vps TCONT=10:60:$n_t; t1=$(now)
+sweep_one=$(rate "$total" "$t0" "$t1")
+cmp -s "$work/all.csv" "$work/one.csv" || { echo "thread counts disagree" >&2; exit 1; }
+
+# The first DIRS rows of the study as case directories.
+sed -n "2,$((dirs + 1))p" "$work/all.csv" | awk -F, -v w="$work" '{
+  d = sprintf("%s/case%06d", w, NR); system("mkdir " d)
+  printf "Containment\n%s %s %s %s\nPrimary system\n%s %s %s\n", $1, $2, $3, $4, $5, $6, $7 > (d "/vaultmix.dat")
+  close(d "/vaultmix.dat") }'
+t0=$(now)
+for d in "$work"/case*; do (cd "$d" && "$build/vaultmix" >/dev/null 2>&1) || true; done
+t1=$(now)
+dir_loop=$(rate "$dirs" "$t0" "$t1")
+t0=$(now)
+printf '%s\n' "$work"/case* | xargs -P "$cores" -I{} sh -c 'cd "$1" && "$2" >/dev/null 2>&1 || true' _ {} "$build/vaultmix"
+t1=$(now)
+dir_par=$(rate "$dirs" "$t0" "$t1")
+
+echo "machine: $cores cores; deck: examples/reference/vaultmix.dat, VPS x TCONT grid"
+echo "vaultmix-sweep, $total cases, $cores threads: $sweep_all cases/s"
+echo "vaultmix-sweep, $total cases, 1 thread:   $sweep_one cases/s"
+echo "vaultmix per directory, $dirs cases, shell loop:       $dir_loop cases/s"
+echo "vaultmix per directory, $dirs cases, xargs -P $cores:  $dir_par cases/s"
+awk -v a="$sweep_all" -v b="$dir_par" 'BEGIN { printf "ratio, every core both ways: %.0f\n", a / b }'

@@ -1,0 +1,17 @@
+// The study's base deck, read by vaultmix's own deck reader from a file that
+// is opened read-only and never created. A bad deck ends the program with
+// vaultmix's diagnostic number as exit status and its message on standard
+// error:
+//   vaultmix-sweep: severe (24): end-of-file during read, unit 5, file /dir/deck.dat
+#pragma once
+
+#include <string>
+
+#include "run/startup.hpp"
+
+namespace vaultmix::sweep {
+
+// Returns the deck's seven values, or ends the process (never returns then).
+DeckValues read_deck_file(const std::string& path);
+
+}  // namespace vaultmix::sweep

@@ -1,0 +1,33 @@
+// The command line of vaultmix-sweep:
+//   vaultmix-sweep [options] DECK VAR=VALUES [VAR=VALUES]
+//   vaultmix-sweep [options] --samples N [--seed S] DECK VAR=DIST [VAR=DIST]...
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vaultmix::sweep {
+
+inline constexpr int USAGE_STATUS = 4;
+
+struct Options {
+    std::string deck;
+    std::vector<std::string> assignments;  // VAR=VALUES as given
+    std::string output;              // "" for standard output
+    std::string plot;                // "" for no plot
+    unsigned threads = 0;            // 0: every core
+    std::uint64_t samples = 0;       // 0: a grid study
+    std::uint64_t seed = 0;
+    std::uint64_t part = 1;          // K of --part K/N
+    std::uint64_t parts = 1;         // N of --part K/N
+    bool help = false;
+};
+
+// Parses argv[1..]; on a bad argument returns false with `error` naming it.
+bool parse_options(int argc, const char* const* argv, Options& options, std::string& error);
+
+// The usage text, ending in a line feed.
+const char* usage_text();
+
+}  // namespace vaultmix::sweep

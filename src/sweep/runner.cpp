@@ -1,0 +1,132 @@
+#include "sweep/runner.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "sweep/case_run.hpp"
+
+namespace vaultmix::sweep {
+namespace {
+
+void append_plot_number(std::string& out, double x) {
+    char buf[32];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
+}
+
+void compute_block(const Study& study, const RunSettings& s, Block& b) {
+    b.csv.clear();
+    b.plot.clear();
+    b.no_root = b.not_converged = b.outside = 0;
+    b.TFIN.clear();
+    b.PTFIN.clear();
+    const int x_variable = study.monte_carlo() ? study.draws[0].variable : study.axes[0].variable;
+    const std::uint64_t group = study.monte_carlo() ? 0 : study.axes[0].size();
+    for (std::uint64_t i = b.first; i < b.first + b.count; ++i) {
+        const DeckValues d = study.case_values(i);
+        const CaseResult r = run_case(d);
+        append_row(b.csv, d, r);
+        const bool figures = r.search.end != SearchEnd::no_root;
+        b.no_root += r.search.end == SearchEnd::no_root;
+        b.not_converged += r.search.end == SearchEnd::not_converged;
+        b.outside += figures && !r.physical;
+        if (s.keep_figures && r.search.end == SearchEnd::converged) {
+            b.TFIN.push_back(r.search.TFIN);
+            b.PTFIN.push_back(r.search.PTFIN);
+        }
+        if (s.plot_data) {
+            if (group != 0 && i % group == 0 && i != s.first) {
+                b.plot += "\n\n";
+            }
+            append_plot_number(b.plot, value_of(d, x_variable));
+            if (r.search.end == SearchEnd::converged) {
+                b.plot += ' ';
+                append_plot_number(b.plot, r.search.PTFIN / 1e6);
+                b.plot += ' ';
+                append_plot_number(b.plot, r.search.TFIN);
+                b.plot += r.physical ? " 0\n" : " 1\n";
+            } else {
+                b.plot += " NaN NaN 0\n";
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void run_cases(const Study& study, const RunSettings& s,
+               const std::function<void(const Block&)>& deliver) {
+    const std::uint64_t total = s.last - s.first;
+    if (total == 0) {
+        return;
+    }
+    const unsigned threads = std::max(1u, s.threads);
+    // Blocks small enough to spread a short study over every thread and to
+    // keep the window small, large enough to make the hand-over cheap.
+    const std::uint64_t size = std::clamp<std::uint64_t>(total / (threads * 8ull), 1, 2048);
+    const std::uint64_t blocks = (total + size - 1) / size;
+    const std::uint64_t window = 4ull * threads;
+
+    struct Slot {
+        Block block;
+        bool ready = false;
+    };
+    std::vector<Slot> slots(window);
+    std::mutex m;
+    std::condition_variable filled, freed;
+    std::uint64_t claimed = 0;    // blocks handed to workers
+    std::uint64_t delivered = 0;  // blocks passed to deliver
+
+    auto worker = [&] {
+        Block local;
+        for (;;) {
+            std::uint64_t k;
+            {
+                std::unique_lock lock(m);
+                freed.wait(lock, [&] { return claimed >= blocks || claimed < delivered + window; });
+                if (claimed >= blocks) {
+                    return;
+                }
+                k = claimed++;
+            }
+            local.first = s.first + k * size;
+            local.count = std::min(size, s.last - local.first);
+            compute_block(study, s, local);
+            {
+                std::lock_guard lock(m);
+                Slot& slot = slots[k % window];
+                std::swap(slot.block, local);
+                slot.ready = true;
+            }
+            filled.notify_one();
+        }
+    };
+
+    std::vector<std::thread> pool;
+    pool.reserve(threads);
+    for (unsigned t = 0; t < threads; ++t) {
+        pool.emplace_back(worker);
+    }
+    for (std::uint64_t k = 0; k < blocks; ++k) {
+        Slot& slot = slots[k % window];
+        {
+            std::unique_lock lock(m);
+            filled.wait(lock, [&] { return slot.ready; });
+        }
+        // The slot is this thread's until it is marked free again.
+        deliver(slot.block);
+        {
+            std::lock_guard lock(m);
+            slot.ready = false;
+            ++delivered;
+        }
+        freed.notify_all();
+    }
+    for (std::thread& t : pool) {
+        t.join();
+    }
+}
+
+}  // namespace vaultmix::sweep

@@ -1,0 +1,163 @@
+// Value lists, draws and the case-to-values mapping.
+#include "sweep/study.hpp"
+
+#include <charconv>
+#include <cmath>
+
+#include "sweep/random.hpp"
+
+namespace vaultmix::sweep {
+namespace {
+
+constexpr std::uint64_t MAX_GRID_POINTS = 100'000'000;
+
+// Splits on ':' into at most `limit` parts (more means too many).
+std::vector<std::string_view> split(std::string_view s, char sep) {
+    std::vector<std::string_view> parts;
+    for (;;) {
+        const std::size_t at = s.find(sep);
+        parts.push_back(s.substr(0, at));
+        if (at == std::string_view::npos) {
+            return parts;
+        }
+        s.remove_prefix(at + 1);
+    }
+}
+
+bool parse_count(std::string_view text, std::uint64_t& n) {
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), n);
+    return !text.empty() && r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+
+std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+
+}  // namespace
+
+std::optional<int> variable_index(std::string_view name) {
+    for (int i = 0; i < VARIABLE_COUNT; ++i) {
+        if (VARIABLE_NAMES[i] == name) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+double& value_of(DeckValues& d, int variable) {
+    double* const fields[] = {&d.VCONT, &d.PCONT, &d.TCONT, &d.TREFK, &d.VPS, &d.VSPPS, &d.UPS};
+    return *fields[variable];
+}
+
+double value_of(const DeckValues& d, int variable) {
+    return value_of(const_cast<DeckValues&>(d), variable);
+}
+
+bool parse_real(std::string_view text, double& x) {
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), x);
+    return !text.empty() && r.ec == std::errc() && r.ptr == text.data() + text.size() &&
+           std::isfinite(x);
+}
+
+std::string parse_grid_values(std::string_view text, GridAxis& axis) {
+    axis.values.clear();
+    axis.points = 0;
+    axis.logarithmic = false;
+    const auto ranged = split(text, ':');
+    if (ranged.size() == 1) {
+        for (std::string_view item : split(text, ',')) {
+            double x;
+            if (!parse_real(item, x)) {
+                return "not a number: " + quoted(item);
+            }
+            axis.values.push_back(x);
+        }
+        return "";
+    }
+    if (ranged.size() != 3 && ranged.size() != 4) {
+        return "expected FROM:TO:N, FROM:TO:N:log or a comma list";
+    }
+    double from, to;
+    std::uint64_t n;
+    if (!parse_real(ranged[0], from)) return "FROM is not a number: " + quoted(ranged[0]);
+    if (!parse_real(ranged[1], to)) return "TO is not a number: " + quoted(ranged[1]);
+    if (!parse_count(ranged[2], n) || n == 0 || n > MAX_GRID_POINTS) {
+        return "N is not a count from 1 to 100000000: " + quoted(ranged[2]);
+    }
+    if (ranged.size() == 4) {
+        if (ranged[3] != "log") return "unknown spacing " + quoted(ranged[3]) + " (only 'log')";
+        if (!(from > 0.0 && to > 0.0) && !(from < 0.0 && to < 0.0)) {
+            return "log spacing needs FROM and TO of the same sign, not zero";
+        }
+        axis.logarithmic = true;
+    }
+    axis.from = from;
+    axis.to = to;
+    axis.points = n;
+    return "";
+}
+
+double GridAxis::value(std::uint64_t k) const {
+    if (!values.empty()) {
+        return values[k];
+    }
+    if (k == 0) {
+        return from;
+    }
+    if (k == points - 1) {
+        return to;
+    }
+    const double t = static_cast<double>(k) / static_cast<double>(points - 1);
+    return logarithmic ? from * std::pow(to / from, t) : from + (to - from) * t;
+}
+
+std::string parse_draw(std::string_view text, Draw& draw) {
+    const auto parts = split(text, ':');
+    if (parts.size() != 3 || (parts[0] != "uniform" && parts[0] != "normal")) {
+        return "expected uniform:A:B or normal:MEAN:SD";
+    }
+    if (!parse_real(parts[1], draw.a)) return "not a number: " + quoted(parts[1]);
+    if (!parse_real(parts[2], draw.b)) return "not a number: " + quoted(parts[2]);
+    if (parts[0] == "uniform") {
+        draw.kind = Draw::Kind::uniform;
+        if (!(draw.a <= draw.b)) return "uniform needs A <= B";
+    } else {
+        draw.kind = Draw::Kind::normal;
+        if (!(draw.b >= 0.0)) return "normal needs SD >= 0";
+    }
+    return "";
+}
+
+std::uint64_t Study::case_count() const {
+    if (monte_carlo()) {
+        return samples;
+    }
+    std::uint64_t n = 1;
+    for (const GridAxis& a : axes) {
+        n *= a.size();
+    }
+    return n;
+}
+
+DeckValues Study::case_values(std::uint64_t index) const {
+    DeckValues d = base;
+    if (monte_carlo()) {
+        std::mt19937_64 g = case_generator(seed, index);
+        for (const Draw& draw : draws) {
+            value_of(d, draw.variable) =
+                draw.kind == Draw::Kind::uniform
+                    ? draw.a + (draw.b - draw.a) * uniform01(g)
+                    : draw.a + draw.b * standard_normal(g);
+        }
+        return d;
+    }
+    for (const GridAxis& a : axes) {
+        const std::uint64_t n = a.size();
+        value_of(d, a.variable) = a.value(index % n);
+        index /= n;
+    }
+    return d;
+}
+
+}  // namespace vaultmix::sweep

@@ -1,0 +1,79 @@
+// A parameter study: the base deck, the varied deck values and how each
+// case's seven values follow from its index. A grid study runs every
+// combination of one or two value lists (the first varies fastest); a Monte
+// Carlo study draws each varied value of case i from its own generator,
+// seeded from (seed, i), so a case never depends on the order or the thread
+// it runs in.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run/startup.hpp"
+
+namespace vaultmix::sweep {
+
+inline constexpr int VARIABLE_COUNT = 7;
+// Deck order: VCONT PCONT TCONT TREFK VPS VSPPS UPS.
+inline constexpr std::array<std::string_view, VARIABLE_COUNT> VARIABLE_NAMES = {
+    "VCONT", "PCONT", "TCONT", "TREFK", "VPS", "VSPPS", "UPS"};
+inline constexpr std::array<std::string_view, VARIABLE_COUNT> VARIABLE_UNITS = {
+    "m3", "Pa", "°C", "K", "m3", "m3/kg", "J/kg"};
+
+// The variable's index in deck order, or nothing.
+std::optional<int> variable_index(std::string_view name);
+
+double& value_of(DeckValues& deck, int variable);
+double value_of(const DeckValues& deck, int variable);
+
+// One swept variable of a grid study: a list of values, or a range whose
+// values are computed when needed (so a long range takes no memory).
+struct GridAxis {
+    int variable = 0;
+    std::vector<double> values;  // a list; empty for a range
+    double from = 0.0, to = 0.0;
+    std::uint64_t points = 0;    // a range's N
+    bool logarithmic = false;    // from FROM:TO:N:log
+
+    std::uint64_t size() const { return values.empty() ? points : values.size(); }
+    // Value k < size(): the range's ends exactly as given.
+    double value(std::uint64_t k) const;
+};
+
+// One drawn variable of a Monte Carlo study.
+struct Draw {
+    enum class Kind { uniform, normal };
+    int variable = 0;
+    Kind kind = Kind::uniform;
+    double a = 0.0;  // uniform: low end; normal: mean
+    double b = 0.0;  // uniform: high end; normal: standard deviation
+};
+
+struct Study {
+    DeckValues base;
+    std::vector<GridAxis> axes;  // grid study: one or two
+    std::vector<Draw> draws;     // Monte Carlo study: one or more
+    std::uint64_t samples = 0;   // Monte Carlo: number of cases
+    std::uint64_t seed = 0;
+
+    bool monte_carlo() const { return !draws.empty(); }
+    std::uint64_t case_count() const;
+    // The seven deck values of case `index` (0-based, < case_count()).
+    DeckValues case_values(std::uint64_t index) const;
+};
+
+// Parses the VALUES of a grid variable: FROM:TO:N, FROM:TO:N:log or a comma
+// list. Returns an error text naming what is wrong, or "" on success.
+std::string parse_grid_values(std::string_view text, GridAxis& axis);
+
+// Parses uniform:A:B or normal:MEAN:SD. Returns an error text or "".
+std::string parse_draw(std::string_view text, Draw& draw);
+
+// Parses a whole decimal number as a double (finite only).
+bool parse_real(std::string_view text, double& x);
+
+}  // namespace vaultmix::sweep

@@ -1,0 +1,230 @@
+#include "sweep/sweep.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "sweep/case_run.hpp"
+#include "sweep/deck_file.hpp"
+#include "sweep/options.hpp"
+#include "sweep/plot.hpp"
+#include "sweep/runner.hpp"
+#include "sweep/study.hpp"
+#include "sweep/summary.hpp"
+
+namespace vaultmix::sweep {
+namespace {
+
+constexpr int OPEN_FAILURE_STATUS = 30;
+constexpr int WRITE_FAILURE_STATUS = 38;
+
+void to_stderr(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+int usage_error(const std::string& what) {
+    to_stderr("vaultmix-sweep: usage error: " + what + "\n" + usage_text());
+    return USAGE_STATUS;
+}
+
+// Turns the VAR=VALUES operands into the study's axes or draws; "" or an error.
+std::string make_study(const Options& o, Study& study) {
+    bool seen[VARIABLE_COUNT] = {};
+    for (const std::string& arg : o.assignments) {
+        const std::size_t eq = arg.find('=');
+        const std::string name = arg.substr(0, eq);
+        const auto variable = variable_index(name);
+        if (eq == std::string::npos || !variable) {
+            return "'" + arg + "': expected VAR=VALUES with VAR one of VCONT PCONT TCONT TREFK VPS VSPPS UPS";
+        }
+        if (seen[*variable]) {
+            return "'" + arg + "': " + name + " is varied twice";
+        }
+        seen[*variable] = true;
+        const std::string_view text = std::string_view(arg).substr(eq + 1);
+        std::string why;
+        if (o.samples > 0) {
+            Draw draw;
+            draw.variable = *variable;
+            why = parse_draw(text, draw);
+            study.draws.push_back(draw);
+        } else {
+            if (text.starts_with("uniform:") || text.starts_with("normal:")) {
+                return "'" + arg + "': a distribution needs --samples N";
+            }
+            GridAxis axis;
+            axis.variable = *variable;
+            why = parse_grid_values(text, axis);
+            study.axes.push_back(std::move(axis));
+        }
+        if (!why.empty()) {
+            return "'" + arg + "': " + why;
+        }
+    }
+    if (o.samples == 0 && study.axes.size() > 2) {
+        return "'" + o.assignments[2] + "': a grid study varies one or two variables";
+    }
+    study.samples = o.samples;
+    study.seed = o.seed;
+    return "";
+}
+
+// Buffered writes of the CSV; a failure ends the program with status 38.
+class Output {
+public:
+    explicit Output(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+    void add(const std::string& text) {
+        buffer_ += text;
+        if (buffer_.size() >= (1u << 20)) flush();
+    }
+    void flush() {
+        const char* p = buffer_.data();
+        std::size_t left = buffer_.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fd_, p, left);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                to_stderr("vaultmix-sweep: error writing " + name_ + ": " + std::strerror(errno) + "\n");
+                std::_Exit(WRITE_FAILURE_STATUS);
+            }
+            p += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        buffer_.clear();
+    }
+    void close() {
+        flush();
+        if (fd_ != STDOUT_FILENO && ::close(fd_) != 0) {
+            to_stderr("vaultmix-sweep: error closing " + name_ + ": " + std::strerror(errno) + "\n");
+            std::_Exit(WRITE_FAILURE_STATUS);
+        }
+    }
+
+private:
+    int fd_;
+    std::string name_;
+    std::string buffer_;
+};
+
+// "N of M cases" on a terminal's standard error, once the study has run a
+// second, at most five times a second.
+class Progress {
+public:
+    explicit Progress(std::uint64_t total)
+        : total_(total), on_(::isatty(STDERR_FILENO) == 1), start_(Clock::now()), last_(start_) {}
+    void update(std::uint64_t done) {
+        if (!on_) return;
+        const auto now = Clock::now();
+        if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(200)) {
+            return;
+        }
+        last_ = now;
+        shown_ = true;
+        to_stderr("\rvaultmix-sweep: " + std::to_string(done) + " of " + std::to_string(total_) +
+                  " cases (" + std::to_string(done * 100 / total_) + " %)");
+    }
+    void clear() {
+        if (shown_) to_stderr("\r\033[K");
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    std::uint64_t total_;
+    bool on_;
+    bool shown_ = false;
+    Clock::time_point start_, last_;
+};
+
+}  // namespace
+
+int sweep_main(int argc, const char* const* argv) {
+    std::signal(SIGPIPE, SIG_IGN);  // a closed pipe fails the write instead
+
+    Options o;
+    std::string error;
+    if (!parse_options(argc, argv, o, error)) {
+        return usage_error(error);
+    }
+    if (o.help) {
+        std::fputs(usage_text(), stdout);
+        return 0;
+    }
+    Study study;
+    if (error = make_study(o, study); !error.empty()) {
+        return usage_error(error);
+    }
+    study.base = read_deck_file(o.deck);
+
+    const std::uint64_t count = study.case_count();
+    RunSettings run;
+    using Wide = unsigned __int128;
+    run.first = static_cast<std::uint64_t>(Wide(count) * (o.part - 1) / o.parts);
+    run.last = static_cast<std::uint64_t>(Wide(count) * o.part / o.parts);
+    run.threads = o.threads != 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
+    run.plot_data = !o.plot.empty();
+    run.keep_figures = study.monte_carlo();
+
+    int fd = STDOUT_FILENO;
+    if (!o.output.empty()) {
+        fd = ::open(o.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            to_stderr("vaultmix-sweep: cannot open " + o.output + ": " + std::strerror(errno) + "\n");
+            return OPEN_FAILURE_STATUS;
+        }
+    }
+    Output out(fd, o.output.empty() ? "standard output" : o.output);
+
+    std::unique_ptr<Plot> plot;
+    if (run.plot_data) {
+        plot = std::make_unique<Plot>(o.plot, study);
+        if (!plot->ok()) {
+            to_stderr("vaultmix-sweep: " + plot->error() + "\n");
+            run.plot_data = false;
+        }
+    }
+
+    if (o.part == 1) {
+        out.add(csv_header());
+    }
+    Tally tally;
+    tally.cases = run.last - run.first;
+    Progress progress(tally.cases);
+    std::uint64_t done = 0;
+    run_cases(study, run, [&](const Block& b) {
+        out.add(b.csv);
+        if (run.plot_data) plot->data(b.plot);
+        tally.no_root += b.no_root;
+        tally.not_converged += b.not_converged;
+        tally.outside += b.outside;
+        tally.TFIN.insert(tally.TFIN.end(), b.TFIN.begin(), b.TFIN.end());
+        tally.PTFIN.insert(tally.PTFIN.end(), b.PTFIN.begin(), b.PTFIN.end());
+        done += b.count;
+        progress.update(done);
+    });
+    progress.clear();
+    out.close();
+
+    if (study.monte_carlo()) {
+        to_stderr(summary_text(tally));
+    }
+    if (plot) {
+        if (plot->ok() && !plot->finish(run.first, run.last)) {
+            to_stderr("vaultmix-sweep: " + plot->error() + "\n");
+        }
+        if (!plot->ok()) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace vaultmix::sweep

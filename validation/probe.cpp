@@ -1,0 +1,80 @@
+// The program's side of the accuracy study, from the library itself:
+//
+//   vaultmix_probe fits T...          T and the five saturation fits at T
+//   vaultmix_probe case V P T TR VPS VSPPS UPS
+//                                     the ending and final figures of that deck
+//
+// Every number is written in the shortest form that reads back to the same
+// double. Report lines are discarded.
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "model/correlations.hpp"
+#include "model/mixstate.hpp"
+#include "model/outside_model.hpp"
+#include "model/search.hpp"
+#include "run/startup.hpp"
+
+namespace {
+
+class Discard final : public vaultmix::LineSink {
+public:
+    void put_line(int, const char*, std::size_t) override {}
+};
+
+bool parse(const char* text, double& x) {
+    const char* end = text + std::strlen(text);
+    const auto r = std::from_chars(text, end, x);
+    return r.ec == std::errc() && r.ptr == end;
+}
+
+void put(std::string& line, double x) {
+    char buf[32];
+    line.append(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
+    line += ' ';
+}
+
+int usage() {
+    std::fputs("usage: vaultmix_probe fits T... | case VCONT PCONT TCONT TREFK VPS VSPPS UPS\n", stderr);
+    return 4;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace vaultmix;
+    Discard sink;
+    if (argc >= 3 && std::strcmp(argv[1], "fits") == 0) {
+        for (int i = 2; i < argc; ++i) {
+            double T;
+            if (!parse(argv[i], T)) return usage();
+            std::string line;
+            for (double x : {T, PSAT(sink, T), VLSAT(sink, T), VVSAT(sink, T), ULSAT(sink, T), UVSAT(sink, T)}) {
+                put(line, x);
+            }
+            line.back() = '\n';
+            std::fputs(line.c_str(), stdout);
+        }
+        return 0;
+    }
+    if (argc == 9 && std::strcmp(argv[1], "case") == 0) {
+        double v[7];
+        for (int i = 0; i < 7; ++i) {
+            if (!parse(argv[i + 2], v[i])) return usage();
+        }
+        const DeckValues deck{v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
+        MixState state;
+        const double RAIR = start_up(sink, deck, state);
+        const SearchResult r = search_equilibrium(sink, state, RAIR);
+        static const char* const names[] = {"converged", "no_root", "not_converged"};
+        std::string line = names[static_cast<int>(r.end)];
+        line += ' ';
+        for (double x : {r.TFIN, r.PTFIN, r.PVFIN, r.PAFIN, state.XQUAL}) put(line, x);
+        line += check_outside_model(state).any() ? "outside\n" : "inside\n";
+        std::fputs(line.c_str(), stdout);
+        return 0;
+    }
+    return usage();
+}
