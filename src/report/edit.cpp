@@ -1,14 +1,79 @@
-// Field editing on top of std::to_chars: one correctly rounded conversion per
-// field, then the field rules (sign of zero, exponent letter, leading zero,
-// asterisks, special texts) applied to its text.
+// Field editing: one correctly rounded conversion per field, then the field
+// rules (sign of zero, exponent letter, leading zero, asterisks, special
+// texts) applied to its text.
+//
+// The magnitudes the report meets most are converted here in integer
+// arithmetic: a double is m * 2^e exactly, so its value scaled by a power of
+// ten is a ratio of two integers that fit 128 bits, and the quotient rounded
+// to nearest, ties to even, gives the digits. Every other value goes through
+// std::to_chars. Both give the same digits, the exact binary value correctly
+// rounded; the differential test holds them to glibc's snprintf.
 #include "report/edit.hpp"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
 namespace vaultmix {
 namespace {
+
+using u128 = unsigned __int128;
+
+// A finite double as sign, integer mantissa and binary exponent: m * 2^e.
+struct Binary {
+    bool negative;
+    std::uint64_t m;
+    int e;
+    int biased;  // the stored exponent field, 0 for zeros and subnormals
+};
+
+Binary decompose(double x) {
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+    if (biased == 0) {
+        return {(bits >> 63) != 0, fraction, -1074, 0};
+    }
+    return {(bits >> 63) != 0, fraction | (std::uint64_t{1} << 52), biased - 1075, biased};
+}
+
+constexpr u128 pow10_128(int n) {
+    u128 p = 1;
+    for (int i = 0; i < n; ++i) {
+        p *= 10;
+    }
+    return p;
+}
+
+// num / den rounded to nearest, ties to even; both below 2^126.
+std::uint64_t divide_rounded(u128 num, u128 den) {
+    u128 q, r;
+    if ((num >> 64) == 0 && (den >> 64) == 0) {
+        const auto n = static_cast<std::uint64_t>(num);
+        const auto d = static_cast<std::uint64_t>(den);
+        q = n / d;
+        r = n % d;
+    } else {
+        q = num / den;
+        r = num % den;
+    }
+    if (2 * r > den || (2 * r == den && (q & 1) != 0)) {
+        ++q;
+    }
+    return static_cast<std::uint64_t>(q);
+}
+
+// Writes the decimal digits of v ending just before `end`, at least
+// `min_digits` of them (leading zeros); returns where they start.
+char* digits_before(char* end, std::uint64_t v, int min_digits) {
+    do {
+        *--end = static_cast<char>('0' + v % 10);
+        v /= 10;
+        --min_digits;
+    } while (v != 0 || min_digits > 0);
+    return end;
+}
 
 // NaN and the infinities are written left-aligned after one blank.
 bool edit_special(char* out, int width, double x) {
@@ -36,10 +101,129 @@ void right_align(char* out, int width, const char* text, int len) {
     std::memcpy(out + (width - len), text, static_cast<std::size_t>(len));
 }
 
+// The eight significant digits of a finite non-zero x with 1e-14 <= |x| < 2^113,
+// as q in [10^7, 10^8) and the decimal exponent E: |x| ~ q * 10^(E-7).
+// False outside that range (the integers would pass 126 bits).
+bool eight_digits(const Binary& b, std::uint64_t& q, int& E) {
+    if (b.biased == 0 || b.e > 60) {
+        return false;
+    }
+    // floor(log10(2^p)) for the binade 2^p <= x < 2^(p+1): E is this or one more.
+    E = ((b.biased - 1023) * 78913) >> 18;
+    if (E < -14) {
+        return false;
+    }
+    for (;;) {
+        const int k = E - 7;
+        u128 num = b.m;
+        u128 den = 1;
+        if (b.e >= 0) {
+            num <<= b.e;
+        } else {
+            den <<= -b.e;
+        }
+        if (k >= 0) {
+            den *= pow10_128(k);
+        } else {
+            num *= pow10_128(-k);
+        }
+        q = divide_rounded(num, den);
+        // Too many digits: E was one short, or the rounding carried into the
+        // next decade (99999999.5 -> 10^8); one more exponent settles both.
+        if (q < 100'000'000) {
+            return true;
+        }
+        ++E;
+    }
+}
+
+// Exponent field with 7 decimals by integer arithmetic; false if the value
+// needs std::to_chars.
+bool exponent_7(char* out, int width, double x) {
+    char text[16];
+    char* const end = text + sizeof text;
+    if (x == 0.0) {
+        static constexpr char zero[] = "0.0000000E+00";
+        right_align(out, width, zero, static_cast<int>(sizeof zero - 1));
+        return true;
+    }
+    const Binary b = decompose(x);
+    std::uint64_t q;
+    int E;
+    if (!eight_digits(b, q, E)) {
+        return false;
+    }
+    // |E| < 100 in this range: letter, sign and two digits.
+    const int magnitude = E < 0 ? -E : E;
+    char* p = end;
+    *--p = static_cast<char>('0' + magnitude % 10);
+    *--p = static_cast<char>('0' + magnitude / 10);
+    *--p = E < 0 ? '-' : '+';
+    *--p = 'E';
+    p = digits_before(p, q % 10'000'000, 7);
+    *--p = '.';
+    *--p = static_cast<char>('0' + q / 10'000'000);
+    if (b.negative) {
+        *--p = '-';
+    }
+    right_align(out, width, p, static_cast<int>(end - p));
+    return true;
+}
+
+// Fixed-point field with 0 to 3 decimals by integer arithmetic for |x| < 2^53;
+// false if the value needs std::to_chars.
+bool fixed_small(char* out, int width, int decimals, double x) {
+    static constexpr std::uint64_t POW10[] = {1, 10, 100, 1000};
+    if (decimals < 0 || decimals > 3) {
+        return false;
+    }
+    const Binary b = decompose(x);
+    if (b.e >= 0) {
+        return false;
+    }
+    // |x| * 10^d = v / 2^s exactly, v below 2^63.
+    const std::uint64_t v = b.m * POW10[decimals];
+    const int s = -b.e;
+    std::uint64_t q = 0;  // s >= 64: v / 2^s is below one half
+    if (s < 64) {
+        q = v >> s;
+        const std::uint64_t r = v & ((std::uint64_t{1} << s) - 1);
+        const std::uint64_t half = std::uint64_t{1} << (s - 1);
+        if (r > half || (r == half && (q & 1) != 0)) {
+            ++q;
+        }
+    }
+    char text[32];
+    char* const end = text + sizeof text;
+    char* p = end;
+    const std::uint64_t whole = q / POW10[decimals];
+    if (decimals > 0) {
+        p = digits_before(p, q % POW10[decimals], decimals);
+        *--p = '.';
+    }
+    p = digits_before(p, whole, 1);
+    // A value that rounds to zero prints unsigned.
+    const bool minus = b.negative && q != 0;
+    int len = static_cast<int>(end - p) + (minus ? 1 : 0);
+    if (len > width && whole == 0 && decimals > 0) {
+        // Too long: drop the lone leading "0" of the integer part first.
+        ++p;
+        --len;
+    }
+    if (minus) {
+        *--p = '-';
+    }
+    right_align(out, width, p, len);
+    return true;
+}
+
 }  // namespace
 
 void edit_exponent(char* out, int width, int decimals, double x) {
     if (edit_special(out, width, x)) {
+        return;
+    }
+    if (decimals == 7 && exponent_7(out, width, x)) {
         return;
     }
     // to_chars gives "d.ddddddde+XX" (two or three exponent digits).
@@ -62,6 +246,9 @@ void edit_exponent(char* out, int width, int decimals, double x) {
 
 void edit_fixed(char* out, int width, int decimals, double x) {
     if (edit_special(out, width, x)) {
+        return;
+    }
+    if (fixed_small(out, width, decimals, x)) {
         return;
     }
     // The largest double has 309 integer digits.
