@@ -38,53 +38,88 @@ Binary decompose(double x) {
     return {(bits >> 63) != 0, fraction | (std::uint64_t{1} << 52), biased - 1075, biased};
 }
 
-constexpr u128 pow10_128(int n) {
-    u128 p = 1;
-    for (int i = 0; i < n; ++i) {
-        p *= 10;
+// 10^0 to 10^38, the powers below 2^128.
+constexpr auto POW10 = [] {
+    struct Table {
+        u128 p[39];
+    } t{};
+    t.p[0] = 1;
+    for (int i = 1; i < 39; ++i) {
+        t.p[i] = t.p[i - 1] * 10;
     }
-    return p;
-}
+    return t;
+}();
 
-// num / den rounded to nearest, ties to even; both below 2^126.
-std::uint64_t divide_rounded(u128 num, u128 den) {
-    u128 q, r;
-    if ((num >> 64) == 0 && (den >> 64) == 0) {
-        const auto n = static_cast<std::uint64_t>(num);
-        const auto d = static_cast<std::uint64_t>(den);
-        q = n / d;
-        r = n % d;
-    } else {
-        q = num / den;
-        r = num % den;
-    }
+// num / den rounded to nearest, ties to even; both below half the range of U.
+template <class U>
+std::uint64_t divide_rounded(U num, U den) {
+    U q = num / den;
+    const U r = num % den;
     if (2 * r > den || (2 * r == den && (q & 1) != 0)) {
         ++q;
     }
     return static_cast<std::uint64_t>(q);
 }
 
+// m * 2^e / 10^k rounded to nearest, ties to even, in 128 bits: for the
+// ranges that eight_digits admits, numerator and denominator stay below
+// 2^126. Out of line, so that the common 64-bit case stays short.
+[[gnu::noinline]] std::uint64_t scaled_rounded_wide(const Binary& b, int k) {
+    u128 num = b.m;
+    u128 den = 1;
+    if (b.e >= 0) {
+        num <<= b.e;
+    } else {
+        den <<= -b.e;
+    }
+    if (k >= 0) {
+        den *= POW10.p[k];
+    } else {
+        num *= POW10.p[-k];
+    }
+    return divide_rounded<u128>(num, den);
+}
+
+std::uint64_t scaled_rounded(const Binary& b, int k) {
+    if (b.e < 0 && b.e > -63 && k >= 0 && k <= 19 &&
+        static_cast<std::uint64_t>(POW10.p[k]) < (std::uint64_t{1} << (63 + b.e))) {
+        // Everything fits 64 bits: m below 2^53, 10^k * 2^-e below 2^63.
+        return divide_rounded<std::uint64_t>(b.m, static_cast<std::uint64_t>(POW10.p[k]) << -b.e);
+    }
+    return scaled_rounded_wide(b, k);
+}
+
+constexpr char DIGIT_PAIRS[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The two digits of v < 100 at `at`.
+inline void put_pair(char* at, std::uint32_t v) { std::memcpy(at, DIGIT_PAIRS + 2 * v, 2); }
+
 // Writes the decimal digits of v ending just before `end`, at least
 // `min_digits` of them (leading zeros); returns where they start.
-char* digits_before(char* end, std::uint64_t v, int min_digits) {
-    do {
-        *--end = static_cast<char>('0' + v % 10);
-        v /= 10;
-        --min_digits;
-    } while (v != 0 || min_digits > 0);
+inline char* digits_before(char* end, std::uint64_t v, int min_digits) {
+    while (v >= 10 || min_digits > 1) {
+        const std::size_t pair = 2 * static_cast<std::size_t>(v % 100);
+        v /= 100;
+        *--end = DIGIT_PAIRS[pair + 1];
+        *--end = DIGIT_PAIRS[pair];
+        min_digits -= 2;
+        if (v == 0 && min_digits <= 0) {
+            return end;
+        }
+    }
+    *--end = static_cast<char>('0' + v);
     return end;
 }
 
 // NaN and the infinities are written left-aligned after one blank.
 bool edit_special(char* out, int width, double x) {
-    const char* text;
-    if (std::isnan(x)) {
-        text = "NaN";
-    } else if (std::isinf(x)) {
-        text = x > 0 ? "Infinity" : "-Infinity";
-    } else {
+    if (std::isfinite(x)) {
         return false;
     }
+    const char* const text = std::isnan(x) ? "NaN" : x > 0 ? "Infinity" : "-Infinity";
     std::memset(out, ' ', static_cast<std::size_t>(width));
     const std::size_t n = std::strlen(text);
     const std::size_t room = width > 1 ? static_cast<std::size_t>(width - 1) : 0;
@@ -101,6 +136,26 @@ void right_align(char* out, int width, const char* text, int len) {
     std::memcpy(out + (width - len), text, static_cast<std::size_t>(len));
 }
 
+// A field's text, built right to left at the end of a blank buffer so that
+// a field of up to 32 columns is placed with one copy.
+class FieldText {
+public:
+    FieldText() { std::memset(bytes_, ' ', sizeof bytes_); }
+    char* end() { return bytes_ + sizeof bytes_; }
+    // Right-aligned in `width` columns, asterisks if longer.
+    void place(char* out, int width, const char* start) {
+        const int len = static_cast<int>(end() - start);
+        if (len <= width && width <= static_cast<int>(sizeof bytes_)) {
+            std::memcpy(out, end() - width, static_cast<std::size_t>(width));
+        } else {
+            right_align(out, width, start, len);
+        }
+    }
+
+private:
+    char bytes_[32];
+};
+
 // The eight significant digits of a finite non-zero x with 1e-14 <= |x| < 2^113,
 // as q in [10^7, 10^8) and the decimal exponent E: |x| ~ q * 10^(E-7).
 // False outside that range (the integers would pass 126 bits).
@@ -114,20 +169,7 @@ bool eight_digits(const Binary& b, std::uint64_t& q, int& E) {
         return false;
     }
     for (;;) {
-        const int k = E - 7;
-        u128 num = b.m;
-        u128 den = 1;
-        if (b.e >= 0) {
-            num <<= b.e;
-        } else {
-            den <<= -b.e;
-        }
-        if (k >= 0) {
-            den *= pow10_128(k);
-        } else {
-            num *= pow10_128(-k);
-        }
-        q = divide_rounded(num, den);
+        q = scaled_rounded(b, E - 7);
         // Too many digits: E was one short, or the rounding carried into the
         // next decade (99999999.5 -> 10^8); one more exponent settles both.
         if (q < 100'000'000) {
@@ -140,11 +182,13 @@ bool eight_digits(const Binary& b, std::uint64_t& q, int& E) {
 // Exponent field with 7 decimals by integer arithmetic; false if the value
 // needs std::to_chars.
 bool exponent_7(char* out, int width, double x) {
-    char text[16];
-    char* const end = text + sizeof text;
+    FieldText text;
+    char* p = text.end();
     if (x == 0.0) {
         static constexpr char zero[] = "0.0000000E+00";
-        right_align(out, width, zero, static_cast<int>(sizeof zero - 1));
+        p -= sizeof zero - 1;
+        std::memcpy(p, zero, sizeof zero - 1);
+        text.place(out, width, p);
         return true;
     }
     const Binary b = decompose(x);
@@ -153,27 +197,30 @@ bool exponent_7(char* out, int width, double x) {
     if (!eight_digits(b, q, E)) {
         return false;
     }
-    // |E| < 100 in this range: letter, sign and two digits.
-    const int magnitude = E < 0 ? -E : E;
-    char* p = end;
-    *--p = static_cast<char>('0' + magnitude % 10);
-    *--p = static_cast<char>('0' + magnitude / 10);
-    *--p = E < 0 ? '-' : '+';
-    *--p = 'E';
-    p = digits_before(p, q % 10'000'000, 7);
-    *--p = '.';
-    *--p = static_cast<char>('0' + q / 10'000'000);
+    // "D.DDDDDDDE+XX": |E| < 100 in this range, letter, sign and two digits.
+    const auto high = static_cast<std::uint32_t>(q / 10'000);  // DDDD
+    const auto low = static_cast<std::uint32_t>(q % 10'000);   // DDDD
+    p -= 13;
+    p[0] = static_cast<char>('0' + high / 1000);
+    p[1] = '.';
+    p[2] = static_cast<char>('0' + high / 100 % 10);
+    put_pair(p + 3, high % 100);
+    put_pair(p + 5, low / 100);
+    put_pair(p + 7, low % 100);
+    p[9] = 'E';
+    p[10] = E < 0 ? '-' : '+';
+    put_pair(p + 11, static_cast<std::uint32_t>(E < 0 ? -E : E));
     if (b.negative) {
         *--p = '-';
     }
-    right_align(out, width, p, static_cast<int>(end - p));
+    text.place(out, width, p);
     return true;
 }
 
 // Fixed-point field with 0 to 3 decimals by integer arithmetic for |x| < 2^53;
 // false if the value needs std::to_chars.
 bool fixed_small(char* out, int width, int decimals, double x) {
-    static constexpr std::uint64_t POW10[] = {1, 10, 100, 1000};
+    static constexpr std::uint64_t TEN_TO[] = {1, 10, 100, 1000};
     if (decimals < 0 || decimals > 3) {
         return false;
     }
@@ -182,7 +229,7 @@ bool fixed_small(char* out, int width, int decimals, double x) {
         return false;
     }
     // |x| * 10^d = v / 2^s exactly, v below 2^63.
-    const std::uint64_t v = b.m * POW10[decimals];
+    const std::uint64_t v = b.m * TEN_TO[decimals];
     const int s = -b.e;
     std::uint64_t q = 0;  // s >= 64: v / 2^s is below one half
     if (s < 64) {
@@ -193,27 +240,26 @@ bool fixed_small(char* out, int width, int decimals, double x) {
             ++q;
         }
     }
-    char text[32];
-    char* const end = text + sizeof text;
+    FieldText text;
+    char* const end = text.end();
     char* p = end;
-    const std::uint64_t whole = q / POW10[decimals];
+    const std::uint64_t whole = q / TEN_TO[decimals];
     if (decimals > 0) {
-        p = digits_before(p, q % POW10[decimals], decimals);
+        p = digits_before(p, q % TEN_TO[decimals], decimals);
         *--p = '.';
     }
     p = digits_before(p, whole, 1);
     // A value that rounds to zero prints unsigned.
     const bool minus = b.negative && q != 0;
-    int len = static_cast<int>(end - p) + (minus ? 1 : 0);
+    const int len = static_cast<int>(end - p) + (minus ? 1 : 0);
     if (len > width && whole == 0 && decimals > 0) {
         // Too long: drop the lone leading "0" of the integer part first.
-        ++p;
-        --len;
+        *p++ = ' ';
     }
     if (minus) {
         *--p = '-';
     }
-    right_align(out, width, p, len);
+    text.place(out, width, p);
     return true;
 }
 
@@ -282,9 +328,15 @@ void edit_fixed(char* out, int width, int decimals, double x) {
 }
 
 void edit_integer(char* out, int width, std::int32_t value) {
-    char text[16];
-    char* const end = std::to_chars(text, text + sizeof text, value).ptr;
-    right_align(out, width, text, static_cast<int>(end - text));
+    FieldText text;
+    // The magnitude as unsigned: -2^31 has no positive int32.
+    const std::uint32_t magnitude =
+        value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    char* p = digits_before(text.end(), magnitude, 1);
+    if (value < 0) {
+        *--p = '-';
+    }
+    text.place(out, width, p);
 }
 
 }  // namespace vaultmix
