@@ -263,15 +263,9 @@ bool fixed_small(char* out, int width, int decimals, double x) {
     return true;
 }
 
-}  // namespace
-
-void edit_exponent(char* out, int width, int decimals, double x) {
-    if (edit_special(out, width, x)) {
-        return;
-    }
-    if (decimals == 7 && exponent_7(out, width, x)) {
-        return;
-    }
+// The general paths through std::to_chars, out of line so that the fast
+// paths above keep a small frame.
+[[gnu::noinline]] void exponent_by_to_chars(char* out, int width, int decimals, double x) {
     // to_chars gives "d.ddddddde+XX" (two or three exponent digits).
     char text[40];
     char* const end =
@@ -290,13 +284,7 @@ void edit_exponent(char* out, int width, int decimals, double x) {
     right_align(out, width, text, len);
 }
 
-void edit_fixed(char* out, int width, int decimals, double x) {
-    if (edit_special(out, width, x)) {
-        return;
-    }
-    if (fixed_small(out, width, decimals, x)) {
-        return;
-    }
+[[gnu::noinline]] void fixed_by_to_chars(char* out, int width, int decimals, double x) {
     // The largest double has 309 integer digits.
     char text[400];
     char* const end =
@@ -325,6 +313,20 @@ void edit_fixed(char* out, int width, int decimals, double x) {
         }
     }
     right_align(out, width, start, len);
+}
+
+}  // namespace
+
+void edit_exponent(char* out, int width, int decimals, double x) {
+    if (!edit_special(out, width, x) && !(decimals == 7 && exponent_7(out, width, x))) {
+        exponent_by_to_chars(out, width, decimals, x);
+    }
+}
+
+void edit_fixed(char* out, int width, int decimals, double x) {
+    if (!edit_special(out, width, x) && !fixed_small(out, width, decimals, x)) {
+        fixed_by_to_chars(out, width, decimals, x);
+    }
 }
 
 void edit_integer(char* out, int width, std::int32_t value) {
