@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "report/short_copy.hpp"
+
 namespace vaultmix {
 namespace {
 
@@ -146,7 +148,7 @@ public:
     void place(char* out, int width, const char* start) {
         const int len = static_cast<int>(end() - start);
         if (len <= width && width <= static_cast<int>(sizeof bytes_)) {
-            std::memcpy(out, end() - width, static_cast<std::size_t>(width));
+            short_copy<32>(out, end() - width, static_cast<std::size_t>(width));
         } else {
             right_align(out, width, start, len);
         }

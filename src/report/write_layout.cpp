@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "report/edit.hpp"
+#include "report/short_copy.hpp"
 
 namespace vaultmix {
 void write_layout(LineSink& sink, int channel, const Layout& layout,
@@ -38,7 +39,11 @@ void write_layout(LineSink& sink, int channel, const Layout& layout,
         const auto width = static_cast<std::size_t>(e.width);
         switch (e.kind) {
         case ElementKind::text:
-            std::memcpy(reserve(e.text.size()), e.text.data(), e.text.size());
+            if (e.text.size() <= 64) {
+                short_copy<64>(reserve(e.text.size()), e.text.data(), e.text.size());
+            } else {
+                std::memcpy(reserve(e.text.size()), e.text.data(), e.text.size());
+            }
             break;
         case ElementKind::line_break:
             output();
