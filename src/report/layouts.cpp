@@ -77,19 +77,19 @@ constexpr Element range_warning[] = {
     BR, BR, txt(" Out of property validity range "), BR, BR,
 };
 
-// The widest line of a layout, in columns: what write_layout's buffer must hold.
+// The furthest column a line of the layout reaches, skips included: what
+// write_layout's line buffer must hold.
 constexpr int widest_line(std::span<const Element> elements) {
-    int column = 0, high_water = 0, widest = 0;
+    int column = 0, widest = 0;
     for (const Element& e : elements) {
         if (e.kind == ElementKind::line_break) {
-            widest = high_water > widest ? high_water : widest;
-            column = high_water = 0;
-            continue;
+            column = 0;
+        } else {
+            column += e.kind == ElementKind::text ? static_cast<int>(e.text.size()) : e.width;
+            widest = column > widest ? column : widest;
         }
-        column += e.kind == ElementKind::text ? static_cast<int>(e.text.size()) : e.width;
-        high_water = e.kind != ElementKind::skip && column > high_water ? column : high_water;
     }
-    return high_water > widest ? high_water : widest;
+    return widest;
 }
 
 static_assert(widest_line(vapour_props) <= MAX_LINE_COLUMNS &&

@@ -12,19 +12,16 @@ namespace vaultmix {
 void write_layout(LineSink& sink, int channel, const Layout& layout,
                   std::span<const FieldValue> values) {
     char line[MAX_LINE_COLUMNS + 2];
+    // Columns only move right within a line, so the high-water mark trails
+    // the current column only after a skip, whose columns are made blank
+    // at once: every column left of the current one is defined.
     int column = 0;      // zero-based current column
     int high_water = 0;  // columns written so far
-    // Reserves `n` columns at the current column, blank-filling any gap left
-    // by a skip, and returns where to write them.
+    // Reserves `n` columns at the current column and returns where to write them.
     const auto reserve = [&](std::size_t n) {
-        while (high_water < column) {
-            line[high_water++] = ' ';
-        }
         char* const at = line + column;
         column += static_cast<int>(n);
-        if (column > high_water) {
-            high_water = column;
-        }
+        high_water = column;
         return at;
     };
     const auto output = [&] {
@@ -49,7 +46,9 @@ void write_layout(LineSink& sink, int channel, const Layout& layout,
             output();
             break;
         case ElementKind::skip:
-            column += e.width;
+            for (int end = column + e.width; column < end; ++column) {
+                line[column] = ' ';
+            }
             break;
         case ElementKind::fixed:
             edit_fixed(reserve(width), e.width, e.decimals, (value++)->real);
