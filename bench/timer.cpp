@@ -7,9 +7,11 @@
 // Standard input is /dev/null; standard output and standard error go to
 // DIR/console.txt and DIR/stderr.txt (emptied before each run) or to
 // /dev/null. A run's wall time goes from just before the spawn to the
-// return of wait4: exec, loading, the run and the exit. Prints the median and
-// quartiles of each command and the ratio of the first command's median to
-// each other's.
+// return of wait4: exec, loading, the run and the exit; wait4 also gives its
+// CPU time (user + system), which waiting for a busy processor does not
+// inflate. Prints the median and quartiles of the wall time and the median
+// CPU time of each command, and the ratios of the first command's medians
+// to each other's.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -18,9 +20,11 @@
 #include <random>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -32,6 +36,7 @@ struct Command {
     int out_fd = -1, err_fd = -1;
     int status = -1;           // exit status of the first run; later runs must match
     std::vector<double> wall;  // microseconds
+    std::vector<double> cpu;   // microseconds, user + system
 };
 
 [[noreturn]] void die(const std::string& message) {
@@ -53,7 +58,10 @@ int open_output(const std::string& path) {
     return fd;
 }
 
-double run_once(Command& c, int null_in) {
+double us(const timeval& tv) { return static_cast<double>(tv.tv_sec) * 1e6 + static_cast<double>(tv.tv_usec); }
+
+// One run; returns its wall and CPU time.
+std::pair<double, double> run_once(Command& c, int null_in) {
     for (int fd : {c.out_fd, c.err_fd}) {
         // Emptying the previous run's output is not part of this run.
         if (::ftruncate(fd, 0) == 0) {
@@ -69,9 +77,10 @@ double run_once(Command& c, int null_in) {
     char* argv[] = {c.exe.data(), nullptr};
     pid_t pid = 0;
     int wstatus = 0;
+    rusage usage{};
     const double start = now_us();
     if (::posix_spawn(&pid, c.exe.c_str(), &actions, nullptr, argv, environ) != 0 ||
-        ::waitpid(pid, &wstatus, 0) != pid) {
+        ::wait4(pid, &wstatus, 0, &usage) != pid) {
         die("cannot run " + c.exe);
     }
     const double stop = now_us();
@@ -81,7 +90,7 @@ double run_once(Command& c, int null_in) {
         die(c.label + " changed its exit status");
     }
     c.status = status;
-    return stop - start;
+    return {stop - start, us(usage.ru_utime) + us(usage.ru_stime)};
 }
 
 double quantile(std::vector<double> v, double q) {
@@ -128,22 +137,26 @@ int main(int argc, char** argv) {
     for (int round = -runs / 10; round < runs; ++round) {
         std::shuffle(order.begin(), order.end(), rng);
         for (std::size_t k : order) {
-            const double us = run_once(commands[k], null_in);
+            const auto [wall, cpu] = run_once(commands[k], null_in);
             if (round >= 0) {
-                commands[k].wall.push_back(us);
+                commands[k].wall.push_back(wall);
+                commands[k].cpu.push_back(cpu);
             }
         }
     }
 
     std::printf("%d interleaved rounds, standard output to %s\n", runs, to_null ? "/dev/null" : "a file");
-    std::printf("%-10s %10s %10s %10s %7s\n", "command", "median us", "p25 us", "p75 us", "status");
+    std::printf("%-10s %10s %10s %10s %11s %7s\n", "command", "median us", "p25 us", "p75 us",
+                "cpu med us", "status");
     for (const Command& c : commands) {
-        std::printf("%-10s %10.1f %10.1f %10.1f %7d\n", c.label.c_str(), quantile(c.wall, 0.5),
-                    quantile(c.wall, 0.25), quantile(c.wall, 0.75), c.status);
+        std::printf("%-10s %10.1f %10.1f %10.1f %11.1f %7d\n", c.label.c_str(), quantile(c.wall, 0.5),
+                    quantile(c.wall, 0.25), quantile(c.wall, 0.75), quantile(c.cpu, 0.5), c.status);
     }
+    const Command& first = commands[0];
     for (std::size_t k = 1; k < commands.size(); ++k) {
-        std::printf("ratio %s/%s: %.3f\n", commands[0].label.c_str(), commands[k].label.c_str(),
-                    quantile(commands[0].wall, 0.5) / quantile(commands[k].wall, 0.5));
+        std::printf("ratio %s/%s: wall %.3f, cpu %.3f\n", first.label.c_str(), commands[k].label.c_str(),
+                    quantile(first.wall, 0.5) / quantile(commands[k].wall, 0.5),
+                    quantile(first.cpu, 0.5) / quantile(commands[k].cpu, 0.5));
     }
     return 0;
 }
