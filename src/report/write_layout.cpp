@@ -1,6 +1,7 @@
 // Line building: a line buffer with a current column and a high-water mark.
-// Texts and fields write at the column; a skip only moves it; the line is
-// columns 1 to the high-water mark, unwritten columns blank, nothing trimmed.
+// Texts and fields write at the column; a skip moves it over blank columns
+// without raising the mark; the line is columns 1 to the high-water mark,
+// nothing trimmed.
 #include "report/write_layout.hpp"
 
 #include <cstring>
