@@ -8,7 +8,6 @@ namespace {
 constexpr Element txt(std::string_view s) { return {ElementKind::text, s}; }
 constexpr Element BR{ElementKind::line_break, {}};
 constexpr Element SKIP1{ElementKind::skip, {}, 1};
-constexpr Element SCALE1{ElementKind::scale, {}, 1};
 constexpr Element E14_7{ElementKind::exponent, {}, 14, 7};
 constexpr Element F10_2{ElementKind::fixed, {}, 10, 2};
 constexpr Element F10_3{ElementKind::fixed, {}, 10, 3};
@@ -16,15 +15,15 @@ constexpr Element F14_2{ElementKind::fixed, {}, 14, 2};
 constexpr Element I5{ElementKind::integer, {}, 5};
 
 constexpr Element vapour_props[] = {
-    txt(" Initial Vapour Pressure      = "), SCALE1, E14_7, txt(" Pa"), BR,
-    txt(" Initial Vapour Density       = "), SCALE1, E14_7, txt(" kg/m3"), BR,
-    txt(" Initial Vapour Sp. Int. En.. = "), SCALE1, E14_7, txt(" J/kg"), BR,
+    txt(" Initial Vapour Pressure      = "), E14_7, txt(" Pa"), BR,
+    txt(" Initial Vapour Density       = "), E14_7, txt(" kg/m3"), BR,
+    txt(" Initial Vapour Sp. Int. En.. = "), E14_7, txt(" J/kg"), BR,
 };
 
 constexpr Element vapour_inventory[] = {
     BR,
-    txt(" Initial Vapour Mass      = "), SCALE1, E14_7, txt(" kg "), BR,
-    txt(" Initial Vapour Energy    = "), SCALE1, E14_7, txt(" J "), BR,
+    txt(" Initial Vapour Mass      = "), E14_7, txt(" kg "), BR,
+    txt(" Initial Vapour Energy    = "), E14_7, txt(" J "), BR,
 };
 
 constexpr Element air_constants[] = {
@@ -35,27 +34,27 @@ constexpr Element air_constants[] = {
 
 constexpr Element air_state[] = {
     BR,
-    txt(" Initial Air Pressure         = "), SCALE1, E14_7, txt(" Pa"), BR,
-    txt(" Initial Air Density          = "), SCALE1, E14_7, txt(" kg/m3"), BR,
+    txt(" Initial Air Pressure         = "), E14_7, txt(" Pa"), BR,
+    txt(" Initial Air Density          = "), E14_7, txt(" kg/m3"), BR,
 };
 
 constexpr Element air_inventory[] = {
     BR,
-    txt(" Initial Air Mass      = "), SCALE1, E14_7, txt(" kg "), BR,
-    txt(" Initial Air Energy    = "), SCALE1, E14_7, txt(" J "), BR,
+    txt(" Initial Air Mass      = "), E14_7, txt(" kg "), BR,
+    txt(" Initial Air Energy    = "), E14_7, txt(" J "), BR,
 };
 
 constexpr Element ps_inventory[] = {
     BR,
-    txt(" Initial Liquid Mass in P.S.  = "), SCALE1, E14_7, txt(" kg "), BR,
-    txt(" Initial Energy in P.S.       = "), SCALE1, E14_7, txt(" J "), BR,
+    txt(" Initial Liquid Mass in P.S.  = "), E14_7, txt(" kg "), BR,
+    txt(" Initial Energy in P.S.       = "), E14_7, txt(" J "), BR,
 };
 
 constexpr Element totals[] = {
     BR,
-    txt(" Final Air Mass in Containment    = "), SCALE1, E14_7, txt(" kg "), BR,
-    txt(" Final Water Mass in Containment  = "), SCALE1, E14_7, txt(" kg "), BR,
-    txt(" Final Energy in Containment      = "), SCALE1, E14_7, txt(" J "), BR,
+    txt(" Final Air Mass in Containment    = "), E14_7, txt(" kg "), BR,
+    txt(" Final Water Mass in Containment  = "), E14_7, txt(" kg "), BR,
+    txt(" Final Energy in Containment      = "), E14_7, txt(" J "), BR,
 };
 
 constexpr Element no_root[] = {
@@ -63,20 +62,46 @@ constexpr Element no_root[] = {
 };
 
 constexpr Element iteration[] = {
-    SKIP1, txt(" Iter = "), I5, txt(" T = "), F10_2, txt(" F(T) = "), SCALE1, E14_7,
+    SKIP1, txt(" Iter = "), I5, txt(" T = "), F10_2, txt(" F(T) = "), E14_7,
 };
 
 constexpr Element final_state[] = {
     BR,
     txt(" Final Temperature = "), F14_2, txt(" \xB0" "C"), BR,
-    txt(" Final Pressure =    "), SCALE1, E14_7, txt(" Pa"), BR,
-    txt(" Final Vapour P. =   "), SCALE1, E14_7, txt(" Pa"), BR,
-    txt(" Final Air P.    =   "), SCALE1, E14_7, txt(" Pa"), BR,
+    txt(" Final Pressure =    "), E14_7, txt(" Pa"), BR,
+    txt(" Final Vapour P. =   "), E14_7, txt(" Pa"), BR,
+    txt(" Final Air P.    =   "), E14_7, txt(" Pa"), BR,
 };
 
 constexpr Element range_warning[] = {
     BR, BR, txt(" Out of property validity range "), BR, BR,
 };
+
+// The furthest column a line of the layout reaches, skips included: what
+// write_layout's line buffer must hold.
+constexpr int widest_line(std::span<const Element> elements) {
+    int column = 0, widest = 0;
+    for (const Element& e : elements) {
+        if (e.kind == ElementKind::line_break) {
+            column = 0;
+        } else {
+            column += e.kind == ElementKind::text ? static_cast<int>(e.text.size()) : e.width;
+            widest = column > widest ? column : widest;
+        }
+    }
+    return widest;
+}
+
+static_assert(widest_line(vapour_props) <= MAX_LINE_COLUMNS &&
+              widest_line(vapour_inventory) <= MAX_LINE_COLUMNS &&
+              widest_line(air_constants) <= MAX_LINE_COLUMNS &&
+              widest_line(air_state) <= MAX_LINE_COLUMNS &&
+              widest_line(air_inventory) <= MAX_LINE_COLUMNS &&
+              widest_line(ps_inventory) <= MAX_LINE_COLUMNS &&
+              widest_line(totals) <= MAX_LINE_COLUMNS && widest_line(no_root) <= MAX_LINE_COLUMNS &&
+              widest_line(iteration) <= MAX_LINE_COLUMNS &&
+              widest_line(final_state) <= MAX_LINE_COLUMNS &&
+              widest_line(range_warning) <= MAX_LINE_COLUMNS);
 
 }  // namespace
 
@@ -91,15 +116,5 @@ const Layout FMT_NO_ROOT{"FMT_NO_ROOT", no_root};
 const Layout FMT_ITERATION{"FMT_ITERATION", iteration};
 const Layout FMT_FINAL_STATE{"FMT_FINAL_STATE", final_state};
 const Layout FMT_RANGE_WARNING{"FMT_RANGE_WARNING", range_warning};
-
-namespace {
-const Layout* const all_layouts[] = {
-    &FMT_VAPOUR_PROPS, &FMT_VAPOUR_INVENTORY, &FMT_AIR_CONSTANTS, &FMT_AIR_STATE,
-    &FMT_AIR_INVENTORY, &FMT_PS_INVENTORY, &FMT_TOTALS, &FMT_NO_ROOT,
-    &FMT_ITERATION, &FMT_FINAL_STATE, &FMT_RANGE_WARNING,
-};
-}  // namespace
-
-const std::span<const Layout* const> ALL_LAYOUTS{all_layouts};
 
 }  // namespace vaultmix

@@ -1,6 +1,6 @@
 // The eleven fixed layouts of the report file and the console transcript,
-// held as data: each is a list of elements (texts, line breaks, skips, a
-// scale, number fields) that write_layout turns into lines.
+// held as data: each is a list of elements (texts, line breaks, skips,
+// number fields) that write_layout turns into lines.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,6 @@ enum class ElementKind : std::uint8_t {
     text,       // bytes written at the current column
     line_break, // the current line is output, a new one starts at column 1
     skip,       // the column moves right by `width`; nothing is written
-    scale,      // scale factor `width` for the exponent fields that follow
     fixed,      // fixed-point field, `width` columns, `decimals` digits
     exponent,   // exponent field, `width` columns, `decimals` digits
     integer,    // integer field, `width` columns
@@ -25,6 +24,10 @@ struct Element {
     int width = 0;
     int decimals = 0;
 };
+
+// No layout writes a line of more columns than this (checked when
+// layouts.cpp compiles); write_layout's line buffer holds that many.
+inline constexpr int MAX_LINE_COLUMNS = 254;
 
 struct Layout {
     std::string_view name;
@@ -42,8 +45,5 @@ extern const Layout FMT_NO_ROOT;
 extern const Layout FMT_ITERATION;
 extern const Layout FMT_FINAL_STATE;
 extern const Layout FMT_RANGE_WARNING;
-
-// All eleven, in the order above (for checks that walk every layout).
-extern const std::span<const Layout* const> ALL_LAYOUTS;
 
 }  // namespace vaultmix

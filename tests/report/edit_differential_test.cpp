@@ -1,10 +1,13 @@
-// Differential test of number editing: a few million doubles and
-// int32 values are edited in every field kind of the report (exponent 14/7,
+// Differential test of number editing: doubles and int32 values are edited in every field kind of the report (exponent 14/7,
 // fixed 10/2, 10/3 and 14/2, integer 5) and each field is compared with a
 // text derived here, independently of edit.cpp, from glibc's snprintf
 // ("%.7E", "%.*f", "%d"), which is correctly rounded as well (nearest, ties
 // to even, on the exact binary value), after applying the report's field
 // rules to snprintf's text.
+//
+// The default run edits chosen values and a sample of every random family
+// (under a second). The long run, a hundred times as many random values per
+// family from another seed, needs VAULTMIX_EXHAUSTIVE=1 (CI sets it).
 //
 // Inputs come from a seeded std::mt19937_64. Every failure message carries
 // the seed and the value's bit pattern; set VAULTMIX_DIFF_SEED (decimal or
@@ -40,12 +43,13 @@
 namespace vaultmix {
 namespace {
 
-// Number of values per input family is multiplied by this: the full size in
-// an optimised build, a tenth under sanitizers or without optimisation.
+// Number of values per random family is multiplied by this in the long
+// run: a hundred in an optimised build, ten under sanitizers or without
+// optimisation.
 #if defined(VAULTMIX_DIFF_SANITIZED) || !defined(__OPTIMIZE__)
-constexpr long SCALE = 1;
+constexpr long LONG_SCALE = 10;
 #else
-constexpr long SCALE = 10;
+constexpr long LONG_SCALE = 100;
 #endif
 
 constexpr int MAX_REPORTS = 10;
@@ -380,16 +384,8 @@ TEST(EditDifferential, ReferenceReproducesTheEditingExamples) {
 // The differential run.
 // ---------------------------------------------------------------------------
 
-TEST(EditDifferential, MillionsOfValuesAgainstSnprintf) {
-    // snprintf honours the rounding mode; the rule is nearest, ties to even.
-    ASSERT_EQ(std::fegetround(), FE_TONEAREST);
-
-    const std::uint64_t seed = test_seed();
-    RecordProperty("seed", std::to_string(seed));
-    std::printf("edit differential: seed 0x%016" PRIx64 "\n", seed);
-    Differ diff(seed);
-    Inputs in(seed);
-
+// Every input family, with `scale` times its base count of random values.
+void run_families(Differ& diff, Inputs& in, long scale) {
     // 1. Chosen values: zeros, specials, extremes, the editing examples.
     {
         const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -413,12 +409,12 @@ TEST(EditDifferential, MillionsOfValuesAgainstSnprintf) {
     // 2. Uniformly random bit patterns: every exponent, NaN payloads,
     //    subnormals (1 in 2048), both signs. Half of them are above 1, where
     //    "%f" takes up to 30 microseconds; hence the small count.
-    for (long i = 0; i < 15'000 * SCALE && !diff.stopped(); ++i) {
+    for (long i = 0; i < 15'000 * scale && !diff.stopped(); ++i) {
         diff.all_fields(from_bits(in.bits()));
     }
 
     // 3. Subnormals and the smallest normals; huge magnitudes.
-    for (long i = 0; i < 5'000 * SCALE && !diff.stopped(); ++i) {
+    for (long i = 0; i < 5'000 * scale && !diff.stopped(); ++i) {
         const std::uint64_t sign = in.bits() & (1ULL << 63);
         const std::uint64_t mant = in.bits() >> in.between(12, 63);  // short and long
         diff.all_fields(from_bits(sign | mant));                       // subnormal
@@ -430,13 +426,13 @@ TEST(EditDifferential, MillionsOfValuesAgainstSnprintf) {
 
     // 4. Random mantissas at the magnitudes where fixed fields have digits:
     //    from below the last decimal to beyond every field width (2^37 > 1e11).
-    for (long i = 0; i < 80'000 * SCALE && !diff.stopped(); ++i) {
+    for (long i = 0; i < 80'000 * scale && !diff.stopped(); ++i) {
         diff.all_fields(in.in_binades(-14, 40));
     }
 
     // 5. Either side of the ties of 2 and 3 decimals: k/200 and k/2000 (odd k
     //    is a tie), correctly rounded by the division, +-2 ulps.
-    for (long i = 0; i < 10'000 * SCALE && !diff.stopped(); ++i) {
+    for (long i = 0; i < 10'000 * scale && !diff.stopped(); ++i) {
         const double k2 = static_cast<double>(in.with_digits(15));
         const double k3 = static_cast<double>(in.with_digits(15));
         around(in.sign() * (k2 / 200.0), 2, [&](double y) { diff.all_fields(y); });
@@ -445,7 +441,7 @@ TEST(EditDifferential, MillionsOfValuesAgainstSnprintf) {
 
     // 6. Exact binary ties of 2 and 3 decimals: n + j/8 and n + j/16 with odd j,
     //    plus n + j/2^b for other b (n + 0.5, n + 0.25, ...), with neighbours.
-    for (long i = 0; i < 8'000 * SCALE && !diff.stopped(); ++i) {
+    for (long i = 0; i < 8'000 * scale && !diff.stopped(); ++i) {
         const double s = in.sign();
         const double n = static_cast<double>(in.with_digits(12));
         const double j8 = static_cast<double>(2 * in.between(0, 3) + 1) / 8.0;
@@ -460,7 +456,7 @@ TEST(EditDifferential, MillionsOfValuesAgainstSnprintf) {
 
     // 7. Either side of the halfway points of 8 significant digits at every
     //    decimal exponent: nearest double to D.DDDDDDD5 x 10^e, +-2 ulps.
-    for (long i = 0; i < 8'000 * SCALE && !diff.stopped(); ++i) {
+    for (long i = 0; i < 8'000 * scale && !diff.stopped(); ++i) {
         std::int64_t d = in.between(10'000'000, 99'999'999);
         const int pick = static_cast<int>(in.between(0, 15));
         if (pick == 0) {
@@ -476,7 +472,7 @@ TEST(EditDifferential, MillionsOfValuesAgainstSnprintf) {
 
     // 8. Exact binary ties of 8 significant digits: 9-digit odd multiples of
     //    5 (times 10^p, still exact) and m/2^j whose 9 digits end in 5.
-    for (long i = 0; i < 4'000 * SCALE && !diff.stopped(); ++i) {
+    for (long i = 0; i < 4'000 * scale && !diff.stopped(); ++i) {
         const double n = static_cast<double>(in.between(10'000'000, 99'999'999) * 10 + 5);
         constexpr double POW10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
         const double tie = n * POW10[in.between(0, 9)];  // odd part below 2^53: exact
@@ -522,9 +518,22 @@ TEST(EditDifferential, MillionsOfValuesAgainstSnprintf) {
         });
     }
 
+    // 9b. Every binade, 2^p for p from -1074 to 1023, its neighbours and a
+    //     random mantissa: the edges where the editing changes its way of
+    //     working (the integer paths end at 2^53, 2^113 and near 1e-14, the
+    //     64-bit arithmetic where 10^k * 2^-e outgrows 63 bits).
+    for (int p = -1074; p <= 1023 && !diff.stopped(); ++p) {
+        const double power = std::ldexp(1.0, p);
+        around(power, 3, [&](double y) {
+            diff.exponent_mainly(y);
+            diff.exponent_mainly(-y);
+        });
+        diff.exponent_mainly(in.sign() * std::ldexp(1.0 + std::ldexp(static_cast<double>(in.bits() >> 12), -52), p));
+    }
+
     // 10. The leading-zero rule, which no report width reaches: fixed fields
     //     of 3 to 9 columns, finite values below 10^w.
-    for (long i = 0; i < 4'000 * SCALE && !diff.stopped(); ++i) {
+    for (long i = 0; i < 4'000 * scale && !diff.stopped(); ++i) {
         const double x = in.in_binades(-12, 12);
         for (int w = 3; w <= 9; ++w) {
             diff.narrow_fixed(x, w, 2);
@@ -544,18 +553,45 @@ TEST(EditDifferential, MillionsOfValuesAgainstSnprintf) {
                            std::numeric_limits<std::int32_t>::max(), -1, 0, 1}) {
         diff.integer(v, 5);
     }
-    for (long i = 0; i < 20'000 * SCALE && !diff.stopped(); ++i) {
+    for (long i = 0; i < 20'000 * scale && !diff.stopped(); ++i) {
         const auto v = static_cast<std::int32_t>(static_cast<std::uint32_t>(in.bits()));
         diff.integer(v, 5);
         diff.integer(v >> in.between(0, 31), 5);
         diff.integer(v >> in.between(0, 31), static_cast<int>(in.between(1, 11)));
     }
 
+}
+
+bool long_run_wanted() {
+    const char* env = std::getenv("VAULTMIX_EXHAUSTIVE");
+    return env != nullptr && *env != '\0' && std::string(env) != "0";
+}
+
+void run_against_snprintf(std::uint64_t seed, long scale) {
+    // snprintf honours the rounding mode; the rule is nearest, ties to even.
+    ASSERT_EQ(std::fegetround(), FE_TONEAREST);
+    ::testing::Test::RecordProperty("seed", std::to_string(seed));
+    std::printf("edit differential: seed 0x%016" PRIx64 "\n", seed);
+    Differ diff(seed);
+    Inputs in(seed);
+    run_families(diff, in, scale);
     std::printf("edit differential: %ld doubles and %ld int32 values edited, %ld fields compared, "
                 "%ld mismatches\n",
                 diff.doubles(), diff.integers(), diff.compared(), diff.mismatches());
-    RecordProperty("fields_compared", std::to_string(diff.compared()));
+    ::testing::Test::RecordProperty("fields_compared", std::to_string(diff.compared()));
     ASSERT_EQ(diff.mismatches(), 0) << "seed 0x" << std::hex << seed;
+}
+
+TEST(EditDifferential, ChosenValuesAndRandomSamplesAgainstSnprintf) {
+    run_against_snprintf(test_seed(), 1);
+}
+
+TEST(EditDifferential, LongFamiliesAgainstSnprintf) {
+    if (!long_run_wanted()) {
+        GTEST_SKIP() << "the long families run with VAULTMIX_EXHAUSTIVE=1";
+    }
+    // Another stream than the default run's, so that the two add up.
+    run_against_snprintf(test_seed() ^ 0x6c6f6e6772756e00ULL, LONG_SCALE);
 }
 
 }  // namespace

@@ -112,29 +112,5 @@ TEST(WriteLayout, ByteLevelEdges) {
               "\r\n\r\n The temperature range does not separate a root \r\n\r\n\r\n");
 }
 
-TEST(WriteLayout, LayoutsKeepTheScaleRules) {
-    // Each exponent field follows a scale of 1 and no fixed-point field comes
-    // after a scale, so no value is ever multiplied by the scale.
-    for (const Layout* layout : ALL_LAYOUTS) {
-        SCOPED_TRACE(std::string(layout->name));
-        bool scaled = false;
-        ElementKind previous = ElementKind::line_break;
-        for (const Element& e : layout->elements) {
-            if (e.kind == ElementKind::scale) {
-                EXPECT_EQ(e.width, 1);
-                scaled = true;
-            }
-            if (e.kind == ElementKind::exponent) {
-                EXPECT_EQ(previous, ElementKind::scale);
-            }
-            if (e.kind == ElementKind::fixed) {
-                EXPECT_FALSE(scaled);
-            }
-            previous = e.kind;
-        }
-    }
-    EXPECT_EQ(ALL_LAYOUTS.size(), 11u);
-}
-
 }  // namespace
 }  // namespace vaultmix
