@@ -46,6 +46,7 @@ private:
 
     [[noreturn]] void fail(int diagnostic);
     void read_line();
+    void continue_on_next_line();
     Item next_item();
     int repeat_count(std::size_t begin, std::size_t star);
     double read_value(std::size_t begin, std::size_t end);
@@ -56,6 +57,7 @@ private:
     std::string line_;
     std::string text_;  // a number rewritten in the form from_chars reads
     std::size_t pos_ = 0;
+    bool cut_ = false;  // line_ is only the start of a longer line
     // True right after a value: the first comma that follows is then a plain
     // separator, every further one a null value.
     bool after_value_ = false;
@@ -77,7 +79,17 @@ void GroupReader::read_line() {
         fail(DIAG_END_OF_FILE);
     }
     pos_ = 0;
+    cut_ = deck_.line_cut();
     after_value_ = false;
+}
+
+// Reading goes on past the end of line_: a value or string that runs into
+// the part of a long line that was not kept is too long to be read.
+void GroupReader::continue_on_next_line() {
+    if (cut_) {
+        fail(DIAG_SYNTAX);
+    }
+    read_line();
 }
 
 void GroupReader::read(double* const* variables, int n) {
@@ -124,7 +136,7 @@ GroupReader::Item GroupReader::next_item() {
             ++pos_;
         }
         if (pos_ == line_.size()) {
-            read_line();
+            continue_on_next_line();
             continue;
         }
         const char c = line_[pos_];
@@ -156,6 +168,9 @@ GroupReader::Item GroupReader::next_item() {
             star = end;
         }
         ++end;
+    }
+    if (end == line_.size() && cut_) {
+        fail(DIAG_SYNTAX);
     }
     if (star == std::string::npos) {
         value_ = read_value(pos_, end);
@@ -255,7 +270,7 @@ void GroupReader::read_string(std::size_t begin) {
     unsigned long long length = 0;
     for (;;) {
         if (p == line_.size()) {
-            read_line();
+            continue_on_next_line();
             p = 0;
             continue;
         }
@@ -418,8 +433,7 @@ double GroupReader::read_number(std::size_t begin, std::size_t end) {
 }  // namespace
 
 void skip_line(DeckInput& deck) {
-    std::string line;
-    if (!deck.next_line(line)) {
+    if (!deck.skip_line()) {
         deck.fail(DIAG_END_OF_FILE);
     }
 }

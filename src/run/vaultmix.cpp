@@ -27,6 +27,8 @@ public:
 class DeckChannel final : public DeckInput {
 public:
     bool next_line(std::string& line) override { return read_line(DECK_CHANNEL, line); }
+    bool skip_line() override { return vaultmix::skip_line(DECK_CHANNEL); }
+    bool line_cut() const override { return line_was_cut(DECK_CHANNEL); }
     [[noreturn]] void fail(int diagnostic) override { severe(diagnostic, DECK_CHANNEL); }
 };
 
