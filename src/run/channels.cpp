@@ -153,11 +153,12 @@ bool wait_for(int fd, short events) {
 
 // A named pipe as the deck. Opened read-write, the run would be a writer of
 // its own pipe and never see its end; reopened read-only while it stays a
-// writer, it would not wait for the real one. So: open a second, reading
-// description without waiting, move the lock to it, drop the read-write
-// one, then wait until a writer has written or come and gone.
+// writer, it would not wait for the real one. So: open a reading description
+// without waiting, move the lock to it, drop the read-write one, then wait
+// until a writer has written or come and gone.
 int reopen_deck_pipe(Channel& ch, int fd, const std::string& relative) {
-    const int reader = ::open(relative.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    constexpr int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    const int reader = ::open(relative.c_str(), flags);
     if (reader < 0) {
         const int err = errno;
         ::close(fd);
@@ -173,13 +174,15 @@ int reopen_deck_pipe(Channel& ch, int fd, const std::string& relative) {
         severe(DIAG_OPEN_FAILURE, ch.number);
     }
     ::fcntl(reader, F_SETFL, ::fcntl(reader, F_GETFL) & ~O_NONBLOCK);
-    // A pipe reader sees input, or a hang-up once a writer has come and
-    // gone; with no writer yet, poll waits.
-    if (!wait_for(reader, POLLIN)) {
-        const int poll_err = errno;
+    // A reader opened while the pipe has no writer reports neither input
+    // nor a hang-up until a writer has come: poll on it waits for one.
+    const int waiter = ::open(relative.c_str(), flags);
+    if (waiter < 0 || !wait_for(waiter, POLLIN)) {
+        const int wait_err = errno;
         ::close(reader);
-        fail_open(ch, poll_err);
+        fail_open(ch, wait_err);
     }
+    ::close(waiter);
     return reader;
 }
 
