@@ -151,59 +151,48 @@ bool wait_for(int fd, short events) {
     }
 }
 
-// A named pipe as the deck. Opened read-write, the run would be a writer of
-// its own pipe and never see its end; reopened read-only while it stays a
-// writer, it would not wait for the real one. So: open a reading description
-// without waiting, move the lock to it, drop the read-write one, then wait
-// until a writer has written or come and gone.
-int reopen_deck_pipe(Channel& ch, int fd, const std::string& relative) {
-    constexpr int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-    const int reader = ::open(relative.c_str(), flags);
-    if (reader < 0) {
+// A named pipe as the deck is opened for reading only: opened read-write,
+// the run would be a writer of its own pipe and never see its end. The open
+// does not wait, so that the lock is taken at once; a reader opened while
+// the pipe has no writer reports neither input nor a hang-up until a writer
+// has come, so poll then waits for the writer, however late it comes.
+int open_deck_pipe(Channel& ch, const std::string& relative) {
+    const int fd = ::open(relative.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        fail_open(ch, errno);
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ch.saved_errno = errno;
+        ::close(fd);
+        severe(DIAG_OPEN_FAILURE, ch.number);
+    }
+    if (!wait_for(fd, POLLIN)) {
         const int err = errno;
         ::close(fd);
         fail_open(ch, err);
     }
-    ::flock(fd, LOCK_UN);
-    const bool locked = ::flock(reader, LOCK_EX | LOCK_NB) == 0;
-    const int err = errno;
-    ::close(fd);
-    if (!locked) {
-        ::close(reader);
-        ch.saved_errno = err;
-        severe(DIAG_OPEN_FAILURE, ch.number);
-    }
-    ::fcntl(reader, F_SETFL, ::fcntl(reader, F_GETFL) & ~O_NONBLOCK);
-    // A reader opened while the pipe has no writer reports neither input
-    // nor a hang-up until a writer has come: poll on it waits for one.
-    const int waiter = ::open(relative.c_str(), flags);
-    if (waiter < 0 || !wait_for(waiter, POLLIN)) {
-        const int wait_err = errno;
-        ::close(reader);
-        fail_open(ch, wait_err);
-    }
-    ::close(waiter);
-    return reader;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
-// A named pipe as the report file. Opened read-write, the run would write
-// into its own pipe with nobody reading; reopened write-only, the open waits
-// until a reader comes. The lock is taken again on the writing description.
-int reopen_report_pipe(Channel& ch, int fd, const std::string& relative) {
-    ::close(fd);
-    int writer;
+// A named pipe as the report file is opened for writing only: opened
+// read-write, the run would write into its own pipe with nobody reading. The
+// open waits until a reader comes; the deck's lock already keeps a second
+// run in this directory out meanwhile.
+int open_report_pipe(Channel& ch, const std::string& relative) {
+    int fd;
     do {
-        writer = ::open(relative.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    } while (writer < 0 && errno == EINTR);
-    if (writer < 0) {
+        fd = ::open(relative.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
         fail_open(ch, errno);
     }
-    if (::flock(writer, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ch.saved_errno = errno;
-        ::close(writer);
+        ::close(fd);
         severe(DIAG_OPEN_FAILURE, ch.number);
     }
-    return writer;
+    return fd;
 }
 
 // Standard output that is the report file itself would mix the console
@@ -304,6 +293,19 @@ void open_channel(int number, const char* name) {
     set_file_name(ch, plain);
     const std::string relative(plain);
 
+    struct stat named {};
+    if (::stat(relative.c_str(), &named) == 0 && S_ISFIFO(named.st_mode)) {
+        const int fd = number == DECK_CHANNEL ? open_deck_pipe(ch, relative) : open_report_pipe(ch, relative);
+        struct stat st {};
+        if (number != DECK_CHANNEL && ::fstat(fd, &st) == 0 && is_standard_output(st)) {
+            ::close(fd);
+            ch.note = STDOUT_IS_REPORT;
+            severe(DIAG_OPEN_FAILURE, number);
+        }
+        ch.fd = fd;
+        return;
+    }
+
     constexpr int common = O_CREAT | O_CLOEXEC | O_NOCTTY;
     int fd = ::open(relative.c_str(), O_RDWR | common, 0666);
     if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
@@ -326,10 +328,6 @@ void open_channel(int number, const char* name) {
         ::close(fd);
         ch.note = STDOUT_IS_REPORT;
         severe(DIAG_OPEN_FAILURE, number);
-    }
-    if (known && S_ISFIFO(st.st_mode) && !ch.read_only) {
-        fd = number == DECK_CHANNEL ? reopen_deck_pipe(ch, fd, relative)
-                                    : reopen_report_pipe(ch, fd, relative);
     }
     ch.disk_file = known && S_ISREG(st.st_mode);
     ch.cut_mark = ch.disk_file;
