@@ -114,6 +114,14 @@ Running::Running(const std::string& dir, const RunOptions& options) {
         ::dup2(out_pipe[1], 1);
         ::dup2(err_pipe[1], 2);
         ::close(devnull);
+        if (!options.stdout_file.empty()) {
+            const int file = ::open(options.stdout_file.c_str(),
+                                    O_WRONLY | O_CREAT | (options.stdout_append ? O_APPEND : O_TRUNC), 0644);
+            if (file < 0 || ::dup2(file, 1) < 0) {
+                ::_exit(126);
+            }
+            ::close(file);
+        }
         if (options.stdout_nonblocking) {
             ::fcntl(1, F_SETFL, ::fcntl(1, F_GETFL) | O_NONBLOCK);
         }

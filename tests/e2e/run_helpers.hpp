@@ -47,6 +47,8 @@ struct RunOptions {
     long address_space_limit = -1;    // RLIMIT_AS of the run in bytes, -1: unchanged
     long stack_limit = -1;            // RLIMIT_STACK of the run in bytes, -1: unchanged
     std::string pwd;                  // PWD in the run's environment, if not empty
+    std::string stdout_file;          // standard output opened on this file instead of a pipe
+    bool stdout_append = false;       // ... for appending (>>), else truncated (>)
 };
 
 // A run started in the background. Nothing is read from its standard output
