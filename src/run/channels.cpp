@@ -292,6 +292,11 @@ void open_channel(int number, const char* name) {
     }
     set_file_name(ch, plain);
     const std::string relative(plain);
+    if (number == DECK_CHANNEL) {
+        block_pos = block_end = 0;
+        deck_at_end = false;
+        deck_line_cut = false;
+    }
 
     struct stat named {};
     if (::stat(relative.c_str(), &named) == 0 && S_ISFIFO(named.st_mode)) {
