@@ -111,7 +111,7 @@ TEST(ManualPage, HasEverySection) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string text = plain_text(r);
     for (const char* heading : {"NAME", "SYNOPSIS", "DESCRIPTION", "FILES", "DECK VALUE SYNTAX",
-                                "OUTPUT", "EXIT STATUS", "DIAGNOSTICS", "EXAMPLES"}) {
+                                "OUTPUT", "EXIT STATUS", "DIAGNOSTICS", "EXAMPLES", "BUGS"}) {
         EXPECT_NE(text.find("\n" + std::string(heading) + "\n"), std::string::npos)
             << "no section " << heading;
     }
