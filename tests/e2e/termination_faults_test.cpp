@@ -25,6 +25,14 @@ namespace {
 
 constexpr long PEAK_MEMORY_LIMIT_KIB = 16 * 1024;
 
+// The sanitizers' runtime takes far more memory and stack than the program:
+// under them the bounds are not measured.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+
 std::string real_path(const std::string& p) { return std::filesystem::canonical(p).string(); }
 
 std::string first_line(const std::string& err) {
@@ -104,7 +112,9 @@ TEST(Faults, DecksWithoutLineEndsAreReadInBoundedMemory) {
         std::filesystem::resize_file(dir.file("vaultmix.dat"), c.head.size() + c.nul_bytes);
         const RunResult r = run_vaultmix(dir.path());
         EXPECT_EQ(r.exit_status, c.status) << r.err;
-        EXPECT_LT(r.max_rss_kib, PEAK_MEMORY_LIMIT_KIB);
+        if (!SANITIZED) {
+            EXPECT_LT(r.max_rss_kib, PEAK_MEMORY_LIMIT_KIB);
+        }
         if (c.status == 0) {
             EXPECT_EQ(dir.read("vaultmix.out"), reference);
         } else {
@@ -120,7 +130,9 @@ TEST(Faults, UnendingDeckIsReadInConstantMemoryUntilInterrupted) {
     TempDir dir;
     std::filesystem::create_symlink("/dev/zero", dir.file("vaultmix.dat"));
     RunOptions options;
-    options.address_space_limit = 256L << 20;  // an unbounded reader dies of it
+    if (!SANITIZED) {
+        options.address_space_limit = 256L << 20;  // an unbounded reader dies of it
+    }
     Running run(dir.path(), options);
     const pid_t pid = run.pid();
     // Wait until the run has read 1 GiB of its deck.
@@ -130,11 +142,16 @@ TEST(Faults, UnendingDeckIsReadInConstantMemoryUntilInterrupted) {
     EXPECT_TRUE(read_enough) << r.err;
     EXPECT_EQ(r.signal, SIGTERM);
     EXPECT_EQ(r.err, "");
-    EXPECT_LT(r.max_rss_kib, PEAK_MEMORY_LIMIT_KIB);
+    if (!SANITIZED) {
+        EXPECT_LT(r.max_rss_kib, PEAK_MEMORY_LIMIT_KIB);
+    }
     EXPECT_EQ(dir.read("vaultmix.out"), "");
 }
 
 TEST(Faults, RunsOnASmallStack) {
+    if (SANITIZED) {
+        GTEST_SKIP() << "the sanitizers' runtime needs more than a 64 KiB stack";
+    }
     struct Case {
         const char* name;
         bool with_deck;
@@ -289,14 +306,19 @@ TEST(Faults, FileSizeLimitAtAnyPointLeavesOldContentOrWholeRecords) {
     }
 }
 
-// The system calls of a plain run in their order, each with its count so
-// far: "write" 3 is the run's third write.
-std::vector<std::pair<std::string, int>> traced_calls(const std::string& dir) {
+struct Call {
+    std::string name;
+    int nth;             // "write" 3 is the run's third write
+    bool names_deck;     // the call names vaultmix.dat
+};
+
+// The system calls of a plain run in their order.
+std::vector<Call> traced_calls(const std::string& dir) {
     const std::string trace = dir + "/trace.txt";
     RunOptions options;
     options.prefix = {"strace", "-qq", "-o", trace, "--"};
     run_vaultmix(dir, options);
-    std::vector<std::pair<std::string, int>> calls;
+    std::vector<Call> calls;
     std::map<std::string, int> seen;
     std::istringstream lines(read_file(trace));
     for (std::string line; std::getline(lines, line);) {
@@ -308,7 +330,7 @@ std::vector<std::pair<std::string, int>> traced_calls(const std::string& dir) {
         if (name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos) {
             continue;
         }
-        calls.emplace_back(name, ++seen[name]);
+        calls.push_back({name, ++seen[name], line.find("\"vaultmix.dat\"") != std::string::npos});
     }
     std::filesystem::remove(trace);
     return calls;
@@ -323,22 +345,26 @@ TEST(Faults, TerminationSignalAtAnySystemCallLeavesOldContentOrWholeRecords) {
     TempDir probe;
     probe.write("vaultmix.dat", reference_deck());
     probe.write("vaultmix.out", OLD_REPORT);
-    const std::vector<std::pair<std::string, int>> calls = traced_calls(probe.path());
-    // Every call from the start to the tenth write after the first cut.
-    std::size_t end = 0;
+    const std::vector<Call> calls = traced_calls(probe.path());
+    // Every call from the deck's open to the tenth write after the first cut.
+    std::size_t begin = 0;
+    while (begin < calls.size() && !calls[begin].names_deck) {
+        ++begin;
+    }
+    std::size_t end = begin;
     int writes_after_cut = -1;
     for (; end < calls.size() && writes_after_cut < 10; ++end) {
-        if (calls[end].first == "ftruncate" && writes_after_cut < 0) {
+        if (calls[end].name == "ftruncate" && writes_after_cut < 0) {
             writes_after_cut = 0;
-        } else if (calls[end].first == "write" && writes_after_cut >= 0) {
+        } else if (calls[end].name == "write" && writes_after_cut >= 0) {
             ++writes_after_cut;
         }
     }
     ASSERT_EQ(writes_after_cut, 10) << "no cut seen in the trace of " << calls.size() << " calls";
     int left_old = 0, left_records = 0;
-    // From the first call after the program is loaded.
-    for (std::size_t i = 1; i < end; ++i) {
-        const auto& [name, nth] = calls[i];
+    for (std::size_t i = begin; i < end; ++i) {
+        const std::string& name = calls[i].name;
+        const int nth = calls[i].nth;
         SCOPED_TRACE("SIGTERM at " + name + " " + std::to_string(nth));
         TempDir dir;
         dir.write("vaultmix.dat", reference_deck());
