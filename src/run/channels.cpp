@@ -239,8 +239,9 @@ bool next_line(Channel& ch, std::string* line) {
     for (;;) {
         if (block_pos == block_end && !fill_deck_block(ch)) {
             // The last line counts even without a line end.
-            if (line != nullptr) {
-                deck_line_cut = length > DECK_LINE_LIMIT;
+            if (line != nullptr && line->size() > DECK_LINE_LIMIT) {
+                line->resize(DECK_LINE_LIMIT);
+                deck_line_cut = true;
             }
             return length > 0;
         }
