@@ -103,7 +103,10 @@ TEST(Faults, DecksWithoutLineEndsAreReadInBoundedMemory) {
         {"TitleWithoutLineEnd", "", 96 * MIB, 24},
         {"TitleOfManyBytes", "Containment ", 96 * MIB, 24},
         {"CommentAfterTheLastValue", first_three + last_line + " ", 96 * MIB, 0},
+        // What reaches beyond the first MiB of a line is too long to read.
         {"ValueLongerThanAMebibyte", "t\n1" + std::string(MIB + 16, '0'), 0, 59},
+        {"StringLongerThanAMebibyte", "t\n'" + std::string(MIB + 16, 'a') + "'", 0, 59},
+        {"BlanksBeyondAMebibyte", "t\n" + std::string(MIB + 16, ' ') + "1 2 3 4\nt\n1 2 3\n", 0, 59},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
