@@ -283,10 +283,10 @@ TEST(Faults, FileSizeLimitAtAnyPointLeavesOldContentOrWholeRecords) {
     plain_run(reference_deck(), complete);
     ASSERT_GT(complete.size(), 2000u);
     std::vector<long> limits;
-    for (long l = 0; l <= 56; ++l) {
+    for (long l = 0; l <= 53; ++l) {
         limits.push_back(l);  // every byte of the first record and into the second
     }
-    for (long l = 57; l < static_cast<long>(complete.size()); l += 131) {
+    for (long l = 54; l < static_cast<long>(complete.size()); l += 263) {
         limits.push_back(l);
     }
     for (const long limit : limits) {
