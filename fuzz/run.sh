@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# Builds the deck fuzzer with clang 14 (libFuzzer, AddressSanitizer,
-# UndefinedBehaviorSanitizer) and runs it for a bounded time on a copy of the
-# seed corpus, one process.
+# Builds the two fuzz targets with clang 14 (libFuzzer, AddressSanitizer,
+# UndefinedBehaviorSanitizer) and runs each for half the time on a copy of
+# the seed corpus, one process at a time:
+#   deck_fuzzer     the deck reader, start-up and search on decks in memory
+#                   (inputs up to 4 KB);
+#   channel_fuzzer  the channel's own line reader on a memfd or a pipe,
+#                   against the same bytes split in memory (inputs up to
+#                   64 KB; built with a 61-byte block and a 777-byte line
+#                   limit so that block edges and cut lines are reached).
 #
 #   fuzz/run.sh [BUILD_DIR [SECONDS]]     defaults: build-fuzz 120
 #
 # Relative paths are taken from the repository root. Crash, timeout and
 # out-of-memory reproducers land in BUILD_DIR/findings/; the script exits
-# non-zero when the build fails or the run finds anything. Replay one
+# non-zero when a build fails or a run finds anything. Replay one
 # reproducer with: BUILD_DIR/deck_fuzzer BUILD_DIR/findings/crash-...
+# (or channel_fuzzer for a file that its run left).
 #
 # Needs clang-14 and libclang-rt-14-dev (libFuzzer's runtime and the
 # sanitizer runtimes); the latter is only a recommendation of clang-14, so an
@@ -48,6 +55,18 @@ echo "fuzz/run.sh: building $build/deck_fuzzer"
     -o "$build/deck_fuzzer" \
     fuzz/deck_fuzzer.cpp \
     src/report/*.cpp src/model/*.cpp src/run/deck_reader.cpp src/run/startup.cpp
+
+echo "fuzz/run.sh: building $build/channel_fuzzer"
+gcc_dir=/usr/lib/gcc/x86_64-linux-gnu/12
+"$cxx" -std=c++20 -O1 -g -ffp-contract=off -I src -I "$gcc_dir/include" \
+    -DVAULTMIX_DECK_BLOCK=61 -DVAULTMIX_DECK_LINE_LIMIT=777 \
+    -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+    -fno-omit-frame-pointer \
+    -o "$build/channel_fuzzer" \
+    fuzz/channel_fuzzer.cpp \
+    src/report/*.cpp src/model/*.cpp src/run/channels.cpp src/run/deck_reader.cpp \
+    src/run/diagnostics.cpp src/run/platform.cpp src/run/startup.cpp src/run/traceback.cpp \
+    "$gcc_dir/libbacktrace.a" -ldl
 
 # The fuzzer adds what it finds to its working corpus: a fresh copy, so the
 # seeds in the repository stay as they are.
@@ -106,16 +125,25 @@ findings="$build/findings"
 rm -rf "$findings"
 mkdir -p "$findings"
 
-echo "fuzz/run.sh: fuzzing for ${seconds}s"
+# Half the time each, at least a second.
+half=$(( seconds / 2 > 0 ? seconds / 2 : 1 ))
 status=0
-ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}" \
-UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
-"$build/deck_fuzzer" "$corpus" \
-    -dict="$dict" \
-    -max_total_time="$seconds" \
-    -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix="$findings/" \
-    -print_final_stats=1 || status=$?
+run_target() {  # NAME MAX_LEN
+    local corpus_copy="$build/corpus-$1"
+    rm -rf "$corpus_copy"
+    cp -r "$corpus" "$corpus_copy"
+    echo "fuzz/run.sh: fuzzing $1 for ${half}s"
+    ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}" \
+    UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
+    "$build/$1" "$corpus_copy" \
+        -dict="$dict" \
+        -max_total_time="$half" \
+        -max_len="$2" -timeout=10 -rss_limit_mb=2048 \
+        -artifact_prefix="$findings/" \
+        -print_final_stats=1 || status=$?
+}
+run_target deck_fuzzer 4096
+run_target channel_fuzzer 65536
 
 if [ -n "$(ls -A "$findings")" ]; then
     echo "fuzz/run.sh: findings in $findings:" >&2

@@ -30,6 +30,15 @@ public:
     // Reads the next line into `line` without its line end (LF, or CR LF).
     // Returns false when the deck has no further line.
     virtual bool next_line(std::string& line) = 0;
+    // Passes over the next line without keeping it. Returns false when the
+    // deck has no further line.
+    virtual bool skip_line() {
+        std::string line;
+        return next_line(line);
+    }
+    // Whether the line that next_line gave last was cut at the length that
+    // the input keeps: a value that reaches that far is a syntax error.
+    virtual bool line_cut() const { return false; }
     // Ends the run with the given input diagnostic; never returns.
     [[noreturn]] virtual void fail(int diagnostic) = 0;
     // Told where the fault lies right before fail(); ignored unless the

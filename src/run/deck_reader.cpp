@@ -254,6 +254,7 @@ private:
 
     [[noreturn]] void fail(int diagnostic, const char* problem = "is not a number");
     void read_line();
+    void continue_on_next_line(std::size_t from);
     Item next_item();
     bool separator_item(Item& item);
     std::size_t token_end(std::size_t& star);
@@ -273,6 +274,7 @@ private:
     std::string line_;
     std::string text_;  // a number rewritten in the form from_chars reads
     std::size_t pos_ = 0;
+    bool cut_ = false;  // line_ is only the start of a longer line
     // True right after a value: the first comma that follows is then a plain
     // separator, every further one a null value.
     bool after_value_ = false;
@@ -303,7 +305,20 @@ void GroupReader::read_line() {
         fail(DIAG_END_OF_FILE);
     }
     pos_ = 0;
+    cut_ = deck_.line_cut();
     after_value_ = false;
+}
+
+// Reading goes on past the end of line_ from `from`: a value, a string or
+// blanks that run into the part of a long line that was not kept are too
+// long to be read.
+void GroupReader::continue_on_next_line(std::size_t from) {
+    if (cut_) {
+        token_begin_ = from;
+        token_end_ = line_.size();
+        fail(DIAG_SYNTAX, "runs beyond the part of its line that is read");
+    }
+    read_line();
 }
 
 void GroupReader::read(double* const* variables, int n) {
@@ -350,11 +365,12 @@ void GroupReader::read(double* const* variables, int n) {
 // lines while the current one holds only blanks and separators.
 bool GroupReader::separator_item(Item& item) {
     for (;;) {
+        const std::size_t blanks = pos_;
         while (pos_ < line_.size() && is_blank(line_[pos_])) {
             ++pos_;
         }
         if (pos_ == line_.size()) {
-            read_line();
+            continue_on_next_line(blanks);
             continue;
         }
         const char c = line_[pos_];
@@ -392,6 +408,9 @@ std::size_t GroupReader::token_end(std::size_t& star) {
     }
     token_begin_ = pos_;
     token_end_ = end;
+    if (end == line_.size() && cut_) {
+        fail(DIAG_SYNTAX, "runs beyond the part of its line that is read");
+    }
     return end;
 }
 
@@ -515,7 +534,7 @@ void GroupReader::read_string(std::size_t begin) {
     end_note_ = "inside a quoted string";
     for (;;) {
         if (p == line_.size()) {
-            read_line();
+            continue_on_next_line(token_begin_);
             p = 0;
             token_begin_ = 0;
             continue;
@@ -554,8 +573,7 @@ double GroupReader::read_number(std::size_t begin, std::size_t end) {
 }  // namespace
 
 void skip_line(DeckInput& deck) {
-    std::string line;
-    if (!deck.next_line(line)) {
+    if (!deck.skip_line()) {
         deck.locate(DeckFault{});
         deck.fail(DIAG_END_OF_FILE);
     }

@@ -71,6 +71,11 @@ void severe(int number, int channel) {
         text += ": ";
         text += std::strerror(err);
         text += "\r\n";
+    } else if (const char* note = take_channel_note(channel); note != nullptr) {
+        text += TAG;
+        text += ": ";
+        text += note;
+        text += "\r\n";
     }
     append_diagnostic_line(text, "severe", number, channel);
     append_traceback(text);

@@ -18,7 +18,8 @@ inline constexpr int DIAG_READONLY = 47;
 inline constexpr int DIAG_NO_ROOT = 201;
 inline constexpr int DIAG_NOT_CONVERGED = 202;
 
-// Severe diagnostic `number` about `channel`: writes it with its traceback,
+// Severe diagnostic `number` about `channel`: writes it with its traceback
+// (after the channel's operating-system text or note, if it saved one),
 // closes every channel and ends the process with the code's low byte (the
 // number) as exit status.
 [[noreturn]] void severe(int number, int channel);

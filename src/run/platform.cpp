@@ -5,9 +5,13 @@
 
 #include <cerrno>
 #include <cfenv>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
+#include <new>
+#include <poll.h>
 #include <unistd.h>
 
 #include "run/channels.hpp"
@@ -38,23 +42,40 @@ void on_console_event(int sig) {
     errno = saved_errno;
 }
 
-sigset_t console_events() {
+// Every signal but those that a fault of the program raises, which must not
+// be held back.
+sigset_t holdable_signals() {
     sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGQUIT);
-    sigaddset(&set, SIGHUP);
+    sigfillset(&set);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) {
+        sigdelset(&set, sig);
+    }
     return set;
+}
+
+// Without a line of its own, a failed allocation or an unexpected end
+// would leave nothing but the abort.
+constexpr char OUT_OF_MEMORY[] = "vaultmix: out of memory\r\r\n";
+constexpr char UNEXPECTED_END[] = "vaultmix: unexpected internal failure\r\r\n";
+
+void on_allocation_failure() {
+    (void)write_all(STDERR_FILENO, OUT_OF_MEMORY, sizeof OUT_OF_MEMORY - 1);
+    std::abort();
+}
+
+void on_terminate() {
+    (void)write_all(STDERR_FILENO, UNEXPECTED_END, sizeof UNEXPECTED_END - 1);
+    std::abort();
 }
 
 }  // namespace
 
-ConsoleEventsHeld::ConsoleEventsHeld() {
-    const sigset_t events = console_events();
-    sigprocmask(SIG_BLOCK, &events, &saved_);
+SignalsHeld::SignalsHeld() {
+    const sigset_t held = holdable_signals();
+    sigprocmask(SIG_BLOCK, &held, &saved_);
 }
 
-ConsoleEventsHeld::~ConsoleEventsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+SignalsHeld::~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
 
 void platform_start_up() {
     // A standard descriptor that the caller left closed would otherwise be
@@ -70,6 +91,9 @@ void platform_start_up() {
             }
         }
     }
+
+    std::set_new_handler(on_allocation_failure);
+    std::set_terminate(on_terminate);
 
     std::fesetround(FE_TONEAREST);
     fedisableexcept(FE_ALL_EXCEPT);
@@ -101,6 +125,15 @@ int write_all(int fd, const char* bytes, std::size_t size) noexcept {
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
+            }
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                // A non-blocking descriptor (an inherited standard output)
+                // that is full: wait until it takes the bytes, which then go
+                // out in the same single write.
+                pollfd p{fd, POLLOUT, 0};
+                if (::poll(&p, 1, -1) >= 0 || errno == EINTR) {
+                    continue;
+                }
             }
             return errno;
         }

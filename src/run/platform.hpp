@@ -10,17 +10,20 @@ namespace vaultmix {
 // Round to nearest, all floating-point exceptions masked; SIGPIPE and
 // SIGXFSZ ignored (a closed pipe or the file-size limit fails the write);
 // SIGINT, SIGQUIT and SIGHUP reported as control-C, control-BREAK and
-// window-CLOSE.
+// window-CLOSE; a failed allocation or an unexpected end reported with a
+// line on standard error before the abort.
 void platform_start_up();
 
-// Holds back the console interrupts while it lives; one that arrives
-// meanwhile is handled when it ends.
-class ConsoleEventsHeld {
+// Holds back every signal that can be held and is not raised by a fault of
+// the program itself (the console interrupts, SIGTERM, SIGALRM, SIGUSR1,
+// SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF, ...) while it lives; one that arrives
+// meanwhile takes effect when it ends. SIGKILL cannot be held.
+class SignalsHeld {
 public:
-    ConsoleEventsHeld();
-    ~ConsoleEventsHeld();
-    ConsoleEventsHeld(const ConsoleEventsHeld&) = delete;
-    ConsoleEventsHeld& operator=(const ConsoleEventsHeld&) = delete;
+    SignalsHeld();
+    ~SignalsHeld();
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
 
 private:
     sigset_t saved_;  // the signal mask before
@@ -29,8 +32,9 @@ private:
 // Writes `size` bytes to standard error with each LF sent as CR LF.
 void write_stderr_text(const char* text, std::size_t size);
 
-// Writes all `size` bytes to `fd`, retrying on EINTR and partial writes.
-// Returns 0, or the errno of the failed write.
+// Writes all `size` bytes to `fd`, retrying on EINTR and partial writes;
+// a non-blocking descriptor that is full is waited for with poll. Returns 0,
+// or the errno of the failed write. Async-signal-safe.
 int write_all(int fd, const char* bytes, std::size_t size) noexcept;
 
 }  // namespace vaultmix

@@ -36,11 +36,9 @@ public:
 class DeckChannel final : public DeckInput {
 public:
     explicit DeckChannel(bool created) : created_(created) {}
-    bool next_line(std::string& line) override {
-        const bool got = read_line(DECK_CHANNEL, line);
-        lines_ += got ? 1 : 0;
-        return got;
-    }
+    bool next_line(std::string& line) override { return counted(read_line(DECK_CHANNEL, line)); }
+    bool skip_line() override { return counted(vaultmix::skip_line(DECK_CHANNEL)); }
+    bool line_cut() const override { return line_was_cut(DECK_CHANNEL); }
     void locate(const DeckFault& fault) override {
         const std::string text = deck_locator_line(DECK_NAME, fault, lines_, created_);
         write_stderr_text(text.data(), text.size());
@@ -48,6 +46,11 @@ public:
     [[noreturn]] void fail(int diagnostic) override { severe(diagnostic, DECK_CHANNEL); }
 
 private:
+    bool counted(bool got) {
+        lines_ += got ? 1 : 0;
+        return got;
+    }
+
     bool created_;    // the deck did not exist before this run opened it
     long lines_ = 0;  // lines read so far
 };

@@ -1,7 +1,6 @@
 #include "e2e/run_helpers.hpp"
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -10,6 +9,7 @@
 #include <poll.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -67,16 +67,36 @@ bool TempDir::exists(const std::string& name) const {
     return std::filesystem::exists(std::filesystem::symlink_status(file(name)));
 }
 
-RunResult run_vaultmix(const std::string& dir, const RunOptions& options) {
+namespace {
+
+void set_limit(int resource, long bytes) {
+    if (bytes >= 0) {
+        const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+        ::setrlimit(resource, &limit);
+    }
+}
+
+}  // namespace
+
+const char* vaultmix_binary() { return VAULTMIX_BINARY; }
+
+Running::Running(const std::string& dir, const RunOptions& options) {
     int out_pipe[2], err_pipe[2];
-    if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) {
+    if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
     if (options.stdout_pipe_size > 0) {
         ::fcntl(out_pipe[0], F_SETPIPE_SZ, options.stdout_pipe_size);
     }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    // Ignored in this process before the fork, so that the run has it
+    // ignored from its first instruction on.
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    if (options.ignored_signal != 0) {
+        ::sigaction(options.ignored_signal, &ignore, &before);
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
         if (::chdir(dir.c_str()) != 0) {
             ::_exit(126);
         }
@@ -86,20 +106,24 @@ RunResult run_vaultmix(const std::string& dir, const RunOptions& options) {
         if (!options.pwd.empty()) {
             ::setenv("PWD", options.pwd.c_str(), 1);
         }
-        if (options.file_size_limit >= 0) {
-            const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
-                               static_cast<rlim_t>(options.file_size_limit)};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        if (options.ignored_signal != 0) {
-            std::signal(options.ignored_signal, SIG_IGN);
-        }
+        set_limit(RLIMIT_FSIZE, options.file_size_limit);
+        set_limit(RLIMIT_AS, options.address_space_limit);
+        set_limit(RLIMIT_STACK, options.stack_limit);
         const int devnull = ::open("/dev/null", O_RDONLY);
         ::dup2(devnull, 0);
         ::dup2(out_pipe[1], 1);
         ::dup2(err_pipe[1], 2);
-        for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1], devnull}) {
-            ::close(fd);
+        ::close(devnull);
+        if (!options.stdout_file.empty()) {
+            const int file = ::open(options.stdout_file.c_str(),
+                                    O_WRONLY | O_CREAT | (options.stdout_append ? O_APPEND : O_TRUNC), 0644);
+            if (file < 0 || ::dup2(file, 1) < 0) {
+                ::_exit(126);
+            }
+            ::close(file);
+        }
+        if (options.stdout_nonblocking) {
+            ::fcntl(1, F_SETFL, ::fcntl(1, F_GETFL) | O_NONBLOCK);
         }
         if (options.stdout_closed) {
             ::close(1);
@@ -115,56 +139,70 @@ RunResult run_vaultmix(const std::string& dir, const RunOptions& options) {
         ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
+    if (options.ignored_signal != 0) {
+        ::sigaction(options.ignored_signal, &before, nullptr);
+    }
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);
+    out_fd_ = out_pipe[0];
+    err_fd_ = err_pipe[0];
     if (options.stdout_closed_pipe) {
-        ::close(out_pipe[0]);
-        out_pipe[0] = -1;
+        ::close(out_fd_);
+        out_fd_ = -1;
     }
+}
 
-    using Clock = std::chrono::steady_clock;
-    const auto started = Clock::now();
-    const auto elapsed_ms = [&] {
-        return static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count());
-    };
+Running::~Running() {
+    if (!reaped_ && pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    for (int fd : {out_fd_, err_fd_}) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+}
 
-    RunResult result;
-    // Standard output is polled only once its reading has started.
-    const int stdout_fd = out_pipe[0];
-    bool reading_stdout = stdout_fd >= 0 && options.stdout_read_delay_ms == 0;
-    pollfd fds[2] = {{reading_stdout ? stdout_fd : -1, POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-    std::string* sinks[2] = {&result.out, &result.err};
-    std::size_t next_signal = 0;
-    bool stderr_open = true;
-    bool stdout_open = stdout_fd >= 0;
-    while (stderr_open || (stdout_open && reading_stdout)) {
-        // The next timed action: a signal, or the start of reading stdout.
-        int timeout = -1;
-        const int now = elapsed_ms();
-        if (next_signal < options.signals.size()) {
-            const TimedSignal& s = options.signals[next_signal];
-            if (now >= s.delay_ms) {
-                ::kill(pid, s.signal);
-                ++next_signal;
-                continue;
-            }
-            timeout = s.delay_ms - now;
-        }
-        if (stdout_open && !reading_stdout && options.stdout_read_delay_ms > 0) {
-            if (now >= options.stdout_read_delay_ms) {
-                reading_stdout = true;
-                fds[0].fd = stdout_fd;
-                continue;
-            }
-            const int wait = options.stdout_read_delay_ms - now;
-            timeout = timeout < 0 || wait < timeout ? wait : timeout;
-        }
-        if (!stderr_open && !reading_stdout) {
-            break;
-        }
-        const int ready = ::poll(fds, 2, timeout);
-        if (ready <= 0) {
+bool Running::watch_stderr() {
+    if (err_fd_ < 0) {
+        return false;
+    }
+    pollfd p{err_fd_, POLLIN, 0};
+    if (::poll(&p, 1, 5) <= 0) {
+        return true;
+    }
+    char buf[4096];
+    const ssize_t n = ::read(err_fd_, buf, sizeof buf);
+    if (n > 0) {
+        result_.err.append(buf, static_cast<std::size_t>(n));
+        return true;
+    }
+    if (n < 0 && errno == EINTR) {
+        return true;
+    }
+    ::close(err_fd_);
+    err_fd_ = -1;
+    return false;
+}
+
+bool Running::wait_for_output(std::size_t bytes) {
+    if (out_fd_ < 0) {
+        return false;
+    }
+    return wait_until([&] {
+        int held = 0;
+        return ::ioctl(out_fd_, FIONREAD, &held) == 0 && static_cast<std::size_t>(held) >= bytes;
+    });
+}
+
+void Running::signal(int sig) { ::kill(pid_, sig); }
+
+RunResult Running::finish() {
+    pollfd fds[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
+    std::string* sinks[2] = {&result_.out, &result_.err};
+    while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+        if (::poll(fds, 2, -1) <= 0) {
             continue;
         }
         for (int i = 0; i < 2; ++i) {
@@ -176,23 +214,27 @@ RunResult run_vaultmix(const std::string& dir, const RunOptions& options) {
             if (n > 0) {
                 sinks[i]->append(buf, static_cast<std::size_t>(n));
             } else if (n == 0 || errno != EINTR) {
+                ::close(fds[i].fd);
                 fds[i].fd = -1;
-                (i == 0 ? stdout_open : stderr_open) = false;
             }
         }
     }
+    out_fd_ = err_fd_ = -1;
     int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (stdout_fd >= 0) {
-        ::close(stdout_fd);
-    }
-    ::close(err_pipe[0]);
+    rusage usage {};
+    ::wait4(pid_, &status, 0, &usage);
+    reaped_ = true;
+    result_.max_rss_kib = usage.ru_maxrss;
     if (WIFEXITED(status)) {
-        result.exit_status = WEXITSTATUS(status);
+        result_.exit_status = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {
-        result.signal = WTERMSIG(status);
+        result_.signal = WTERMSIG(status);
     }
-    return result;
+    return result_;
+}
+
+RunResult run_vaultmix(const std::string& dir, const RunOptions& options) {
+    return Running(dir, options).finish();
 }
 
 std::string deck(const std::string& containment, const std::string& primary) {
@@ -225,6 +267,17 @@ bool can_run_unprivileged() {
 
 std::vector<std::string> unprivileged_prefix() {
     return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+}
+
+std::string real_path(const std::string& p) { return std::filesystem::canonical(p).string(); }
+
+std::string first_line(const std::string& text) {
+    const std::size_t end = text.find('\n');
+    return end == std::string::npos ? text : text.substr(0, end + 1);
+}
+
+std::string without_locator(const std::string& err) {
+    return err.rfind("vaultmix: vaultmix.dat ", 0) == 0 ? err.substr(first_line(err).size()) : err;
 }
 
 }  // namespace vaultmix::testing

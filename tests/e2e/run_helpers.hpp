@@ -2,7 +2,9 @@
 // report file, standard output, standard error and how the process ended.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace vaultmix::testing {
@@ -30,28 +32,71 @@ struct RunResult {
     int signal = 0;        // the signal that killed the process, else 0
     std::string out;       // standard output bytes
     std::string err;       // standard error bytes
-};
-
-struct TimedSignal {
-    int delay_ms;  // after the start of the run
-    int signal;
+    long max_rss_kib = 0;  // peak resident memory of the run
 };
 
 struct RunOptions {
     std::vector<std::string> prefix;  // command run in front of the binary (setpriv ...)
     bool stdout_closed = false;       // descriptor 1 is not open at all
     bool stdout_closed_pipe = false;  // standard output is a pipe whose reader is gone
-    int stdout_read_delay_ms = 0;     // when reading standard output starts; -1: never
+    bool stdout_nonblocking = false;  // standard output is a non-blocking pipe
     int stdout_pipe_size = 0;         // pipe capacity in bytes, 0 for the default
     bool remove_working_dir = false;  // the working directory is gone before the run
     int ignored_signal = 0;           // a signal the run inherits as ignored
     long file_size_limit = -1;        // RLIMIT_FSIZE of the run in bytes, -1: unchanged
+    long address_space_limit = -1;    // RLIMIT_AS of the run in bytes, -1: unchanged
+    long stack_limit = -1;            // RLIMIT_STACK of the run in bytes, -1: unchanged
     std::string pwd;                  // PWD in the run's environment, if not empty
-    std::vector<TimedSignal> signals; // sent to the run while it goes
     std::vector<std::string> arguments; // given to the binary after its name
+    std::string stdout_file;          // standard output opened on this file instead of a pipe
+    bool stdout_append = false;       // ... for appending (>>), else truncated (>)
+};
+
+// A run started in the background. Nothing is read from its standard output
+// until finish(), so a small pipe holds the run up once it is full; the
+// waits are for events of the run, never for a time.
+class Running {
+public:
+    Running(const std::string& dir, const RunOptions& options = {});
+    ~Running();  // a run not finished is killed and reaped
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // Waits until the standard output holds at least `bytes` bytes, without
+    // reading them. False when the run closed its standard error first.
+    bool wait_for_output(std::size_t bytes = 1);
+    // Waits until `ready` holds, checking it whenever the run writes to
+    // standard error and at least every few milliseconds. False when the run
+    // closed its standard error first.
+    template <class Ready>
+    bool wait_until(Ready ready) {
+        while (!ready()) {
+            if (!watch_stderr()) {
+                return ready();
+            }
+        }
+        return true;
+    }
+    void signal(int sig);
+    // Reads standard output and standard error to their ends and reaps the
+    // run.
+    RunResult finish();
+
+private:
+    bool watch_stderr();  // one short wait on standard error; false at its end
+
+    pid_t pid_ = -1;
+    int out_fd_ = -1;
+    int err_fd_ = -1;
+    bool reaped_ = false;
+    RunResult result_;
 };
 
 RunResult run_vaultmix(const std::string& dir, const RunOptions& options = {});
+
+// The binary under test.
+const char* vaultmix_binary();
 
 // A deck in the usual four-line form.
 std::string deck(const std::string& containment, const std::string& primary);
@@ -61,6 +106,16 @@ std::string reference_deck();
 
 // The bytes of a file ("" when it cannot be read).
 std::string read_file(const std::string& path);
+
+// The canonical form of an existing path.
+std::string real_path(const std::string& p);
+
+// The first line of a text, up to and including its line feed.
+std::string first_line(const std::string& text);
+
+// Standard error from the severe diagnostic on: a deck fault's locator line
+// before it dropped.
+std::string without_locator(const std::string& err);
 
 // "" when equal, else where two transcripts first differ, for messages.
 std::string first_difference(const std::string& actual, const std::string& expected);

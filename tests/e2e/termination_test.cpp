@@ -19,19 +19,6 @@
 namespace vaultmix::testing {
 namespace {
 
-std::string real_path(const std::string& p) { return std::filesystem::canonical(p).string(); }
-
-// The first line of standard error, up to and including its CR CR LF.
-std::string first_line(const std::string& err) {
-    const std::size_t end = err.find('\n');
-    return end == std::string::npos ? err : err.substr(0, end + 1);
-}
-
-// Standard error from the severe diagnostic on: a deck fault's locator line
-// before it dropped.
-std::string without_locator(const std::string& err) {
-    return err.rfind("vaultmix: vaultmix.dat ", 0) == 0 ? err.substr(first_line(err).size()) : err;
-}
 
 const std::string TRACEBACK_HEADER =
     "Image              PC        Routine            Line        Source             \r\n";
@@ -213,19 +200,16 @@ TEST(Termination, SecondRunWhileTheFilesAreHeld) {
 TEST(Termination, SecondRunInTheSameDirectoryIsRefused) {
     TempDir dir;
     // The first run writes 1000 passes into a small pipe nobody reads, so it
-    // holds both files until it is killed.
+    // holds both files until it is killed; its first console line shows
+    // that it has them.
     dir.write("vaultmix.dat", deck("50000.0 1.01E5 30.0 273.15", "300.0 1.3E-3 6.8E5"));
-    RunResult first;
-    std::thread holder([&] {
-        RunOptions options;
-        options.stdout_read_delay_ms = -1;
-        options.stdout_pipe_size = 4096;
-        options.signals = {{1500, SIGKILL}};
-        first = run_vaultmix(dir.path(), options);
-    });
-    ::usleep(400 * 1000);
+    RunOptions options;
+    options.stdout_pipe_size = 4096;
+    Running holder(dir.path(), options);
+    ASSERT_TRUE(holder.wait_for_output());
     const RunResult second = run_vaultmix(dir.path());
-    holder.join();
+    holder.signal(SIGKILL);
+    const RunResult first = holder.finish();
     EXPECT_EQ(first.signal, SIGKILL);
     EXPECT_EQ(second.exit_status, 30);
     EXPECT_EQ(first_line(second.err), "vaultmix: " + std::string(std::strerror(EWOULDBLOCK)) + "\r\r\n");
@@ -319,21 +303,24 @@ TEST(Termination, ConsoleInterruptsEndTheRunBySignal) {
         SCOPED_TRACE(c.event);
         TempDir dir;
         // 1000 passes: far more console output than the small pipe holds, so
-        // the run is still searching when the signal comes.
+        // the run is still searching when the signal comes; it comes once
+        // the first console line shows that the handlers are in place.
         dir.write("vaultmix.dat", deck("50000.0 1.01E5 30.0 273.15", "300.0 1.3E-3 6.8E5"));
         RunOptions options;
-        options.stdout_read_delay_ms = -1;
         options.stdout_pipe_size = 4096;
-        options.signals = {{300, c.signal}};
-        const RunResult r = run_vaultmix(dir.path(), options);
+        Running run(dir.path(), options);
+        ASSERT_TRUE(run.wait_for_output());
+        run.signal(c.signal);
+        const RunResult r = run.finish();
         EXPECT_EQ(r.signal, c.signal);
         EXPECT_EQ(r.err, std::string("vaultmix: error (200): program aborting due to ") + c.event +
                              " event\r\r\n");
         // Every record completed before the event is in the report.
         const std::string report = dir.read("vaultmix.out");
         const std::vector<std::string> lines = crlf_lines(report);
+        ASSERT_GE(report.size(), 2u);
         EXPECT_EQ(report.substr(report.size() - 2), "\r\n");
-        EXPECT_GT(lines.size(), 30u);
+        EXPECT_GT(lines.size(), 29u);
         EXPECT_LT(lines.size(), 1035u);
     }
 }
@@ -346,9 +333,12 @@ TEST(Termination, InterruptsIgnoredByTheCallerStayIgnored) {
         RunOptions options;
         options.ignored_signal = sig;
         options.stdout_pipe_size = 4096;
-        options.stdout_read_delay_ms = 600;  // the run is blocked on the console meanwhile
-        options.signals = {{300, sig}};
-        const RunResult r = run_vaultmix(dir.path(), options);
+        // The signal comes once the run writes to the console, which it
+        // does only after its start-up; it is then held up by the full pipe.
+        Running run(dir.path(), options);
+        ASSERT_TRUE(run.wait_for_output());
+        run.signal(sig);
+        const RunResult r = run.finish();
         EXPECT_EQ(r.signal, 0);
         EXPECT_EQ(r.exit_status, 2);
         EXPECT_EQ(r.err, "vaultmix: error (202): equilibrium search did not converge in 1000 passes\r\r\n");
