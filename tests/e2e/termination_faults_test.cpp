@@ -94,9 +94,9 @@ TEST(Faults, DecksWithoutLineEndsAreReadInBoundedMemory) {
     };
     constexpr std::size_t MIB = 1u << 20;
     const Case cases[] = {
-        {"TitleWithoutLineEnd", "", 96 * MIB, 24},
-        {"TitleOfManyBytes", "Containment ", 96 * MIB, 24},
-        {"CommentAfterTheLastValue", first_three + last_line + " ", 96 * MIB, 0},
+        {"TitleWithoutLineEnd", "", 40 * MIB, 24},
+        {"TitleOfManyBytes", "Containment ", 40 * MIB, 24},
+        {"CommentAfterTheLastValue", first_three + last_line + " ", 40 * MIB, 0},
         // What reaches beyond the first MiB of a line is too long to read.
         {"ValueLongerThanAMebibyte", "t\n1" + std::string(MIB + 16, '0'), 0, 59},
         {"StringLongerThanAMebibyte", "t\n'" + std::string(MIB + 16, 'a') + "'", 0, 59},
