@@ -27,8 +27,7 @@ TEST(SearchRun, EveryRoadGivesTheGoldenTranscriptAndStatus) {
         {"R1", 3},  // converged outside the model
         {"R2", 3},  // starts outside the range: warnings in the start-up
         // The first estimate falls below 5 degrees C: the pass warns four
-        // times before its line and the final state twice before its block
-        // (a fuzzer's find).
+        // times before its line and the final state twice before its block.
         {"W", 3},
     };
     const std::string golden = std::string(VAULTMIX_SOURCE_DIR) + "/tests/e2e/golden/";
