@@ -32,9 +32,9 @@ for run in deck_fuzzer:4096 channel_fuzzer:65536; do
     rm -rf "$corpus"
     cp -r fuzz/corpus "$corpus"
     echo "fuzz/run.sh: fuzzing $name for ${half}s"
-    UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" "$build/fuzz/$name" "$corpus" -dict=fuzz/deck.dict -max_total_time="$half" \
-        -max_len="${run#*:}" -timeout=10 -rss_limit_mb=2048 \
-        -artifact_prefix="$findings/" -print_final_stats=1 || status=$?
+    UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" "$build/fuzz/$name" "$corpus" \
+        -dict=fuzz/deck.dict -max_total_time="$half" -max_len="${run#*:}" -timeout=10 \
+        -rss_limit_mb=2048 -artifact_prefix="$findings/" -print_final_stats=1 || status=$?
 done
 
 if [ -n "$(ls -A "$findings")" ] || [ "$status" -ne 0 ]; then
