@@ -21,6 +21,7 @@
 #include "report/layouts.hpp"
 #include "report/memory_sink.hpp"
 #include "report/write_layout.hpp"
+#include "run/channels.hpp"
 #include "run/startup.hpp"
 
 namespace vaultmix::testing {
@@ -224,6 +225,8 @@ TEST(SweepDeck, BadDeckGivesVaultmixDiagnostic) {
         {"truncated", "title\n50000.0 1.01E5 30.0\n"},
         {"syntax", deck("50000.0 1.01E5 30.0 273.15", "300.0 1.3E-3 6.9E5x")},
         {"conversion", deck("50000.0 1.01E5 30.0 273.15", "300.0 1E5.0 6.9E5")},
+        {"values past the part of a line that is read",
+         deck(std::string(DECK_LINE_LIMIT, ' ') + "50000.0 1.01E5 30.0 273.15", "300.0 1.3E-3 6.9E5")},
     };
     for (const auto& [name, text] : decks) {
         TempDir dir;
