@@ -24,11 +24,33 @@ import subprocess
 import sys
 
 try:
+    import iapws.iapws95
     from iapws import IAPWS95
     from scipy.optimize import brentq
 except ImportError as e:  # the caller reports the skip
     print(f"accuracy.py: skipped: {e} (install python3-iapws and python3-scipy)", file=sys.stderr)
     sys.exit(77)
+
+# iapws takes exp and log from scipy, whose copies of numpy's functions
+# raise a deprecation warning at every call: more than half the time of a
+# run. The functions they wrap give the same values without it.
+for _name in ("exp", "log"):
+    _f = getattr(iapws.iapws95, _name)
+    setattr(iapws.iapws95, _name, getattr(_f, "__wrapped__", _f))
+
+
+class Saturation(IAPWS95):
+    """IAPWS-95 without the transport properties and virial coefficients
+    (nearly half the rest of the time), which nothing here reads."""
+
+    def _visco(self, rho, T, fase):
+        return 1.0
+
+    def _thermo(self, rho, T, fase):
+        return 1.0
+
+    def _virial(self, T):
+        return {"B": 0.0, "C": 0.0}
 
 RAIR = 287.0606918456121  # J/(kg K), as the program
 CVAIR = 1014.0 - RAIR
@@ -41,7 +63,7 @@ _sat_cache = {}
 def sat(t_c):
     """IAPWS-95 saturation at t_c degrees C: P (Pa), vl, vv (m3/kg), ul, uv (J/kg)."""
     if t_c not in _sat_cache:
-        s = IAPWS95(T=t_c + 273.15, x=0.5)
+        s = Saturation(T=t_c + 273.15, x=0.5)
         _sat_cache[t_c] = (s.P * 1e6, s.Liquid.v, s.Gas.v, s.Liquid.u * 1e3, s.Gas.u * 1e3)
     return _sat_cache[t_c]
 

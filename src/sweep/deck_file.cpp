@@ -6,10 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "run/channels.hpp"
 #include "run/deck_input.hpp"
+#include "run/deck_locator.hpp"
 #include "run/diagnostics.hpp"
 
 namespace vaultmix::sweep {
@@ -76,7 +79,10 @@ int diagnostic_for_open(int err, bool& with_os_line) {
     }
 }
 
-// The deck's lines from memory; the whole file is read first.
+// The deck's lines from memory; the whole file is read first. A line is
+// kept to DECK_LINE_LIMIT and marked as cut beyond it, as the run's channel
+// keeps it. A malformed deck ends the program after the run's locator line,
+// under this program's name and with the deck's path as given.
 class MemoryDeck final : public DeckInput {
 public:
     MemoryDeck(std::string text, std::string path) : text_(std::move(text)), path_(std::move(path)) {}
@@ -90,9 +96,20 @@ public:
         if (lf != std::string::npos && end > pos_ && text_[end - 1] == '\r') {
             --end;
         }
-        line.assign(text_, pos_, end - pos_);
+        cut_ = end - pos_ > DECK_LINE_LIMIT;
+        line.assign(text_, pos_, cut_ ? DECK_LINE_LIMIT : end - pos_);
         pos_ = next;
+        ++lines_;
         return true;
+    }
+    bool line_cut() const override { return cut_; }
+    void locate(const DeckFault& fault) override {
+        constexpr std::string_view RUN_NAME = "vaultmix: ";
+        std::string text = deck_locator_line(path_.c_str(), fault, lines_, false);
+        if (text.starts_with(RUN_NAME)) {
+            text.replace(0, RUN_NAME.size(), "vaultmix-sweep: ");
+        }
+        std::fwrite(text.data(), 1, text.size(), stderr);
     }
     [[noreturn]] void fail(int diagnostic) override { deck_failure(diagnostic, path_, 0); }
 
@@ -100,6 +117,8 @@ private:
     std::string text_;
     std::string path_;
     std::size_t pos_ = 0;
+    bool cut_ = false;
+    long lines_ = 0;  // lines read so far
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The study's base deck, read by vaultmix's own deck reader from a file that
 // is opened read-only and never created. A bad deck ends the program with
 // vaultmix's diagnostic number as exit status and its message on standard
-// error:
+// error, after vaultmix's line that points at the fault (24, 59, 64 only):
+//   vaultmix-sweep: deck.dat ends after line 3, where VPS was expected
 //   vaultmix-sweep: severe (24): end-of-file during read, unit 5, file /dir/deck.dat
 #pragma once
 

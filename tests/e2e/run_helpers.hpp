@@ -101,7 +101,7 @@ const char* vaultmix_binary();
 // A deck in the usual four-line form.
 std::string deck(const std::string& containment, const std::string& primary);
 
-// The reference deck and its variants that change one value.
+// The values of the reference deck (examples/reference) in the usual form.
 std::string reference_deck();
 
 // The bytes of a file ("" when it cannot be read).

@@ -21,6 +21,7 @@
 #include "report/layouts.hpp"
 #include "report/memory_sink.hpp"
 #include "report/write_layout.hpp"
+#include "run/channels.hpp"
 #include "run/startup.hpp"
 
 namespace vaultmix::testing {
@@ -216,25 +217,45 @@ TEST(SweepArguments, UsageErrorsExitFourNamingTheArgument) {
     }
 }
 
+// The diagnostic and its status are vaultmix's, and so is the line before it
+// that points at the fault, under the sweep's name.
 TEST(SweepDeck, BadDeckGivesVaultmixDiagnostic) {
     const std::pair<const char*, std::string> decks[] = {
         {"empty", ""},
         {"truncated", "title\n50000.0 1.01E5 30.0\n"},
         {"syntax", deck("50000.0 1.01E5 30.0 273.15", "300.0 1.3E-3 6.9E5x")},
         {"conversion", deck("50000.0 1.01E5 30.0 273.15", "300.0 1E5.0 6.9E5")},
+        {"values past the part of a line that is read",
+         deck(std::string(DECK_LINE_LIMIT, ' ') + "50000.0 1.01E5 30.0 273.15", "300.0 1.3E-3 6.9E5")},
     };
     for (const auto& [name, text] : decks) {
         TempDir dir;
         dir.write("vaultmix.dat", text);
         const RunResult reference = run_vaultmix(dir.path());
         ASSERT_GE(reference.exit_status, 9) << name;
+        const std::vector<std::string> reference_err = crlf_lines(reference.err);
+        ASSERT_GE(reference_err.size(), 1u) << name;
+        ASSERT_EQ(reference_err[0].rfind("vaultmix: vaultmix.dat ", 0), 0u) << reference.err;
         const SweepRun r = sweep(dir, {"vaultmix.dat", "VPS=1,2"});
         EXPECT_EQ(r.status, reference.exit_status) << name;
+        const std::string locator = "vaultmix-sweep: " + reference_err[0].substr(10) + "\n";
+        EXPECT_EQ(first_line(r.err), locator) << name;
+        const std::string diagnostic = r.err.substr(first_line(r.err).size());
         const std::string line = "vaultmix-sweep: severe (" + std::to_string(reference.exit_status) + "): ";
-        EXPECT_EQ(r.err.rfind(line, 0), 0u) << name << ": " << r.err;
-        EXPECT_NE(r.err.find(", unit 5, file " + dir.file("vaultmix.dat")), std::string::npos) << r.err;
+        EXPECT_EQ(diagnostic.rfind(line, 0), 0u) << name << ": " << r.err;
+        EXPECT_NE(diagnostic.find(", unit 5, file " + dir.file("vaultmix.dat")), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "") << name;
     }
+}
+
+// The locator names the deck as the command line gave it.
+TEST(SweepDeck, LocatorNamesTheDeckAsGiven) {
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.file("decks").c_str(), 0755), 0);
+    dir.write("decks/base.dat", deck("50000.0 1.01E5 30.0 273.15", "300.0 1.0E5.0 1.25E6"));
+    const SweepRun r = sweep(dir, {"decks/base.dat", "VPS=1"});
+    EXPECT_EQ(r.status, 59);
+    EXPECT_EQ(first_line(r.err), "vaultmix-sweep: decks/base.dat line 4: \"1.0E5.0\" is not a number (VSPPS)\n");
 }
 
 TEST(SweepDeck, MissingDeckIsNotCreated) {

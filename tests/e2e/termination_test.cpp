@@ -346,7 +346,7 @@ TEST(Termination, InterruptsIgnoredByTheCallerStayIgnored) {
     }
 }
 
-TEST(Termination, MendedEndingsReportTheirFailure) {
+TEST(Termination, SearchEndingsGiveTheirStatusAndError) {
     struct Case {
         const char* name;
         std::string primary, containment;
