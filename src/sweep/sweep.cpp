@@ -144,6 +144,40 @@ private:
     Clock::time_point start_, last_;
 };
 
+// The share of the study's cases this call runs (its part) and how.
+RunSettings settings_for(const Options& o, const Study& study) {
+    const std::uint64_t count = study.case_count();
+    RunSettings run;
+    using Wide = unsigned __int128;
+    run.first = static_cast<std::uint64_t>(Wide(count) * (o.part - 1) / o.parts);
+    run.last = static_cast<std::uint64_t>(Wide(count) * o.part / o.parts);
+    run.threads = o.threads != 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
+    run.plot_data = !o.plot.empty();
+    run.keep_figures = study.monte_carlo();
+    return run;
+}
+
+// The CSV's descriptor: standard output, or the -o file (-1 after a line
+// on standard error when it cannot be opened).
+int open_output(const Options& o) {
+    if (o.output.empty()) {
+        return STDOUT_FILENO;
+    }
+    const int fd = ::open(o.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        to_stderr("vaultmix-sweep: cannot open " + o.output + ": " + std::strerror(errno) + "\n");
+    }
+    return fd;
+}
+
+void add_to_tally(Tally& tally, const Block& b) {
+    tally.no_root += b.no_root;
+    tally.not_converged += b.not_converged;
+    tally.outside += b.outside;
+    tally.TFIN.insert(tally.TFIN.end(), b.TFIN.begin(), b.TFIN.end());
+    tally.PTFIN.insert(tally.PTFIN.end(), b.PTFIN.begin(), b.PTFIN.end());
+}
+
 }  // namespace
 
 int sweep_main(int argc, const char* const* argv) {
@@ -164,22 +198,10 @@ int sweep_main(int argc, const char* const* argv) {
     }
     study.base = read_deck_file(o.deck);
 
-    const std::uint64_t count = study.case_count();
-    RunSettings run;
-    using Wide = unsigned __int128;
-    run.first = static_cast<std::uint64_t>(Wide(count) * (o.part - 1) / o.parts);
-    run.last = static_cast<std::uint64_t>(Wide(count) * o.part / o.parts);
-    run.threads = o.threads != 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
-    run.plot_data = !o.plot.empty();
-    run.keep_figures = study.monte_carlo();
-
-    int fd = STDOUT_FILENO;
-    if (!o.output.empty()) {
-        fd = ::open(o.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            to_stderr("vaultmix-sweep: cannot open " + o.output + ": " + std::strerror(errno) + "\n");
-            return OPEN_FAILURE_STATUS;
-        }
+    RunSettings run = settings_for(o, study);
+    const int fd = open_output(o);
+    if (fd < 0) {
+        return OPEN_FAILURE_STATUS;
     }
     Output out(fd, o.output.empty() ? "standard output" : o.output);
 
@@ -202,11 +224,7 @@ int sweep_main(int argc, const char* const* argv) {
     run_cases(study, run, [&](const Block& b) {
         out.add(b.csv);
         if (run.plot_data) plot->data(b.plot);
-        tally.no_root += b.no_root;
-        tally.not_converged += b.not_converged;
-        tally.outside += b.outside;
-        tally.TFIN.insert(tally.TFIN.end(), b.TFIN.begin(), b.TFIN.end());
-        tally.PTFIN.insert(tally.PTFIN.end(), b.PTFIN.begin(), b.PTFIN.end());
+        add_to_tally(tally, b);
         done += b.count;
         progress.update(done);
     });
