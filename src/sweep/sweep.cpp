@@ -12,6 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "run/platform.hpp"
 #include "sweep/case_run.hpp"
 #include "sweep/deck_file.hpp"
 #include "sweep/options.hpp"
@@ -87,17 +88,9 @@ public:
         if (buffer_.size() >= (1u << 20)) flush();
     }
     void flush() {
-        const char* p = buffer_.data();
-        std::size_t left = buffer_.size();
-        while (left > 0) {
-            const ssize_t n = ::write(fd_, p, left);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                to_stderr("vaultmix-sweep: error writing " + name_ + ": " + std::strerror(errno) + "\n");
-                std::_Exit(WRITE_FAILURE_STATUS);
-            }
-            p += n;
-            left -= static_cast<std::size_t>(n);
+        if (const int err = write_all(fd_, buffer_.data(), buffer_.size()); err != 0) {
+            to_stderr("vaultmix-sweep: error writing " + name_ + ": " + std::strerror(err) + "\n");
+            std::_Exit(WRITE_FAILURE_STATUS);
         }
         buffer_.clear();
     }
