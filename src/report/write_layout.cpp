@@ -5,8 +5,6 @@
 #include "report/write_layout.hpp"
 
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "report/edit.hpp"
 #include "report/short_copy.hpp"
@@ -91,19 +89,20 @@ void write_report_then_console(LineSink& sink, const Layout& layout,
         return;
     }
     // The block's lines, edited once, then handed to both channels in turn.
-    thread_local std::string block;
-    thread_local std::vector<std::size_t> ends;
-    block.clear();
-    ends.clear();
+    char block[MAX_LAYOUT_LINES * (MAX_LINE_COLUMNS + 2)];
+    std::size_t ends[MAX_LAYOUT_LINES];
+    std::size_t used = 0;
+    int lines = 0;
     build_lines(layout, values, [&](const char* bytes, std::size_t size) {
-        block.append(bytes, size);
-        ends.push_back(block.size());
+        std::memcpy(block + used, bytes, size);
+        used += size;
+        ends[lines++] = used;
     });
     for (const int channel : {REPORT_CHANNEL, CONSOLE_CHANNEL}) {
         std::size_t begin = 0;
-        for (const std::size_t end : ends) {
-            sink.put_line(channel, block.data() + begin, end - begin);
-            begin = end;
+        for (int k = 0; k < lines; ++k) {
+            sink.put_line(channel, block + begin, ends[k] - begin);
+            begin = ends[k];
         }
     }
 }
