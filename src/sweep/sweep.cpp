@@ -163,6 +163,20 @@ int open_output(const Options& o) {
     return fd;
 }
 
+// The plot, when one is asked for; a plot that cannot be started is left
+// out (run.plot_data false) after a line on standard error.
+std::unique_ptr<Plot> open_plot(const Options& o, const Study& study, RunSettings& run) {
+    std::unique_ptr<Plot> plot;
+    if (run.plot_data) {
+        plot = std::make_unique<Plot>(o.plot, study);
+        if (!plot->ok()) {
+            to_stderr("vaultmix-sweep: " + plot->error() + "\n");
+            run.plot_data = false;
+        }
+    }
+    return plot;
+}
+
 void add_to_tally(Tally& tally, const Block& b) {
     tally.no_root += b.no_root;
     tally.not_converged += b.not_converged;
@@ -198,14 +212,7 @@ int sweep_main(int argc, const char* const* argv) {
     }
     Output out(fd, o.output.empty() ? "standard output" : o.output);
 
-    std::unique_ptr<Plot> plot;
-    if (run.plot_data) {
-        plot = std::make_unique<Plot>(o.plot, study);
-        if (!plot->ok()) {
-            to_stderr("vaultmix-sweep: " + plot->error() + "\n");
-            run.plot_data = false;
-        }
-    }
+    std::unique_ptr<Plot> plot = open_plot(o, study, run);
 
     if (o.part == 1) {
         out.add(csv_header());
