@@ -19,9 +19,9 @@ using namespace vaultmix::fuzz;
 // Channel 5 as the run reads it.
 class ChannelDeck final : public DeckInput {
 public:
-    bool next_line(std::string& line) override { return read_line(DECK_CHANNEL, line); }
-    bool skip_line() override { return vaultmix::skip_line(DECK_CHANNEL); }
-    bool line_cut() const override { return line_was_cut(DECK_CHANNEL); }
+    bool next_line(std::string& line) override { return read_line(line); }
+    bool skip_line() override { return vaultmix::skip_line(); }
+    bool line_cut() const override { return line_was_cut(); }
     [[noreturn]] void fail(int diagnostic) override { throw diagnostic; }
 };
 

@@ -30,16 +30,14 @@ constexpr double T_LOW = 5.0;
 constexpr double T_HIGH = 200.0;
 constexpr double VVSAT_SWITCH = 100.0;
 
-// Both comparisons are strict; NaN fails both and warns not.
-void range_test(LineSink& out, double T) {
+// The range warning, then the polynomial: p := c1; p := p * T + c(k) for
+// k = 2..7, product first. Both range comparisons are strict; NaN fails
+// both and warns not. Always inlined: in a traceback its statements show
+// as those of the correlation that called it.
+[[gnu::always_inline]] inline double correlation(LineSink& out, const Coefficients& c, double T) {
     if (T > T_HIGH || T < T_LOW) {
-        write_layout(out, REPORT_CHANNEL, FMT_RANGE_WARNING);
-        write_layout(out, CONSOLE_CHANNEL, FMT_RANGE_WARNING);
+        write_report_then_console(out, FMT_RANGE_WARNING);
     }
-}
-
-// p := c1; p := p * T + c(k) for k = 2..7, product first.
-double horner(const Coefficients& c, double T) {
     double p = c[0];
     for (int k = 1; k < 7; ++k) {
         p = p * T + c[k];
@@ -49,29 +47,16 @@ double horner(const Coefficients& c, double T) {
 
 }  // namespace
 
-double PSAT(LineSink& out, double T) {
-    range_test(out, T);
-    return horner(PSAT_C, T);
-}
+double PSAT(LineSink& out, double T) { return correlation(out, PSAT_C, T); }
 
-double VLSAT(LineSink& out, double T) {
-    range_test(out, T);
-    return horner(VLSAT_C, T);
-}
+double VLSAT(LineSink& out, double T) { return correlation(out, VLSAT_C, T); }
 
 double VVSAT(LineSink& out, double T) {
-    range_test(out, T);
-    return horner(T < VVSAT_SWITCH ? VVSAT_LOW_C : VVSAT_HIGH_C, T);
+    return correlation(out, T < VVSAT_SWITCH ? VVSAT_LOW_C : VVSAT_HIGH_C, T);
 }
 
-double ULSAT(LineSink& out, double T) {
-    range_test(out, T);
-    return horner(ULSAT_C, T);
-}
+double ULSAT(LineSink& out, double T) { return correlation(out, ULSAT_C, T); }
 
-double UVSAT(LineSink& out, double T) {
-    range_test(out, T);
-    return horner(UVSAT_C, T);
-}
+double UVSAT(LineSink& out, double T) { return correlation(out, UVSAT_C, T); }
 
 }  // namespace vaultmix

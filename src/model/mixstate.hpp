@@ -17,4 +17,10 @@ struct MixState {
 // Gas constant of air, J/(kg K).
 inline constexpr double RAIR_VALUE = 287.0606918456121;
 
+// Specific heat of air at constant pressure, J/(kg K); it only forms CVAIR.
+inline constexpr double CPAIR = 1014.0;
+
+// Degrees C to kelvin.
+inline constexpr double KELVIN_OFFSET = 273.15;
+
 }  // namespace vaultmix

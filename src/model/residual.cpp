@@ -14,7 +14,7 @@ double FRES(LineSink& out, MixState& state, double T) {
     const double xl = 1.0 - state.XQUAL;
     const double ul = ULSAT(out, T);
     const double uv = UVSAT(out, T);
-    const double uair = ((T + 273.15) - state.TREFK) * (state.MAIR * state.CVAIR);
+    const double uair = ((T + KELVIN_OFFSET) - state.TREFK) * (state.MAIR * state.CVAIR);
     const double um = xl * ul + uv * state.XQUAL;
     const double uw = um * state.MWAT;
     return (state.UTOT - uair) - uw;

@@ -16,23 +16,18 @@ namespace {
 constexpr double T_START_LOW = 5.0;
 constexpr double T_START_HIGH = 200.0;
 constexpr std::int32_t LAST_REGULA_FALSI_PASS = 100;
-constexpr std::int32_t MAX_PASSES = 1000;
 constexpr double TOLERANCE = 1.0;  // J
 
-void write_both(LineSink& out, const Layout& layout, std::initializer_list<FieldValue> values) {
-    write_layout(out, REPORT_CHANNEL, layout, values);
-    write_layout(out, CONSOLE_CHANNEL, layout, values);
-}
-
 // Final pressures at TFIN, from the XQUAL that the FRES call at TFIN left.
-void final_state(LineSink& out, const MixState& state, double RAIR, double T, SearchResult& r) {
+// Always inlined: its statements show as the search's own in a traceback.
+[[gnu::always_inline]] inline void final_state(LineSink& out, const MixState& state, double RAIR, double T, SearchResult& r) {
     const double TFIN = T;
     const double PVFIN = PSAT(out, TFIN);
     const double MLFIN = (1.0 - state.XQUAL) * state.MWAT;
     const double VGFIN = state.VTOT - VLSAT(out, TFIN) * MLFIN;
-    const double PAFIN = ((TFIN + 273.15) * (RAIR * state.MAIR)) / VGFIN;
+    const double PAFIN = ((TFIN + KELVIN_OFFSET) * (RAIR * state.MAIR)) / VGFIN;
     const double PTFIN = PVFIN + PAFIN;
-    write_both(out, FMT_FINAL_STATE, {TFIN, PTFIN, PVFIN, PAFIN});
+    write_report_then_console(out, FMT_FINAL_STATE, {TFIN, PTFIN, PVFIN, PAFIN});
     r.TFIN = TFIN;
     r.PTFIN = PTFIN;
     r.PVFIN = PVFIN;
@@ -48,7 +43,7 @@ SearchResult search_equilibrium(LineSink& out, MixState& state, double RAIR) {
     double TB = T_START_HIGH;
     double FB = FRES(out, state, TB);
     if (FA * FB > 0.0) {
-        write_both(out, FMT_NO_ROOT, {});
+        write_report_then_console(out, FMT_NO_ROOT);
         return r;
     }
 
@@ -62,7 +57,7 @@ SearchResult search_equilibrium(LineSink& out, MixState& state, double RAIR) {
             T = (TA + TB) * 0.5;
         }
         const double F = FRES(out, state, T);
-        write_both(out, FMT_ITERATION, {ITER, T, F});
+        write_report_then_console(out, FMT_ITERATION, {ITER, T, F});
         r.passes = ITER;
         if (std::fabs(F) < TOLERANCE) {
             converged = true;

@@ -12,6 +12,9 @@
 
 namespace vaultmix {
 
+// The most passes a search makes.
+inline constexpr std::int32_t MAX_PASSES = 1000;
+
 enum class SearchEnd {
     converged,      // |F| < 1 J reached; final block written
     no_root,        // FRES(5) and FRES(200) of the same sign; no-root message written

@@ -77,31 +77,26 @@ constexpr Element range_warning[] = {
     BR, BR, txt(" Out of property validity range "), BR, BR,
 };
 
-// The furthest column a line of the layout reaches, skips included: what
-// write_layout's line buffer must hold.
-constexpr int widest_line(std::span<const Element> elements) {
-    int column = 0, widest = 0;
+// Whether the layout's lines fit the buffers of write_layout: no line
+// reaches past MAX_LINE_COLUMNS (skips included), and there are at most
+// MAX_LAYOUT_LINES lines.
+constexpr bool fits(std::span<const Element> elements) {
+    int column = 0, widest = 0, lines = 1;
     for (const Element& e : elements) {
         if (e.kind == ElementKind::line_break) {
             column = 0;
+            ++lines;
         } else {
             column += e.kind == ElementKind::text ? static_cast<int>(e.text.size()) : e.width;
             widest = column > widest ? column : widest;
         }
     }
-    return widest;
+    return widest <= MAX_LINE_COLUMNS && lines <= MAX_LAYOUT_LINES;
 }
 
-static_assert(widest_line(vapour_props) <= MAX_LINE_COLUMNS &&
-              widest_line(vapour_inventory) <= MAX_LINE_COLUMNS &&
-              widest_line(air_constants) <= MAX_LINE_COLUMNS &&
-              widest_line(air_state) <= MAX_LINE_COLUMNS &&
-              widest_line(air_inventory) <= MAX_LINE_COLUMNS &&
-              widest_line(ps_inventory) <= MAX_LINE_COLUMNS &&
-              widest_line(totals) <= MAX_LINE_COLUMNS && widest_line(no_root) <= MAX_LINE_COLUMNS &&
-              widest_line(iteration) <= MAX_LINE_COLUMNS &&
-              widest_line(final_state) <= MAX_LINE_COLUMNS &&
-              widest_line(range_warning) <= MAX_LINE_COLUMNS);
+static_assert(fits(vapour_props) && fits(vapour_inventory) && fits(air_constants) && fits(air_state) &&
+              fits(air_inventory) && fits(ps_inventory) && fits(totals) && fits(no_root) &&
+              fits(iteration) && fits(final_state) && fits(range_warning));
 
 }  // namespace
 

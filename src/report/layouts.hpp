@@ -29,6 +29,9 @@ struct Element {
 // layouts.cpp compiles); write_layout's line buffer holds that many.
 inline constexpr int MAX_LINE_COLUMNS = 254;
 
+// No layout has more lines than this (checked the same way).
+inline constexpr int MAX_LAYOUT_LINES = 8;
+
 struct Layout {
     std::string_view name;
     std::span<const Element> elements;

@@ -10,11 +10,12 @@
 #include "report/short_copy.hpp"
 
 namespace vaultmix {
-void write_layout(LineSink& sink, int channel, const Layout& layout,
-                  std::span<const FieldValue> values) {
-    if (!sink.wants(channel)) {
-        return;
-    }
+namespace {
+
+// Builds the layout's lines, each complete with CR LF, and hands each to
+// `emit(bytes, size)` as it is finished.
+template <class Emit>
+void build_lines(const Layout& layout, std::span<const FieldValue> values, Emit&& emit) {
     char line[MAX_LINE_COLUMNS + 2];
     // Columns only move right within a line, so the high-water mark trails
     // the current column only after a skip, whose columns are made blank
@@ -31,7 +32,7 @@ void write_layout(LineSink& sink, int channel, const Layout& layout,
     const auto output = [&] {
         line[high_water] = '\r';
         line[high_water + 1] = '\n';
-        sink.put_line(channel, line, static_cast<std::size_t>(high_water + 2));
+        emit(static_cast<const char*>(line), static_cast<std::size_t>(high_water + 2));
         column = 0;
         high_water = 0;
     };
@@ -66,6 +67,44 @@ void write_layout(LineSink& sink, int channel, const Layout& layout,
         }
     }
     output();
+}
+
+}  // namespace
+
+void write_layout(LineSink& sink, int channel, const Layout& layout,
+                  std::span<const FieldValue> values) {
+    if (!sink.wants(channel)) {
+        return;
+    }
+    build_lines(layout, values,
+                [&](const char* bytes, std::size_t size) { sink.put_line(channel, bytes, size); });
+}
+
+void write_report_then_console(LineSink& sink, const Layout& layout,
+                               std::span<const FieldValue> values) {
+    const bool report = sink.wants(REPORT_CHANNEL);
+    const bool console = sink.wants(CONSOLE_CHANNEL);
+    if (!report || !console) {
+        write_layout(sink, report ? REPORT_CHANNEL : CONSOLE_CHANNEL, layout, values);
+        return;
+    }
+    // The block's lines, edited once, then handed to both channels in turn.
+    char block[MAX_LAYOUT_LINES * (MAX_LINE_COLUMNS + 2)];
+    std::size_t ends[MAX_LAYOUT_LINES];
+    std::size_t used = 0;
+    int lines = 0;
+    build_lines(layout, values, [&](const char* bytes, std::size_t size) {
+        std::memcpy(block + used, bytes, size);
+        used += size;
+        ends[lines++] = used;
+    });
+    for (const int channel : {REPORT_CHANNEL, CONSOLE_CHANNEL}) {
+        std::size_t begin = 0;
+        for (int k = 0; k < lines; ++k) {
+            sink.put_line(channel, block + begin, ends[k] - begin);
+            begin = ends[k];
+        }
+    }
 }
 
 }  // namespace vaultmix

@@ -30,4 +30,16 @@ inline void write_layout(LineSink& sink, int channel, const Layout& layout,
     write_layout(sink, channel, layout, std::span<const FieldValue>(values.begin(), values.size()));
 }
 
+// Writes the layout's lines to the report channel, then the same lines to
+// the console: report first, then console, each line edited once. A channel
+// the sink does not want is left out.
+void write_report_then_console(LineSink& sink, const Layout& layout,
+                               std::span<const FieldValue> values);
+
+inline void write_report_then_console(LineSink& sink, const Layout& layout,
+                                      std::initializer_list<FieldValue> values = {}) {
+    write_report_then_console(sink, layout,
+                              std::span<const FieldValue>(values.begin(), values.size()));
+}
+
 }  // namespace vaultmix

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
@@ -16,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "run/deck_lines.hpp"
 #include "run/diagnostics.hpp"
 #include "run/platform.hpp"
 
@@ -26,6 +28,7 @@ constexpr std::size_t MAX_NAME = 256;
 
 struct Channel {
     int number;
+    int interrupt_slot;  // where the interrupt handler finds the descriptor
     int fd = -1;
     bool read_only = false;
     bool cut_mark = false;
@@ -36,9 +39,9 @@ struct Channel {
     off_t whole_end = 0;         // end of the last whole record written
 };
 
-Channel deck{DECK_CHANNEL};
-Channel report{6};
-Channel console{-1, STDOUT_FILENO, false, false, 0, "CONOUT$"};
+Channel deck{DECK_CHANNEL, 0};
+Channel report{REPORT_CHANNEL, 1};
+Channel console{CONSOLE_CHANNEL, -1, STDOUT_FILENO, false, false, 0, "CONOUT$"};
 
 // The deck is read in blocks of this fixed buffer; off the stack, which may
 // be small.
@@ -48,49 +51,42 @@ std::size_t block_end = 0;
 bool deck_at_end = false;
 bool deck_line_cut = false;
 
+// A number that names no channel is a fault of the program.
 Channel& slot(int number) {
     switch (number) {
     case DECK_CHANNEL:
         return deck;
-    case 6:
+    case REPORT_CHANNEL:
         return report;
-    default:
+    case CONSOLE_CHANNEL:
         return console;
+    default:
+        std::terminate();
     }
 }
 
-int diagnostic_for_open_errno(int err, bool& with_os_line) {
-    with_os_line = false;
-    switch (err) {
-    case ENOENT:
-    case ENOTDIR:
-        return DIAG_FILE_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return DIAG_PERMISSION;
-    case EMFILE:
-    case ENFILE:
-        return DIAG_OPEN_FAILURE;
-    case ENXIO:
-    case ENODEV:
-        return DIAG_NO_SUCH_DEVICE;
-    case ENAMETOOLONG:
-    case EINVAL:
-        return DIAG_FILE_NAME;
-    default:
-        with_os_line = true;
-        return DIAG_OPEN_FAILURE;
-    }
+// Ends the run with the severe diagnostic `number` about the channel.
+[[noreturn]] void fail(Channel& ch, int number) {
+    severe(number, ch.number, ch.name, ch.saved_errno, ch.note);
 }
 
 [[noreturn]] void fail_open(Channel& ch, int err) {
     bool with_os_line;
-    const int number = diagnostic_for_open_errno(err, with_os_line);
+    const int number = diagnostic_for_open_error(err, with_os_line);
     if (with_os_line) {
         ch.saved_errno = err;
     }
-    severe(number, ch.number);
+    fail(ch, number);
+}
+
+// Takes the exclusive (or shared) lock without waiting; fails the open
+// with the lock's error otherwise.
+void lock_or_fail(Channel& ch, int fd, int how) {
+    if (::flock(fd, how | LOCK_NB) != 0) {
+        ch.saved_errno = errno;
+        ::close(fd);
+        fail(ch, DIAG_OPEN_FAILURE);
+    }
 }
 
 // The working directory as the user named it: $PWD when it is absolute and
@@ -123,7 +119,7 @@ void set_file_name(Channel& ch, std::string_view plain) {
         path += plain;
     }
     if (path.empty() || path.size() > MAX_NAME) {
-        path.assign(plain);
+        path.assign(plain.substr(0, MAX_NAME));
     }
     // A control byte in a directory name (a line feed) would split the
     // diagnostic line: it is shown as '?'.
@@ -161,11 +157,7 @@ int open_deck_pipe(Channel& ch, const std::string& relative) {
     if (fd < 0) {
         fail_open(ch, errno);
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ch.saved_errno = errno;
-        ::close(fd);
-        severe(DIAG_OPEN_FAILURE, ch.number);
-    }
+    lock_or_fail(ch, fd, LOCK_EX);
     if (!wait_for(fd, POLLIN)) {
         const int err = errno;
         ::close(fd);
@@ -187,11 +179,7 @@ int open_report_pipe(Channel& ch, const std::string& relative) {
     if (fd < 0) {
         fail_open(ch, errno);
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ch.saved_errno = errno;
-        ::close(fd);
-        severe(DIAG_OPEN_FAILURE, ch.number);
-    }
+    lock_or_fail(ch, fd, LOCK_EX);
     return fd;
 }
 
@@ -223,128 +211,85 @@ bool fill_deck_block(Channel& ch) {
         }
         if (errno != EINTR) {
             ch.saved_errno = errno;
-            severe(DIAG_READ_ERROR, ch.number);
+            fail(ch, DIAG_READ_ERROR);
         }
     }
 }
 
 // The next line, kept in `line` up to the limit when `line` is given.
 bool next_line(Channel& ch, std::string* line) {
-    if (line != nullptr) {
-        line->clear();
+    DeckLineSplitter split(line);
+    while (!split.ended() && (block_pos < block_end || fill_deck_block(ch))) {
+        block_pos += split.take(deck_block + block_pos, block_end - block_pos);
     }
-    deck_line_cut = false;
-    std::size_t length = 0;  // bytes of the line so far, a CR before the LF included
-    bool last_cr = false;
-    for (;;) {
-        if (block_pos == block_end && !fill_deck_block(ch)) {
-            // The last line counts even without a line end.
-            if (line != nullptr && line->size() > DECK_LINE_LIMIT) {
-                line->resize(DECK_LINE_LIMIT);
-                deck_line_cut = true;
-            }
-            return length > 0;
-        }
-        const char* const start = deck_block + block_pos;
-        const std::size_t avail = block_end - block_pos;
-        const void* lf = std::memchr(start, '\n', avail);
-        const std::size_t take = lf == nullptr ? avail : static_cast<std::size_t>(static_cast<const char*>(lf) - start);
-        if (take > 0) {
-            last_cr = start[take - 1] == '\r';
-            if (line != nullptr && line->size() < DECK_LINE_LIMIT + 1) {
-                const std::size_t room = DECK_LINE_LIMIT + 1 - line->size();
-                line->append(start, take < room ? take : room);
-            }
-            length += take;
-        }
-        block_pos += take;
-        if (lf == nullptr) {
-            continue;
-        }
-        ++block_pos;  // the line feed
-        if (line != nullptr) {
-            const std::size_t content = last_cr ? length - 1 : length;
-            if (line->size() > content) {
-                line->resize(content);
-            }
-            if (line->size() > DECK_LINE_LIMIT) {
-                line->resize(DECK_LINE_LIMIT);
-                deck_line_cut = true;
-            }
-        }
-        return true;
+    return split.finish(deck_line_cut);
+}
+
+// A report file that is standard output itself is refused.
+void refuse_standard_output(Channel& ch, int fd, const struct stat& st) {
+    if (ch.number != DECK_CHANNEL && is_standard_output(st)) {
+        ::close(fd);
+        ch.note = STDOUT_IS_REPORT;
+        fail(ch, DIAG_OPEN_FAILURE);
     }
+}
+
+// Opens a named pipe as the channel's file.
+int open_pipe(Channel& ch, const char* name) {
+    const int fd = ch.number == DECK_CHANNEL ? open_deck_pipe(ch, name) : open_report_pipe(ch, name);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+        refuse_standard_output(ch, fd, st);
+    }
+    return fd;
+}
+
+// Opens a file that is no named pipe: read-write, read-only when writing
+// is refused, locked.
+int open_file(Channel& ch, const char* name) {
+    constexpr int common = O_CREAT | O_CLOEXEC | O_NOCTTY;
+    int fd = ::open(name, O_RDWR | common, 0666);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+        fd = ::open(name, O_RDONLY | common, 0666);
+        ch.read_only = fd >= 0;
+    }
+    if (fd < 0) {
+        fail_open(ch, errno);
+    }
+    lock_or_fail(ch, fd, ch.read_only ? LOCK_SH : LOCK_EX);
+    struct stat st {};
+    const bool known = ::fstat(fd, &st) == 0;
+    if (known) {
+        refuse_standard_output(ch, fd, st);
+    }
+    ch.disk_file = known && S_ISREG(st.st_mode);
+    ch.cut_mark = ch.disk_file;
+    return fd;
 }
 
 }  // namespace
 
 void open_channel(int number, const char* name) {
     Channel& ch = slot(number);
-
-    std::string_view plain(name);
-    while (!plain.empty() && plain.front() == ' ') {
-        plain.remove_prefix(1);
-    }
-    while (!plain.empty() && (plain.back() == ' ' || plain.back() == '\0')) {
-        plain.remove_suffix(1);
-    }
-    if (plain.size() > MAX_NAME) {
-        plain = plain.substr(0, MAX_NAME);
-    }
-    set_file_name(ch, plain);
-    const std::string relative(plain);
+    set_file_name(ch, name);
     if (number == DECK_CHANNEL) {
         block_pos = block_end = 0;
         deck_at_end = false;
         deck_line_cut = false;
     }
-
     struct stat named {};
-    if (::stat(relative.c_str(), &named) == 0 && S_ISFIFO(named.st_mode)) {
-        const int fd = number == DECK_CHANNEL ? open_deck_pipe(ch, relative) : open_report_pipe(ch, relative);
-        struct stat st {};
-        if (number != DECK_CHANNEL && ::fstat(fd, &st) == 0 && is_standard_output(st)) {
-            ::close(fd);
-            ch.note = STDOUT_IS_REPORT;
-            severe(DIAG_OPEN_FAILURE, number);
-        }
-        ch.fd = fd;
-        return;
-    }
-
-    constexpr int common = O_CREAT | O_CLOEXEC | O_NOCTTY;
-    int fd = ::open(relative.c_str(), O_RDWR | common, 0666);
-    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-        fd = ::open(relative.c_str(), O_RDONLY | common, 0666);
-        ch.read_only = fd >= 0;
-    }
-    if (fd < 0) {
-        fail_open(ch, errno);
-    }
-    if (::flock(fd, (ch.read_only ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
-        const int err = errno;
-        ::close(fd);
-        ch.read_only = false;
-        ch.saved_errno = err;
-        severe(DIAG_OPEN_FAILURE, number);
-    }
-    struct stat st {};
-    const bool known = ::fstat(fd, &st) == 0;
-    if (known && number != DECK_CHANNEL && is_standard_output(st)) {
-        ::close(fd);
-        ch.note = STDOUT_IS_REPORT;
-        severe(DIAG_OPEN_FAILURE, number);
-    }
-    ch.disk_file = known && S_ISREG(st.st_mode);
-    ch.cut_mark = ch.disk_file;
-    ch.fd = fd;
+    const bool pipe = ::stat(name, &named) == 0 && S_ISFIFO(named.st_mode);
+    ch.fd = pipe ? open_pipe(ch, name) : open_file(ch, name);
+    close_on_interrupt(ch.interrupt_slot, ch.fd);
 }
 
-bool read_line(int number, std::string& line) { return next_line(slot(number), &line); }
+bool read_line(std::string& line) { return next_line(deck, &line); }
 
-bool skip_line(int number) { return next_line(slot(number), nullptr); }
+bool skip_line() { return next_line(deck, nullptr); }
 
-bool line_was_cut(int /*number*/) { return deck_line_cut; }
+bool line_was_cut() { return deck_line_cut; }
+
+[[noreturn]] void fail_deck(int diagnostic) { fail(deck, diagnostic); }
 
 namespace {
 
@@ -391,7 +336,7 @@ void write_first_record(Channel& ch, const char* bytes, std::size_t size) {
         restore_head(ch, head, old_size);
         held.reset();  // the diagnostic ends the process: let interrupts through first
         ch.saved_errno = err;
-        severe(DIAG_WRITE_ERROR, ch.number);
+        fail(ch, DIAG_WRITE_ERROR);
     }
     ch.cut_mark = false;
     ch.whole_end = static_cast<off_t>(size);
@@ -402,7 +347,7 @@ void write_first_record(Channel& ch, const char* bytes, std::size_t size) {
 void write_record(int number, const char* bytes, std::size_t size) {
     Channel& ch = slot(number);
     if (ch.read_only) {
-        severe(DIAG_READONLY, number);
+        fail(ch, DIAG_READONLY);
     }
     if (ch.cut_mark) {
         write_first_record(ch, bytes, size);
@@ -416,25 +361,9 @@ void write_record(int number, const char* bytes, std::size_t size) {
             (void)::ftruncate(ch.fd, ch.whole_end);
         }
         ch.saved_errno = err;
-        severe(DIAG_WRITE_ERROR, number);
+        fail(ch, DIAG_WRITE_ERROR);
     }
     ch.whole_end += static_cast<off_t>(size);
-}
-
-const char* channel_file_name(int number) { return slot(number).name; }
-
-int take_channel_errno(int number) {
-    Channel& ch = slot(number);
-    const int err = ch.saved_errno;
-    ch.saved_errno = 0;
-    return err;
-}
-
-const char* take_channel_note(int number) {
-    Channel& ch = slot(number);
-    const char* note = ch.note;
-    ch.note = nullptr;
-    return note;
 }
 
 void close_all_channels() {
@@ -444,16 +373,9 @@ void close_all_channels() {
         }
         const int fd = ch->fd;
         ch->fd = -1;  // closed whatever happens: a failure is reported once
+        close_on_interrupt(ch->interrupt_slot, -1);
         if (::close(fd) != 0 && errno != EINTR) {
-            severe(DIAG_ERROR_ON_CLOSE, ch->number);
-        }
-    }
-}
-
-void close_channels_in_signal() noexcept {
-    for (Channel* ch : {&deck, &report}) {
-        if (ch->fd >= 0) {
-            ::close(ch->fd);
+            fail(*ch, DIAG_ERROR_ON_CLOSE);
         }
     }
 }

@@ -1,13 +1,16 @@
-// Building and writing diagnostics, and the severe ending.
+// The diagnostics' table, building their lines, and the severe ending.
 #include "run/diagnostics.hpp"
 
+#include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <string_view>
 
-#include "run/channels.hpp"
+#include "model/search.hpp"
+#include "run/deck_input.hpp"
 #include "run/platform.hpp"
 #include "run/traceback.hpp"
 
@@ -16,25 +19,56 @@ namespace {
 
 constexpr const char* TAG = "vaultmix";
 
-// Message templates; "%d" is the channel number, "%s" its file name.
-const char* template_for(int number) {
-    switch (number) {
-    case 9: return "permission to access file denied, unit %d, file %s\r\n";
-    case 24: return "end-of-file during read, unit %d, file %s\r\n";
-    case 28: return "CLOSE error, unit %d, file %s\r\n";
-    case 29: return "file not found, unit %d, file %s\r\n";
-    case 30: return "open failure, unit %d, file %s\r\n";
-    case 38: return "error during write, unit %d, file %s\r\n";
-    case 39: return "error during read, unit %d, file %s\r\n";
-    case 42: return "no such device, unit %d, file %s\r\n";
-    case 43: return "file name specification error, unit %d, file %s\r\n";
-    case 47: return "write to READONLY file, unit %d, file %s\r\n";
-    case 59: return "list-directed I/O syntax error, unit %d, file %s\r\n";
-    case 64: return "input conversion error, unit %d, file %s\r\n";
-    case 201: return "the temperature range does not separate a root\r\n";
-    case 202: return "equilibrium search did not converge in 1000 passes\r\n";
-    default: return "unexpected failure, unit %d, file %s\r\n";
+// "equilibrium search did not converge in 1000 passes", the number from the
+// search's own limit.
+constexpr auto NOT_CONVERGED_TEXT = [] {
+    constexpr std::string_view head = "equilibrium search did not converge in ";
+    constexpr std::string_view tail = " passes";
+    std::array<char, 64> text{};
+    std::size_t n = 0;
+    for (char c : head) {
+        text[n++] = c;
     }
+    char digits[12] = {};
+    int count = 0;
+    for (int v = MAX_PASSES; v > 0; v /= 10) {
+        digits[count++] = static_cast<char>('0' + v % 10);
+    }
+    while (count > 0) {
+        text[n++] = digits[--count];
+    }
+    for (char c : tail) {
+        text[n++] = c;
+    }
+    return text;
+}();
+
+constexpr Diagnostic DIAGNOSTICS[] = {
+    {DIAG_PERMISSION, "permission to access file denied, unit %d, file %s", false},
+    {DIAG_END_OF_FILE, "end-of-file during read, unit %d, file %s", false},
+    {DIAG_ERROR_ON_CLOSE, "CLOSE error, unit %d, file %s", false},
+    {DIAG_FILE_NOT_FOUND, "file not found, unit %d, file %s", false},
+    {DIAG_OPEN_FAILURE, "open failure, unit %d, file %s", true},
+    {DIAG_WRITE_ERROR, "error during write, unit %d, file %s", true},
+    {DIAG_READ_ERROR, "error during read, unit %d, file %s", true},
+    {DIAG_NO_SUCH_DEVICE, "no such device, unit %d, file %s", false},
+    {DIAG_FILE_NAME, "file name specification error, unit %d, file %s", false},
+    {DIAG_READONLY, "write to READONLY file, unit %d, file %s", false},
+    {DIAG_SYNTAX, "list-directed I/O syntax error, unit %d, file %s", false},
+    {DIAG_CONVERSION, "input conversion error, unit %d, file %s", false},
+    {DIAG_NO_ROOT, "the temperature range does not separate a root", false},
+    {DIAG_NOT_CONVERGED, NOT_CONVERGED_TEXT.data(), false},
+};
+
+constexpr Diagnostic UNEXPECTED = {0, "unexpected failure, unit %d, file %s", false};
+
+const Diagnostic& diagnostic(int number) {
+    for (const Diagnostic& d : DIAGNOSTICS) {
+        if (d.number == number) {
+            return d;
+        }
+    }
+    return UNEXPECTED;
 }
 
 void append_number(std::string& text, long long n) {
@@ -42,19 +76,61 @@ void append_number(std::string& text, long long n) {
     text.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
 }
 
-void append_diagnostic_line(std::string& text, const char* severity, int number, int channel) {
+void append_tagged_line(std::string& text, const char* line) {
+    text += TAG;
+    text += ": ";
+    text += line;
+    text += "\r\n";
+}
+
+void append_diagnostic_line(std::string& text, const char* severity, int number, int channel,
+                            const char* file_name) {
     text += TAG;
     text += ": ";
     text += severity;
     text += " (";
     append_number(text, number);
     text += "): ";
-    for (const char* p = template_for(number); *p != '\0'; ++p) {
+    append_diagnostic_text(text, number, channel, file_name);
+    text += "\r\n";
+}
+
+}  // namespace
+
+std::span<const Diagnostic> diagnostic_table() { return DIAGNOSTICS; }
+
+int diagnostic_for_open_error(int err, bool& with_os_line) {
+    with_os_line = false;
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+        return DIAG_FILE_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return DIAG_PERMISSION;
+    case EMFILE:
+    case ENFILE:
+        return DIAG_OPEN_FAILURE;
+    case ENXIO:
+    case ENODEV:
+        return DIAG_NO_SUCH_DEVICE;
+    case ENAMETOOLONG:
+    case EINVAL:
+        return DIAG_FILE_NAME;
+    default:
+        with_os_line = true;
+        return DIAG_OPEN_FAILURE;
+    }
+}
+
+void append_diagnostic_text(std::string& text, int number, int channel, const char* file_name) {
+    for (const char* p = diagnostic(number).text; *p != '\0'; ++p) {
         if (p[0] == '%' && p[1] == 'd') {
             append_number(text, channel);
             ++p;
         } else if (p[0] == '%' && p[1] == 's') {
-            text += channel_file_name(channel);
+            text += file_name;
             ++p;
         } else {
             text += *p;
@@ -62,25 +138,17 @@ void append_diagnostic_line(std::string& text, const char* severity, int number,
     }
 }
 
-}  // namespace
-
-void severe(int number, int channel) {
+void severe(int number, int channel, const char* file_name, int os_error, const char* note) {
     std::string text;
-    if (const int err = take_channel_errno(channel); err != 0) {
-        text += TAG;
-        text += ": ";
-        text += std::strerror(err);
-        text += "\r\n";
-    } else if (const char* note = take_channel_note(channel); note != nullptr) {
-        text += TAG;
-        text += ": ";
-        text += note;
-        text += "\r\n";
+    if (os_error != 0 && diagnostic(number).with_os_line) {
+        append_tagged_line(text, std::strerror(os_error));
+    } else if (note != nullptr) {
+        append_tagged_line(text, note);
     }
-    append_diagnostic_line(text, "severe", number, channel);
+    append_diagnostic_line(text, "severe", number, channel, file_name);
     append_traceback(text);
     write_stderr_text(text.data(), text.size());
-    close_all_channels();
+    close_registered_descriptors();
     // The full code is hex C0000000 plus the number; a Linux parent sees its
     // low byte, which is the number itself.
     const std::uint32_t code = 0xC0000000u | static_cast<std::uint32_t>(number);
@@ -89,7 +157,7 @@ void severe(int number, int channel) {
 
 void error_diagnostic(int number) {
     std::string text;
-    append_diagnostic_line(text, "error", number, 0);
+    append_diagnostic_line(text, "error", number, 0, "");
     write_stderr_text(text.data(), text.size());
 }
 

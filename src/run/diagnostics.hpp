@@ -2,7 +2,11 @@
 // read, unit 5, file /dir/vaultmix.dat", an operating-system line before it
 // where the channel saved an error number, and a traceback table after a
 // severe one. Standard error is a text stream: each LF goes out as CR LF.
+// This layer knows the texts only; the channels hand it what it shows.
 #pragma once
+
+#include <span>
+#include <string>
 
 namespace vaultmix {
 
@@ -18,11 +22,32 @@ inline constexpr int DIAG_READONLY = 47;
 inline constexpr int DIAG_NO_ROOT = 201;
 inline constexpr int DIAG_NOT_CONVERGED = 202;
 
-// Severe diagnostic `number` about `channel`: writes it with its traceback
-// (after the channel's operating-system text or note, if it saved one),
-// closes every channel and ends the process with the code's low byte (the
-// number) as exit status.
-[[noreturn]] void severe(int number, int channel);
+// One diagnostic: its number, its text ("%d" the channel number, "%s" its
+// file name) and whether an operating-system line may come before it.
+struct Diagnostic {
+    int number;
+    const char* text;
+    bool with_os_line;
+};
+
+// Every diagnostic the program writes, in number order.
+std::span<const Diagnostic> diagnostic_table();
+
+// The diagnostic that an open failing with `err` gives, and whether the
+// system's text for `err` goes before it.
+int diagnostic_for_open_error(int err, bool& with_os_line);
+
+// Appends the text of diagnostic `number` with the channel's number and
+// file name filled in, without a line end.
+void append_diagnostic_text(std::string& text, int number, int channel, const char* file_name);
+
+// Severe diagnostic `number` about `channel` named `file_name`: writes the
+// system's text for `os_error` (when not 0 and the diagnostic takes one) or
+// else `note` (when not nullptr) on a line of its own, then the diagnostic
+// and its traceback; closes the registered descriptors and ends the process
+// with the code's low byte (the number) as exit status.
+[[noreturn]] void severe(int number, int channel, const char* file_name, int os_error,
+                         const char* note = nullptr);
 
 // Error diagnostic about the run's outcome (201, 202): one line, no
 // traceback; returns to the caller.

@@ -43,7 +43,8 @@ std::string air_mass_warning(const DeckValues& d, const MixState& s) {
     }
     return w + "the containment values " + named("VCONT", d.VCONT, "m3") + ", " +
            named("PCONT", d.PCONT, "Pa") + " and " + named("TCONT", d.TCONT, "degrees C") +
-           " give no air; the volume must be positive and TCONT above -273.15 degrees C\n";
+           " give no air; the volume must be positive and TCONT above " + value(-KELVIN_OFFSET) +
+           " degrees C\n";
 }
 
 std::string water_mass_warning(const DeckValues& d, const MixState& s) {

@@ -14,32 +14,22 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "run/channels.hpp"
-
 namespace vaultmix {
 namespace {
 
-// Built in full beforehand: the handler may only make async-signal-safe
-// calls. Each line ends as a text-stream CR LF line would.
-constexpr char INTERRUPT_CONTROL_C[] =
-    "vaultmix: error (200): program aborting due to control-C event\r\r\n";
-constexpr char INTERRUPT_CONTROL_BREAK[] =
-    "vaultmix: error (200): program aborting due to control-BREAK event\r\r\n";
-constexpr char INTERRUPT_WINDOW_CLOSE[] =
-    "vaultmix: error (200): program aborting due to window-CLOSE event\r\r\n";
+volatile sig_atomic_t registered_fds[CLOSE_ON_INTERRUPT_SLOTS] = {-1, -1, -1, -1};
 
 void on_console_event(int sig) {
-    const int saved_errno = errno;
-    const char* text = sig == SIGINT    ? INTERRUPT_CONTROL_C
-                       : sig == SIGQUIT ? INTERRUPT_CONTROL_BREAK
-                                        : INTERRUPT_WINDOW_CLOSE;
-    (void)write_all(STDERR_FILENO, text, std::strlen(text));
-    close_channels_in_signal();
+    for (const InterruptLine& i : INTERRUPT_LINES) {
+        if (i.signal == sig) {
+            (void)write_all(STDERR_FILENO, i.line.data(), i.line.size());
+        }
+    }
+    close_registered_descriptors();
     // The handler was reset to the default on entry (SA_RESETHAND) and the
-    // signal is not blocked (SA_NODEFER): the process now dies of it, as an
-    // interrupted program should.
+    // signal is not blocked (SA_NODEFER): the process dies of it here, as
+    // an interrupted program should.
     raise(sig);
-    errno = saved_errno;
 }
 
 // Every signal but those that a fault of the program raises, which must not
@@ -69,6 +59,17 @@ void on_terminate() {
 }
 
 }  // namespace
+
+void close_on_interrupt(int slot, int fd) noexcept { registered_fds[slot] = fd; }
+
+void close_registered_descriptors() noexcept {
+    for (volatile sig_atomic_t& fd : registered_fds) {
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+}
 
 SignalsHeld::SignalsHeld() {
     const sigset_t held = holdable_signals();
@@ -108,7 +109,8 @@ void platform_start_up() {
     action.sa_handler = on_console_event;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (int sig : {SIGINT, SIGQUIT, SIGHUP}) {
+    for (const InterruptLine& i : INTERRUPT_LINES) {
+        const int sig = i.signal;
         // A signal that the caller ignores (nohup, a background job of a
         // script) stays ignored.
         struct sigaction current {};

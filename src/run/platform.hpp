@@ -1,11 +1,37 @@
 // The Linux side of the run: floating-point control, console interrupts,
-// writing standard error as a text stream, and ending the process.
+// writing standard error as a text stream, and the descriptors that an
+// interrupt closes. The bottom of the run layer: it calls nothing above it.
 #pragma once
 
 #include <csignal>
 #include <cstddef>
+#include <string_view>
 
 namespace vaultmix {
+
+// The line each console interrupt writes before the process dies of it,
+// built whole beforehand: the handler may only make async-signal-safe
+// calls. Each line ends as a text-stream CR LF line would.
+struct InterruptLine {
+    int signal;
+    std::string_view line;
+};
+inline constexpr InterruptLine INTERRUPT_LINES[] = {
+    {SIGINT, "vaultmix: error (200): program aborting due to control-C event\r\r\n"},
+    {SIGQUIT, "vaultmix: error (200): program aborting due to control-BREAK event\r\r\n"},
+    {SIGHUP, "vaultmix: error (200): program aborting due to window-CLOSE event\r\r\n"},
+};
+
+// How many descriptors close_on_interrupt can hold.
+inline constexpr int CLOSE_ON_INTERRUPT_SLOTS = 4;
+
+// Registers `fd` in `slot` (0 to CLOSE_ON_INTERRUPT_SLOTS - 1) as one that
+// an interrupt or a severe ending closes; -1 forgets the slot's descriptor.
+void close_on_interrupt(int slot, int fd) noexcept;
+
+// Closes every registered descriptor without any checking.
+// Async-signal-safe.
+void close_registered_descriptors() noexcept;
 
 // Round to nearest, all floating-point exceptions masked; SIGPIPE and
 // SIGXFSZ ignored (a closed pipe or the file-size limit fails the write);

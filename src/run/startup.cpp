@@ -9,11 +9,6 @@
 #include "run/deck_reader.hpp"
 
 namespace vaultmix {
-namespace {
-
-constexpr double CPAIR = 1014.0;  // J/(kg K), only used to form CVAIR
-
-}  // namespace
 
 void read_deck(DeckInput& deck, DeckValues& v) {
     skip_line(deck);
@@ -44,11 +39,11 @@ double start_up(LineSink& out, const DeckValues& d, MixState& state) {
     write_layout(out, REPORT_CHANNEL, FMT_AIR_CONSTANTS, {RAIR, state.CVAIR});
 
     const double PAIR0 = d.PCONT - PVAP0;
-    const double RHOAIR0 = PAIR0 / ((d.TCONT + 273.15) * RAIR);
+    const double RHOAIR0 = PAIR0 / ((d.TCONT + KELVIN_OFFSET) * RAIR);
     write_layout(out, REPORT_CHANNEL, FMT_AIR_STATE, {PAIR0, RHOAIR0});
 
     const double MAIR0 = d.VCONT * RHOAIR0;
-    const double EAIR0 = (MAIR0 * state.CVAIR) * ((d.TCONT + 273.15) - state.TREFK);
+    const double EAIR0 = (MAIR0 * state.CVAIR) * ((d.TCONT + KELVIN_OFFSET) - state.TREFK);
     write_layout(out, REPORT_CHANNEL, FMT_AIR_INVENTORY, {MAIR0, EAIR0});
 
     const double MPS = d.VPS / d.VSPPS;

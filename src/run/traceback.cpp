@@ -1,16 +1,16 @@
 // Traceback rows from libbacktrace (which reads the binary's own debug
-// information, inlined calls included) and dladdr for the module name.
-// Rows inside the program's routines show the routine, the source line of
-// the statement in progress and the source file; all others "Unknown".
+// information and symbols) and dladdr for the module name. A row inside
+// one of the program's routines, found by the entry address of the
+// function whose code holds it, shows the routine, the line of the
+// routine's own statement in progress and the source file; all others
+// "Unknown".
 #include "run/traceback.hpp"
 
 #include <backtrace.h>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <cxxabi.h>
 #include <dlfcn.h>
 #include <string_view>
 #include <unistd.h>
@@ -27,36 +27,21 @@ namespace {
 
 constexpr int MAX_ROWS = 20;
 
-struct RoutineName {
-    std::string_view function;  // qualified name without parameters
-    const char* routine;        // nullptr: a helper folded into its caller's row
-};
-
-// The program's routines. Helpers that are part of a routine's statement
-// (the range test, the polynomial, writing a block to both channels) show
-// no row of their own: the routine's row shows the line that called them.
-constexpr RoutineName ROUTINES[] = {
-    {"vaultmix::PSAT", "PSAT"},
-    {"vaultmix::VLSAT", "VLSAT"},
-    {"vaultmix::VVSAT", "VVSAT"},
-    {"vaultmix::ULSAT", "ULSAT"},
-    {"vaultmix::UVSAT", "UVSAT"},
-    {"vaultmix::FRES", "FRES"},
-    {"vaultmix::VAULTMIX", "VAULTMIX"},
-    {"vaultmix::read_deck", "VAULTMIX"},
-    {"vaultmix::start_up", "VAULTMIX"},
-    {"vaultmix::search_equilibrium", "VAULTMIX"},
-    {"vaultmix::(anonymous namespace)::final_state", "VAULTMIX"},
-    {"vaultmix::(anonymous namespace)::write_both", nullptr},
-    {"vaultmix::(anonymous namespace)::range_test", nullptr},
-    {"vaultmix::(anonymous namespace)::horner", nullptr},
-};
+std::span<const Routine> routines;  // the program's, as named
 
 struct Walk {
+    backtrace_state* state;
     std::string* text;
     int rows = 0;
     const char* last_routine = nullptr;  // routine of the previous row
     char exe_name[256] = {};
+    // A row inside one of the routines waits until the callbacks for its
+    // address end: the last of them is the routine's own body.
+    bool pending = false;
+    std::uintptr_t pending_pc = 0;
+    const char* pending_routine = nullptr;
+    int pending_line = 0;
+    const char* pending_file = nullptr;
 };
 
 std::string_view base_name(std::string_view path) {
@@ -64,36 +49,23 @@ std::string_view base_name(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// Looks the function up; sets `found` when it is one of the program's.
-const char* lookup_routine(const char* function, bool& found) {
-    found = false;
-    if (function == nullptr) {
-        return nullptr;
-    }
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(function, nullptr, nullptr, &status);
-    std::string_view name = status == 0 && demangled != nullptr ? demangled : function;
-    // Cut the parameter list, but keep "(anonymous namespace)".
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '(' && name.substr(i, 21) != "(anonymous namespace)") {
-            name = name.substr(0, i);
-            break;
+void on_symbol(void* data, std::uintptr_t, const char*, std::uintptr_t symval, std::uintptr_t) {
+    *static_cast<std::uintptr_t*>(data) = symval;
+}
+
+void on_error(void*, const char*, int) {}
+
+// The routine whose code holds `pc` (helpers are folded into the routines
+// that call them), or nullptr.
+const char* routine_at(backtrace_state* state, std::uintptr_t pc) {
+    std::uintptr_t entry = 0;
+    backtrace_syminfo(state, pc, on_symbol, on_error, &entry);
+    for (const Routine& r : routines) {
+        if (entry != 0 && r.entry == entry) {
+            return r.name;
         }
     }
-    // Inlined calls may carry the plain name only; it is matched against
-    // the last part of the qualified one.
-    const bool plain = name.find("::") == std::string_view::npos;
-    const char* routine = nullptr;
-    for (const RoutineName& r : ROUTINES) {
-        const std::string_view last = r.function.substr(r.function.rfind("::") + 2);
-        if (name == r.function || (plain && name == last)) {
-            found = true;
-            routine = r.routine;
-            break;
-        }
-    }
-    std::free(demangled);
-    return routine;
+    return nullptr;
 }
 
 void pad(std::string& text, std::string_view s, std::size_t width, bool cut) {
@@ -134,35 +106,43 @@ void add_row(Walk& walk, std::uintptr_t pc, const char* routine, int line, const
     walk.last_routine = routine;
 }
 
-int on_frame(void* data, std::uintptr_t pc, const char* filename, int lineno, const char* function) {
+void flush_pending(Walk& walk) {
+    if (!walk.pending || walk.rows >= MAX_ROWS) {
+        return;
+    }
+    walk.pending = false;
+    if (walk.last_routine != nullptr && std::strcmp(walk.pending_routine, walk.last_routine) == 0) {
+        return;  // the same routine further out: one row for it
+    }
+    add_row(walk, walk.pending_pc, walk.pending_routine, walk.pending_line, walk.pending_file);
+}
+
+int on_frame(void* data, std::uintptr_t pc, const char* filename, int lineno, const char*) {
     Walk& walk = *static_cast<Walk*>(data);
+    if (walk.pending && walk.pending_pc != pc) {
+        flush_pending(walk);
+    }
     if (walk.rows >= MAX_ROWS) {
         return 1;
     }
     if (pc == 0 || pc == static_cast<std::uintptr_t>(-1)) {
         return 0;
     }
-    bool found = false;
-    const char* routine = lookup_routine(function, found);
-    if (found && routine == nullptr) {
-        return 0;  // a helper: its caller's row follows
+    if (const char* routine = routine_at(walk.state, pc); routine != nullptr) {
+        walk.pending = true;
+        walk.pending_pc = pc;
+        walk.pending_routine = routine;
+        walk.pending_line = lineno;
+        walk.pending_file = filename;
+        return 0;
     }
-    if (routine != nullptr && walk.last_routine != nullptr &&
-        std::strcmp(routine, walk.last_routine) == 0) {
-        return 0;  // the same routine further out: one row for it
-    }
-    add_row(walk, pc, routine, lineno, filename);
+    add_row(walk, pc, nullptr, lineno, filename);
     return 0;
 }
 
-void on_error(void*, const char*, int) {}
-
 }  // namespace
 
-const char* routine_for_function(const char* function) {
-    bool found = false;
-    return lookup_routine(function, found);
-}
+void name_routines(std::span<const Routine> table) { routines = table; }
 
 void append_traceback(std::string& text) {
     pad(text, "Image", 19, false);
@@ -175,7 +155,7 @@ void append_traceback(std::string& text) {
     if (state == nullptr) {
         return;
     }
-    Walk walk{&text};
+    Walk walk{state, &text};
     char exe[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n > 0) {
@@ -184,6 +164,7 @@ void append_traceback(std::string& text) {
         std::memcpy(walk.exe_name, b.data(), b.size() < 255 ? b.size() : 255);
     }
     backtrace_full(state, 0, on_frame, on_error, &walk);
+    flush_pending(walk);
 }
 
 }  // namespace vaultmix

@@ -2,6 +2,8 @@
 // call, innermost first, with module, address, routine, line and source.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 namespace vaultmix {
@@ -9,8 +11,16 @@ namespace vaultmix {
 // Appends the header and at most 20 rows, each ending with LF.
 void append_traceback(std::string& text);
 
-// The routine name shown for a function of the program (by its demangled
-// name), or nullptr for code outside the program's own routines.
-const char* routine_for_function(const char* function);
+// One of the program's routines: the entry address of a function and the
+// name its rows show. Helpers a routine calls are always inlined into it,
+// so that they show as the routine's own statements.
+struct Routine {
+    std::uintptr_t entry;
+    const char* name;
+};
+
+// The routines the rows are named by (none until this is called); the table
+// must outlive every traceback.
+void name_routines(std::span<const Routine> table);
 
 }  // namespace vaultmix

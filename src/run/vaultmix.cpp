@@ -8,7 +8,9 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "model/correlations.hpp"
 #include "model/mixstate.hpp"
+#include "model/residual.hpp"
 #include "model/search.hpp"
 #include "run/channels.hpp"
 #include "run/deck_locator.hpp"
@@ -17,11 +19,13 @@
 #include "run/platform.hpp"
 #include "run/run_status.hpp"
 #include "run/startup.hpp"
+#include "run/traceback.hpp"
 
 namespace vaultmix {
 namespace {
 
 constexpr const char* DECK_NAME = "vaultmix.dat";
+constexpr const char* REPORT_NAME = "vaultmix.out";
 
 // Report lines go straight to their channel, one write per line.
 class ChannelSink final : public LineSink {
@@ -36,14 +40,14 @@ public:
 class DeckChannel final : public DeckInput {
 public:
     explicit DeckChannel(bool created) : created_(created) {}
-    bool next_line(std::string& line) override { return counted(read_line(DECK_CHANNEL, line)); }
-    bool skip_line() override { return counted(vaultmix::skip_line(DECK_CHANNEL)); }
-    bool line_cut() const override { return line_was_cut(DECK_CHANNEL); }
+    bool next_line(std::string& line) override { return counted(read_line(line)); }
+    bool skip_line() override { return counted(vaultmix::skip_line()); }
+    bool line_cut() const override { return line_was_cut(); }
     void locate(const DeckFault& fault) override {
         const std::string text = deck_locator_line(DECK_NAME, fault, lines_, created_);
         write_stderr_text(text.data(), text.size());
     }
-    [[noreturn]] void fail(int diagnostic) override { severe(diagnostic, DECK_CHANNEL); }
+    [[noreturn]] void fail(int diagnostic) override { fail_deck(diagnostic); }
 
 private:
     bool counted(bool got) {
@@ -60,6 +64,21 @@ private:
     std::_Exit(status);
 }
 
+// The program's routines, which name the rows of a traceback. Their
+// helpers are always inlined into them.
+const Routine ROUTINES[] = {
+    {reinterpret_cast<std::uintptr_t>(&PSAT), "PSAT"},
+    {reinterpret_cast<std::uintptr_t>(&VLSAT), "VLSAT"},
+    {reinterpret_cast<std::uintptr_t>(&VVSAT), "VVSAT"},
+    {reinterpret_cast<std::uintptr_t>(&ULSAT), "ULSAT"},
+    {reinterpret_cast<std::uintptr_t>(&UVSAT), "UVSAT"},
+    {reinterpret_cast<std::uintptr_t>(&FRES), "FRES"},
+    {reinterpret_cast<std::uintptr_t>(&VAULTMIX), "VAULTMIX"},
+    {reinterpret_cast<std::uintptr_t>(&read_deck), "VAULTMIX"},
+    {reinterpret_cast<std::uintptr_t>(&start_up), "VAULTMIX"},
+    {reinterpret_cast<std::uintptr_t>(&search_equilibrium), "VAULTMIX"},
+};
+
 void warn(const std::string& text) {
     if (!text.empty()) {
         write_stderr_text(text.data(), text.size());
@@ -68,7 +87,10 @@ void warn(const std::string& text) {
 
 }  // namespace
 
+std::span<const Routine> program_routines() { return ROUTINES; }
+
 void VAULTMIX() {
+    name_routines(ROUTINES);
     ChannelSink out;
     struct stat before;
     DeckChannel deck(::stat(DECK_NAME, &before) != 0 && errno == ENOENT);
@@ -76,7 +98,7 @@ void VAULTMIX() {
     MixState state;
 
     open_channel(DECK_CHANNEL, DECK_NAME);
-    open_channel(REPORT_CHANNEL, "vaultmix.out");
+    open_channel(REPORT_CHANNEL, REPORT_NAME);
     read_deck(deck, values);
     const double RAIR = start_up(out, values, state);
 

@@ -2,7 +2,14 @@
 // the initial inventory, search the equilibrium and end the run.
 #pragma once
 
+#include <span>
+
+#include "run/traceback.hpp"
+
 namespace vaultmix {
+
+// The program's routines by which a traceback names its rows.
+std::span<const Routine> program_routines();
 
 [[noreturn]] void VAULTMIX();
 

@@ -13,25 +13,11 @@
 #include "run/channels.hpp"
 #include "run/deck_input.hpp"
 #include "run/deck_locator.hpp"
+#include "run/deck_lines.hpp"
 #include "run/diagnostics.hpp"
 
 namespace vaultmix::sweep {
 namespace {
-
-const char* message_for(int number) {
-    switch (number) {
-    case DIAG_PERMISSION: return "permission to access file denied";
-    case DIAG_END_OF_FILE: return "end-of-file during read";
-    case DIAG_FILE_NOT_FOUND: return "file not found";
-    case DIAG_OPEN_FAILURE: return "open failure";
-    case DIAG_READ_ERROR: return "error during read";
-    case DIAG_NO_SUCH_DEVICE: return "no such device";
-    case DIAG_FILE_NAME: return "file name specification error";
-    case DIAG_SYNTAX: return "list-directed I/O syntax error";
-    case DIAG_CONVERSION: return "input conversion error";
-    default: return "unexpected failure";
-    }
-}
 
 // The absolute path of the deck, as diagnostics show it.
 std::string shown_name(const std::string& path) {
@@ -54,53 +40,24 @@ std::string shown_name(const std::string& path) {
         text += std::strerror(os_error);
         text += '\n';
     }
-    text += "vaultmix-sweep: severe (" + std::to_string(number) + "): " + message_for(number) +
-            ", unit 5, file " + shown_name(path) + "\n";
+    text += "vaultmix-sweep: severe (" + std::to_string(number) + "): ";
+    append_diagnostic_text(text, number, DECK_CHANNEL, shown_name(path).c_str());
+    text += '\n';
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
     std::_Exit(number);
 }
 
-// The same mapping of open errors as the run's deck channel.
-int diagnostic_for_open(int err, bool& with_os_line) {
-    with_os_line = false;
-    switch (err) {
-    case ENOENT:
-    case ENOTDIR: return DIAG_FILE_NOT_FOUND;
-    case EACCES:
-    case EPERM: return DIAG_PERMISSION;
-    case EMFILE:
-    case ENFILE: return DIAG_OPEN_FAILURE;
-    case ENXIO:
-    case ENODEV: return DIAG_NO_SUCH_DEVICE;
-    case ENAMETOOLONG:
-    case EINVAL: return DIAG_FILE_NAME;
-    default: with_os_line = true; return DIAG_OPEN_FAILURE;
-    }
-}
-
-// The deck's lines from memory; the whole file is read first. A line is
-// kept to DECK_LINE_LIMIT and marked as cut beyond it, as the run's channel
-// keeps it. A malformed deck ends the program after the run's locator line,
-// under this program's name and with the deck's path as given.
+// The deck's lines from memory; the whole file is read first. A malformed
+// deck ends the program after the run's locator line, under this program's
+// name and with the deck's path as given.
 class MemoryDeck final : public DeckInput {
 public:
     MemoryDeck(std::string text, std::string path) : text_(std::move(text)), path_(std::move(path)) {}
     bool next_line(std::string& line) override {
-        if (pos_ >= text_.size()) {
-            return false;
-        }
-        const std::size_t lf = text_.find('\n', pos_);
-        std::size_t end = lf == std::string::npos ? text_.size() : lf;
-        const std::size_t next = lf == std::string::npos ? text_.size() : lf + 1;
-        if (lf != std::string::npos && end > pos_ && text_[end - 1] == '\r') {
-            --end;
-        }
-        cut_ = end - pos_ > DECK_LINE_LIMIT;
-        line.assign(text_, pos_, cut_ ? DECK_LINE_LIMIT : end - pos_);
-        pos_ = next;
-        ++lines_;
-        return true;
+        const bool got = next_deck_line(text_, pos_, line, cut_);
+        lines_ += got ? 1 : 0;
+        return got;
     }
     bool line_cut() const override { return cut_; }
     void locate(const DeckFault& fault) override {
@@ -128,7 +85,7 @@ DeckValues read_deck_file(const std::string& path) {
     if (fd < 0) {
         const int err = errno;
         bool with_os_line;
-        const int number = diagnostic_for_open(err, with_os_line);
+        const int number = diagnostic_for_open_error(err, with_os_line);
         deck_failure(number, path, with_os_line ? err : 0);
     }
     // vaultmix opens its deck for writing too, which a directory refuses.

@@ -20,6 +20,52 @@ const char* usage_text() {
            "VALUES: FROM:TO:N, FROM:TO:N:log or a comma list; DIST: uniform:A:B or normal:MEAN:SD\n";
 }
 
+namespace {
+
+// Sets the option `name` (a known one) to `value`.
+bool set_option(std::string_view name, std::string_view value, Options& o, std::string& error) {
+    const std::string shown = std::string(name) + " " + std::string(value);
+    std::uint64_t n = 0;
+    if (name == "-o" || name == "--output") {
+        if (value.empty()) { error = "'" + shown + "': empty file name"; return false; }
+        o.output = value;
+    } else if (name == "--plot") {
+        if (value.empty()) { error = "'" + shown + "': empty file name"; return false; }
+        o.plot = value;
+    } else if (name == "--threads") {
+        if (!parse_unsigned(value, n) || n == 0 || n > 1024) {
+            error = "'" + shown + "': the thread count must be 1 to 1024";
+            return false;
+        }
+        o.threads = static_cast<unsigned>(n);
+    } else if (name == "--samples") {
+        if (!parse_unsigned(value, n) || n == 0) {
+            error = "'" + shown + "': the sample count must be a whole number of at least 1";
+            return false;
+        }
+        o.samples = n;
+    } else if (name == "--seed") {
+        if (!parse_unsigned(value, n)) {
+            error = "'" + shown + "': the seed must be a whole number from 0 to 18446744073709551615";
+            return false;
+        }
+        o.seed = n;
+    } else {  // --part K/N
+        const std::size_t slash = value.find('/');
+        std::uint64_t k = 0, parts = 0;
+        if (slash == std::string_view::npos || !parse_unsigned(value.substr(0, slash), k) ||
+            !parse_unsigned(value.substr(slash + 1), parts) || parts == 0 || k == 0 || k > parts) {
+            error = "'" + shown + "': expected K/N with 1 <= K <= N";
+            return false;
+        }
+        o.part = k;
+        o.parts = parts;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool parse_options(int argc, const char* const* argv, Options& o, std::string& error) {
     bool only_operands = false;
     std::vector<std::string_view> operands;
@@ -59,42 +105,8 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
             }
             value = argv[++i];
         }
-        const std::string shown = std::string(name) + " " + std::string(value);
-        std::uint64_t n = 0;
-        if (name == "-o" || name == "--output") {
-            if (value.empty()) { error = "'" + shown + "': empty file name"; return false; }
-            o.output = value;
-        } else if (name == "--plot") {
-            if (value.empty()) { error = "'" + shown + "': empty file name"; return false; }
-            o.plot = value;
-        } else if (name == "--threads") {
-            if (!parse_unsigned(value, n) || n == 0 || n > 1024) {
-                error = "'" + shown + "': the thread count must be 1 to 1024";
-                return false;
-            }
-            o.threads = static_cast<unsigned>(n);
-        } else if (name == "--samples") {
-            if (!parse_unsigned(value, n) || n == 0) {
-                error = "'" + shown + "': the sample count must be a whole number of at least 1";
-                return false;
-            }
-            o.samples = n;
-        } else if (name == "--seed") {
-            if (!parse_unsigned(value, n)) {
-                error = "'" + shown + "': the seed must be a whole number from 0 to 18446744073709551615";
-                return false;
-            }
-            o.seed = n;
-        } else {  // --part K/N
-            const std::size_t slash = value.find('/');
-            std::uint64_t k = 0, parts = 0;
-            if (slash == std::string_view::npos || !parse_unsigned(value.substr(0, slash), k) ||
-                !parse_unsigned(value.substr(slash + 1), parts) || parts == 0 || k == 0 || k > parts) {
-                error = "'" + shown + "': expected K/N with 1 <= K <= N";
-                return false;
-            }
-            o.part = k;
-            o.parts = parts;
+        if (!set_option(name, value, o, error)) {
+            return false;
         }
     }
     if (operands.empty()) {

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "run/platform.hpp"
+
 extern char** environ;
 
 namespace vaultmix::sweep {
@@ -72,19 +74,10 @@ Plot::~Plot() {
 
 void Plot::send(const std::string& text) {
     if (fd_ < 0) return;
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd_, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error_ = std::string("writing to gnuplot: ") + std::strerror(errno);
-            ::close(fd_);
-            fd_ = -1;
-            return;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
+    if (const int err = write_all(fd_, text.data(), text.size()); err != 0) {
+        error_ = std::string("writing to gnuplot: ") + std::strerror(err);
+        ::close(fd_);
+        fd_ = -1;
     }
 }
 

@@ -54,6 +54,64 @@ void compute_block(const Study& study, const RunSettings& s, Block& b) {
     }
 }
 
+// The blocks computed by the workers, handed over in order through a window
+// of slots: a worker claims the next block only while its slot is free.
+class BlockWindow {
+public:
+    BlockWindow(std::uint64_t blocks, std::uint64_t window) : blocks_(blocks), slots_(window) {}
+
+    // The next block to compute; false when none is left.
+    bool claim(std::uint64_t& k) {
+        std::unique_lock lock(m_);
+        freed_.wait(lock, [&] { return claimed_ >= blocks_ || claimed_ < delivered_ + slots_.size(); });
+        if (claimed_ >= blocks_) {
+            return false;
+        }
+        k = claimed_++;
+        return true;
+    }
+
+    // Puts block k into its slot, taking the slot's old buffer in exchange.
+    void put(std::uint64_t k, Block& computed) {
+        {
+            std::lock_guard lock(m_);
+            Slot& slot = slots_[k % slots_.size()];
+            std::swap(slot.block, computed);
+            slot.ready = true;
+        }
+        filled_.notify_one();
+    }
+
+    // Waits for block k; the slot is the caller's until release(k).
+    Block& take(std::uint64_t k) {
+        Slot& slot = slots_[k % slots_.size()];
+        std::unique_lock lock(m_);
+        filled_.wait(lock, [&] { return slot.ready; });
+        return slot.block;
+    }
+
+    void release(std::uint64_t k) {
+        {
+            std::lock_guard lock(m_);
+            slots_[k % slots_.size()].ready = false;
+            ++delivered_;
+        }
+        freed_.notify_all();
+    }
+
+private:
+    struct Slot {
+        Block block;
+        bool ready = false;
+    };
+    std::uint64_t blocks_;
+    std::vector<Slot> slots_;
+    std::mutex m_;
+    std::condition_variable filled_, freed_;
+    std::uint64_t claimed_ = 0;    // blocks handed to workers
+    std::uint64_t delivered_ = 0;  // blocks passed on
+};
+
 }  // namespace
 
 void run_cases(const Study& study, const RunSettings& s,
@@ -67,62 +125,25 @@ void run_cases(const Study& study, const RunSettings& s,
     // keep the window small, large enough to make the hand-over cheap.
     const std::uint64_t size = std::clamp<std::uint64_t>(total / (threads * 8ull), 1, 2048);
     const std::uint64_t blocks = (total + size - 1) / size;
-    const std::uint64_t window = 4ull * threads;
-
-    struct Slot {
-        Block block;
-        bool ready = false;
-    };
-    std::vector<Slot> slots(window);
-    std::mutex m;
-    std::condition_variable filled, freed;
-    std::uint64_t claimed = 0;    // blocks handed to workers
-    std::uint64_t delivered = 0;  // blocks passed to deliver
+    BlockWindow window(blocks, 4ull * threads);
 
     auto worker = [&] {
         Block local;
-        for (;;) {
-            std::uint64_t k;
-            {
-                std::unique_lock lock(m);
-                freed.wait(lock, [&] { return claimed >= blocks || claimed < delivered + window; });
-                if (claimed >= blocks) {
-                    return;
-                }
-                k = claimed++;
-            }
+        for (std::uint64_t k; window.claim(k);) {
             local.first = s.first + k * size;
             local.count = std::min(size, s.last - local.first);
             compute_block(study, s, local);
-            {
-                std::lock_guard lock(m);
-                Slot& slot = slots[k % window];
-                std::swap(slot.block, local);
-                slot.ready = true;
-            }
-            filled.notify_one();
+            window.put(k, local);
         }
     };
-
     std::vector<std::thread> pool;
     pool.reserve(threads);
     for (unsigned t = 0; t < threads; ++t) {
         pool.emplace_back(worker);
     }
     for (std::uint64_t k = 0; k < blocks; ++k) {
-        Slot& slot = slots[k % window];
-        {
-            std::unique_lock lock(m);
-            filled.wait(lock, [&] { return slot.ready; });
-        }
-        // The slot is this thread's until it is marked free again.
-        deliver(slot.block);
-        {
-            std::lock_guard lock(m);
-            slot.ready = false;
-            ++delivered;
-        }
-        freed.notify_all();
+        deliver(window.take(k));
+        window.release(k);
     }
     for (std::thread& t : pool) {
         t.join();

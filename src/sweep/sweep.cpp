@@ -12,6 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "run/platform.hpp"
 #include "sweep/case_run.hpp"
 #include "sweep/deck_file.hpp"
 #include "sweep/options.hpp"
@@ -87,17 +88,9 @@ public:
         if (buffer_.size() >= (1u << 20)) flush();
     }
     void flush() {
-        const char* p = buffer_.data();
-        std::size_t left = buffer_.size();
-        while (left > 0) {
-            const ssize_t n = ::write(fd_, p, left);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                to_stderr("vaultmix-sweep: error writing " + name_ + ": " + std::strerror(errno) + "\n");
-                std::_Exit(WRITE_FAILURE_STATUS);
-            }
-            p += n;
-            left -= static_cast<std::size_t>(n);
+        if (const int err = write_all(fd_, buffer_.data(), buffer_.size()); err != 0) {
+            to_stderr("vaultmix-sweep: error writing " + name_ + ": " + std::strerror(err) + "\n");
+            std::_Exit(WRITE_FAILURE_STATUS);
         }
         buffer_.clear();
     }
@@ -144,6 +137,54 @@ private:
     Clock::time_point start_, last_;
 };
 
+// The share of the study's cases this call runs (its part) and how.
+RunSettings settings_for(const Options& o, const Study& study) {
+    const std::uint64_t count = study.case_count();
+    RunSettings run;
+    using Wide = unsigned __int128;
+    run.first = static_cast<std::uint64_t>(Wide(count) * (o.part - 1) / o.parts);
+    run.last = static_cast<std::uint64_t>(Wide(count) * o.part / o.parts);
+    run.threads = o.threads != 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
+    run.plot_data = !o.plot.empty();
+    run.keep_figures = study.monte_carlo();
+    return run;
+}
+
+// The CSV's descriptor: standard output, or the -o file (-1 after a line
+// on standard error when it cannot be opened).
+int open_output(const Options& o) {
+    if (o.output.empty()) {
+        return STDOUT_FILENO;
+    }
+    const int fd = ::open(o.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        to_stderr("vaultmix-sweep: cannot open " + o.output + ": " + std::strerror(errno) + "\n");
+    }
+    return fd;
+}
+
+// The plot, when one is asked for; a plot that cannot be started is left
+// out (run.plot_data false) after a line on standard error.
+std::unique_ptr<Plot> open_plot(const Options& o, const Study& study, RunSettings& run) {
+    std::unique_ptr<Plot> plot;
+    if (run.plot_data) {
+        plot = std::make_unique<Plot>(o.plot, study);
+        if (!plot->ok()) {
+            to_stderr("vaultmix-sweep: " + plot->error() + "\n");
+            run.plot_data = false;
+        }
+    }
+    return plot;
+}
+
+void add_to_tally(Tally& tally, const Block& b) {
+    tally.no_root += b.no_root;
+    tally.not_converged += b.not_converged;
+    tally.outside += b.outside;
+    tally.TFIN.insert(tally.TFIN.end(), b.TFIN.begin(), b.TFIN.end());
+    tally.PTFIN.insert(tally.PTFIN.end(), b.PTFIN.begin(), b.PTFIN.end());
+}
+
 }  // namespace
 
 int sweep_main(int argc, const char* const* argv) {
@@ -164,33 +205,14 @@ int sweep_main(int argc, const char* const* argv) {
     }
     study.base = read_deck_file(o.deck);
 
-    const std::uint64_t count = study.case_count();
-    RunSettings run;
-    using Wide = unsigned __int128;
-    run.first = static_cast<std::uint64_t>(Wide(count) * (o.part - 1) / o.parts);
-    run.last = static_cast<std::uint64_t>(Wide(count) * o.part / o.parts);
-    run.threads = o.threads != 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
-    run.plot_data = !o.plot.empty();
-    run.keep_figures = study.monte_carlo();
-
-    int fd = STDOUT_FILENO;
-    if (!o.output.empty()) {
-        fd = ::open(o.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            to_stderr("vaultmix-sweep: cannot open " + o.output + ": " + std::strerror(errno) + "\n");
-            return OPEN_FAILURE_STATUS;
-        }
+    RunSettings run = settings_for(o, study);
+    const int fd = open_output(o);
+    if (fd < 0) {
+        return OPEN_FAILURE_STATUS;
     }
     Output out(fd, o.output.empty() ? "standard output" : o.output);
 
-    std::unique_ptr<Plot> plot;
-    if (run.plot_data) {
-        plot = std::make_unique<Plot>(o.plot, study);
-        if (!plot->ok()) {
-            to_stderr("vaultmix-sweep: " + plot->error() + "\n");
-            run.plot_data = false;
-        }
-    }
+    std::unique_ptr<Plot> plot = open_plot(o, study, run);
 
     if (o.part == 1) {
         out.add(csv_header());
@@ -202,11 +224,7 @@ int sweep_main(int argc, const char* const* argv) {
     run_cases(study, run, [&](const Block& b) {
         out.add(b.csv);
         if (run.plot_data) plot->data(b.plot);
-        tally.no_root += b.no_root;
-        tally.not_converged += b.not_converged;
-        tally.outside += b.outside;
-        tally.TFIN.insert(tally.TFIN.end(), b.TFIN.begin(), b.TFIN.end());
-        tally.PTFIN.insert(tally.PTFIN.end(), b.PTFIN.begin(), b.PTFIN.end());
+        add_to_tally(tally, b);
         done += b.count;
         progress.update(done);
     });

@@ -3,15 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <utility>
 #include <vector>
 
 #include "e2e/run_helpers.hpp"
+#include "run/diagnostics.hpp"
+#include "run/platform.hpp"
 #include "version.hpp"
 
 namespace {
@@ -20,13 +21,6 @@ using vaultmix::testing::TempDir;
 
 const std::string SOURCE_DIR = VAULTMIX_SOURCE_DIR;
 const std::string PAGE = SOURCE_DIR + "/man/vaultmix.1";
-
-std::string read_file(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 bool have_groff() { return std::system("command -v groff >/dev/null 2>&1") == 0; }
 
@@ -78,17 +72,13 @@ std::string section(const std::string& text, const std::string& from) {
     return std::regex_search(rest, m, next_heading) ? rest.substr(0, m.position(0)) : rest;
 }
 
-// The numbered message templates of the diagnostics, "%d" and "%s" written
-// as the page writes them: "n" and "name".
+// The program's diagnostic texts, "%d" and "%s" written as the page writes
+// them: "n" and "name".
 std::vector<std::pair<int, std::string>> message_table() {
-    const std::string code = read_file(SOURCE_DIR + "/src/run/diagnostics.cpp");
-    const std::regex entry(R"(case (\d+): return "([^"]*)\\r\\n";)");
     std::vector<std::pair<int, std::string>> table;
-    for (std::sregex_iterator it(code.begin(), code.end(), entry), end; it != end; ++it) {
-        std::string text = (*it)[2];
-        text = std::regex_replace(text, std::regex("%d"), "n");
-        text = std::regex_replace(text, std::regex("%s"), "name");
-        table.emplace_back(std::stoi((*it)[1]), text);
+    for (const vaultmix::Diagnostic& d : vaultmix::diagnostic_table()) {
+        std::string text = std::regex_replace(d.text, std::regex("%d"), "n");
+        table.emplace_back(d.number, std::regex_replace(text, std::regex("%s"), "name"));
     }
     return table;
 }
@@ -140,9 +130,6 @@ TEST(ManualPage, StatesEveryDiagnosticAndItsExitStatus) {
         GTEST_SKIP() << "groff is not installed (Debian package groff-base)";
     }
     const auto table = message_table();
-    // 12 severe texts and the two search errors; fewer means the table in
-    // diagnostics.cpp was not found, not that the page is right.
-    ASSERT_GE(table.size(), 14u) << "message table of src/run/diagnostics.cpp not recognised";
 
     TempDir dir;
     // Lines too long to break, so that every text stands whole.
@@ -166,16 +153,13 @@ TEST(ManualPage, StatesEveryDiagnosticAndItsExitStatus) {
             << "EXIT STATUS does not name " << status;
     }
 
-    // The interrupt lines are built whole in the signal handler.
-    const std::string platform = read_file(SOURCE_DIR + "/src/run/platform.cpp");
-    const std::regex interrupt_line(R"rx("vaultmix: error \(200\): ([^"\\]*)\\r)rx");
-    int interrupts = 0;
-    for (std::sregex_iterator it(platform.begin(), platform.end(), interrupt_line), end;
-         it != end; ++it, ++interrupts) {
-        EXPECT_NE(diagnostics.find((*it)[1].str()), std::string::npos)
-            << "DIAGNOSTICS lacks \"" << (*it)[1] << "\"";
+    // The interrupt lines, built whole for the signal handler.
+    const std::string_view prefix = "vaultmix: error (200): ";
+    for (const vaultmix::InterruptLine& i : vaultmix::INTERRUPT_LINES) {
+        ASSERT_EQ(i.line.substr(0, prefix.size()), prefix);
+        const std::string_view event = i.line.substr(prefix.size(), i.line.find('\r') - prefix.size());
+        EXPECT_NE(diagnostics.find(event), std::string::npos) << "DIAGNOSTICS lacks \"" << event << "\"";
     }
-    EXPECT_EQ(interrupts, 3) << "interrupt lines of src/run/platform.cpp not recognised";
 
     // The tag word and the shape of a whole line.
     EXPECT_NE(diagnostics.find("vaultmix: severe (24): end-of-file during read, unit 5, file /"),

@@ -62,7 +62,7 @@ TEST(Residual, EachCallReplacesTheQuality) {
 TEST(Search, ReferenceStateConvergesAtPassThirtyOne) {
     MemorySink out;
     MixState state = reference_state();
-    const SearchResult r = search_equilibrium(out, state, 287.0606918456121);
+    const SearchResult r = search_equilibrium(out, state, RAIR_VALUE);
     EXPECT_EQ(r.end, SearchEnd::converged);
     EXPECT_EQ(r.passes, 31);
     const std::string report = out.bytes(6);
@@ -84,7 +84,7 @@ TEST(Search, SameSignAtBothEndsWritesOnlyTheNoRootMessage) {
     MemorySink out;
     MixState state = reference_state();
     state.UTOT = 0.0;  // both residuals negative
-    EXPECT_EQ(search_equilibrium(out, state, 287.0606918456121).end, SearchEnd::no_root);
+    EXPECT_EQ(search_equilibrium(out, state, RAIR_VALUE).end, SearchEnd::no_root);
     EXPECT_EQ(out.bytes(6), "\r\n\r\n The temperature range does not separate a root \r\n\r\n\r\n");
     EXPECT_EQ(out.bytes(-1), out.bytes(6));
 }
@@ -94,7 +94,7 @@ TEST(Search, NoWaterRunsAllPassesOnNaN) {
     MixState state = reference_state();
     state.MWAT = 0.0;
     state.VTOT = 0.0;
-    EXPECT_EQ(search_equilibrium(out, state, 287.0606918456121).end, SearchEnd::not_converged);
+    EXPECT_EQ(search_equilibrium(out, state, RAIR_VALUE).end, SearchEnd::not_converged);
     const std::string report = out.bytes(6);
     EXPECT_NE(report.find("  Iter =  1000 T =  NaN       F(T) =  NaN          \r\n"), std::string::npos);
     EXPECT_NE(report.find(" Final Temperature =  NaN           \xB0" "C\r\n"), std::string::npos);
@@ -122,7 +122,7 @@ TEST(Search, ZeroResidualAtTheLowEndConvergesAtOnce) {
     }
     ASSERT_EQ(FRES(out, state, 5.0), 0.0);
     out.writes.clear();
-    EXPECT_EQ(search_equilibrium(out, state, 287.0606918456121).end, SearchEnd::converged);
+    EXPECT_EQ(search_equilibrium(out, state, RAIR_VALUE).end, SearchEnd::converged);
     EXPECT_NE(out.bytes(6).find("  Iter =     1 T =       5.00 F(T) =  0.0000000E+00\r\n"),
               std::string::npos);
     EXPECT_EQ(out.bytes(6).find("  Iter =     2"), std::string::npos);

@@ -1,10 +1,21 @@
-// The traceback table's shape: the header's exact columns, at most 20 rows,
-// each row laid out under the header's words.
+// The traceback table: the header's exact columns, at most 20 rows each laid
+// out under the header's words, and the rows the user reads: each of the
+// program's routines named once, with the line of its own statement in
+// progress and its source file, the helpers it calls folded into it.
 #include <gtest/gtest.h>
+
+#include <fstream>
 #include <regex>
 #include <string>
+#include <vector>
 
+#include "model/correlations.hpp"
+#include "model/mixstate.hpp"
+#include "model/residual.hpp"
+#include "model/search.hpp"
+#include "run/startup.hpp"
 #include "run/traceback.hpp"
+#include "run/vaultmix.hpp"
 
 namespace vaultmix {
 namespace {
@@ -40,17 +51,103 @@ TEST(Traceback, HeaderAndAtMostTwentyRowsInColumns) {
     EXPECT_EQ(rows, 20);
 }
 
-TEST(Traceback, OnlyTheProgramsRoutinesAreNamed) {
-    EXPECT_STREQ(routine_for_function("_ZN8vaultmix4PSATERNS_8LineSinkEd"), "PSAT");
-    EXPECT_STREQ(routine_for_function("_ZN8vaultmix4FRESERNS_8LineSinkERNS_8MixStateEd"), "FRES");
-    EXPECT_STREQ(routine_for_function("_ZN8vaultmix8VAULTMIXEv"), "VAULTMIX");
-    EXPECT_EQ(routine_for_function("_ZN8vaultmix12write_recordEiPKcm"), nullptr);
-    // Inlined calls can carry their plain name.
-    EXPECT_STREQ(routine_for_function("final_state"), "VAULTMIX");
-    EXPECT_STREQ(routine_for_function("UVSAT"), "UVSAT");
-    EXPECT_EQ(routine_for_function("range_test"), nullptr);
-    EXPECT_EQ(routine_for_function("main"), nullptr);
-    EXPECT_EQ(routine_for_function(nullptr), nullptr);
+// A named row as the user reads it.
+struct Row {
+    std::string routine;
+    int line;
+    std::string source;
+    bool operator==(const Row&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Row& r) {
+    return os << r.routine << " " << r.line << " " << r.source;
+}
+
+std::string trimmed(const std::string& s) {
+    const std::size_t first = s.find_first_not_of(' ');
+    return first == std::string::npos ? "" : s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+// The rows that name a routine, innermost first.
+std::vector<Row> named_rows(const std::string& table) {
+    std::vector<Row> rows;
+    std::size_t start = table.find('\n') + 1;
+    for (std::size_t end; (end = table.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string row = table.substr(start, end - start);
+        const std::string routine = trimmed(row.substr(29, 17));
+        if (routine != "Unknown") {
+            rows.push_back({routine, std::stoi(trimmed(row.substr(48, 10))), row.substr(60)});
+        }
+    }
+    return rows;
+}
+
+// The number of the first line of the source file that holds `text`.
+Row at(const std::string& routine, const std::string& file, const std::string& text) {
+    std::ifstream in(std::string(VAULTMIX_SOURCE_DIR) + "/src/" + file);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (line.find(text) != std::string::npos) {
+            return {routine, number, file.substr(file.rfind('/') + 1)};
+        }
+    }
+    ADD_FAILURE() << text << " not found in " << file;
+    return {};
+}
+
+// Keeps the traceback of the first line handed over that starts with
+// `prefix`, as a failed write would show it.
+class TracingSink final : public LineSink {
+public:
+    explicit TracingSink(std::string prefix) : prefix_(std::move(prefix)) {}
+    void put_line(int, const char* bytes, std::size_t size) override {
+        if (table.empty() && std::string_view(bytes, size).starts_with(prefix_)) {
+            append_traceback(table);
+        }
+    }
+    std::string table;
+
+private:
+    std::string prefix_;
+};
+
+TEST(Traceback, RowsNameTheRoutinesWithTheirOwnLines) {
+    name_routines(program_routines());
+    const std::string warning = " Out of property validity range";
+    struct Case {
+        const char* name;
+        std::string prefix;
+        void (*run)(LineSink&);
+        std::vector<Row> rows;
+    };
+    static const DeckValues deck{50000.0, 1.01e5, 30.0, 273.15, 300.0, 1.3e-3, 1.25e6};
+    const Case cases[] = {
+        {"correlation", warning, [](LineSink& out) { PSAT(out, 300.0); },
+         {at("PSAT", "model/correlations.cpp", "double PSAT(")}},
+        {"correlation inside the residual", warning,
+         [](LineSink& out) {
+             MixState state;
+             FRES(out, state, 300.0);
+         },
+         {at("VLSAT", "model/correlations.cpp", "double VLSAT("),
+          at("FRES", "model/residual.cpp", "VLSAT(out, T)")}},
+        {"start-up", "", [](LineSink& out) {
+             MixState state;
+             start_up(out, deck, state);
+         },
+         {at("VAULTMIX", "run/startup.cpp", "FMT_VAPOUR_PROPS")}},
+        {"search pass", "  Iter", [](LineSink& out) {
+             MixState state;
+             search_equilibrium(out, state, start_up(out, deck, state));
+         },
+         {at("VAULTMIX", "model/search.cpp", "FMT_ITERATION")}},
+    };
+    for (const Case& c : cases) {
+        TracingSink sink(c.prefix);
+        c.run(sink);
+        ASSERT_FALSE(sink.table.empty()) << c.name << ": no line starts with \"" << c.prefix << "\"";
+        EXPECT_EQ(named_rows(sink.table), c.rows) << c.name << "\n" << sink.table;
+    }
 }
 
 }  // namespace
