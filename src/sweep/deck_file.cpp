@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,17 +49,15 @@ std::string shown_name(const std::string& path) {
     std::_Exit(number);
 }
 
-// The deck's lines from memory; the whole file is read first. A malformed
-// deck ends the program after the run's locator line, under this program's
-// name and with the deck's path as given.
-class MemoryDeck final : public DeckInput {
+// The deck read in fixed blocks, split into lines as the run's channel
+// splits them, so that memory stays bounded whatever the file holds. A
+// malformed deck ends the program after the run's locator line, under this
+// program's name and with the deck's path as given.
+class FileDeck final : public DeckInput {
 public:
-    MemoryDeck(std::string text, std::string path) : text_(std::move(text)), path_(std::move(path)) {}
-    bool next_line(std::string& line) override {
-        const bool got = next_deck_line(text_, pos_, line, cut_);
-        lines_ += got ? 1 : 0;
-        return got;
-    }
+    FileDeck(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    bool next_line(std::string& line) override { return line_into(&line); }
+    bool skip_line() override { return line_into(nullptr); }
     bool line_cut() const override { return cut_; }
     void locate(const DeckFault& fault) override {
         constexpr std::string_view RUN_NAME = "vaultmix: ";
@@ -71,9 +70,36 @@ public:
     [[noreturn]] void fail(int diagnostic) override { deck_failure(diagnostic, path_, 0); }
 
 private:
-    std::string text_;
+    static constexpr std::size_t BLOCK = 65536;
+
+    bool fill() {
+        for (;;) {
+            const ssize_t n = ::read(fd_, block_.get(), BLOCK);
+            if (n >= 0) {
+                pos_ = 0;
+                end_ = static_cast<std::size_t>(n);
+                return n > 0;
+            }
+            if (errno != EINTR) {
+                deck_failure(DIAG_READ_ERROR, path_, errno);
+            }
+        }
+    }
+    bool line_into(std::string* line) {
+        DeckLineSplitter split(line);
+        while (!split.ended() && (pos_ < end_ || fill())) {
+            pos_ += split.take(block_.get() + pos_, end_ - pos_);
+        }
+        const bool got = split.finish(cut_);
+        lines_ += got ? 1 : 0;
+        return got;
+    }
+
+    int fd_;
     std::string path_;
+    std::unique_ptr<char[]> block_ = std::make_unique<char[]>(BLOCK);
     std::size_t pos_ = 0;
+    std::size_t end_ = 0;
     bool cut_ = false;
     long lines_ = 0;  // lines read so far
 };
@@ -94,23 +120,10 @@ DeckValues read_deck_file(const std::string& path) {
         ::close(fd);
         deck_failure(DIAG_OPEN_FAILURE, path, EISDIR);
     }
-    std::string text;
-    char chunk[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            deck_failure(DIAG_READ_ERROR, path, err);
-        }
-        if (n == 0) break;
-        text.append(chunk, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    MemoryDeck deck(std::move(text), path);
+    FileDeck deck(fd, path);
     DeckValues values;
     read_deck(deck, values);
+    ::close(fd);
     return values;
 }
 

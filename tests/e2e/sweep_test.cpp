@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +33,7 @@ const char* const SWEEP = VAULTMIX_SWEEP_BINARY;
 struct SweepRun {
     int status = -1;  // exit status, -1 when killed
     std::string out, err;
+    long max_rss_kib = 0;  // peak resident memory
 };
 
 // Runs vaultmix-sweep with `args` in `dir`; `path` replaces PATH when given.
@@ -52,9 +54,11 @@ SweepRun sweep(const TempDir& dir, const std::vector<std::string>& args, const c
         ::_exit(127);
     }
     int st = 0;
-    ::waitpid(pid, &st, 0);
+    struct rusage usage {};
+    ::wait4(pid, &st, 0, &usage);
     SweepRun r;
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.max_rss_kib = usage.ru_maxrss;
     r.out = read_file(out);
     r.err = read_file(err);
     ::unlink(out.c_str());
@@ -266,6 +270,22 @@ TEST(SweepDeck, MissingDeckIsNotCreated) {
               std::string::npos)
         << r.err;
     EXPECT_FALSE(dir.exists("nothing.dat"));
+}
+
+// A deck of 512 MiB without a line end (sparse: NUL bytes) is read in
+// bounded memory: its first line is the title, then the deck ends.
+TEST(SweepDeck, HugeDeckWithoutLineEndsReadInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' runtime takes far more memory than the program";
+#endif
+    TempDir dir;
+    const int fd = ::open(dir.file("huge.dat").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 512L << 20), 0);
+    ::close(fd);
+    const SweepRun r = sweep(dir, {"huge.dat", "VPS=1"});
+    EXPECT_EQ(r.status, 24) << r.err;
+    EXPECT_LT(r.max_rss_kib, 16 * 1024);
 }
 
 TEST(SweepDeck, DirectoryAsDeckGivesVaultmixStatus) {
