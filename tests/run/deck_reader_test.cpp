@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cstdint>
@@ -21,24 +22,44 @@ struct DeckFailure {
     int diagnostic;
 };
 
-// Lines as the caller delivers them: already split, without line ends.
+// Lines as the caller delivers them: already split, without line ends;
+// with `piece` not 0, each line handed out in pieces of that many bytes, as
+// the deck channel hands out a line longer than it holds at a time.
 class MemoryDeck final : public DeckInput {
 public:
-    explicit MemoryDeck(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+    explicit MemoryDeck(std::vector<std::string> lines, std::size_t piece = 0)
+        : lines_(std::move(lines)), piece_(piece) {}
 
     bool next_line(std::string& line) override {
         if (next_ == lines_.size()) {
             return false;
         }
-        line = lines_[next_++];
+        rest_ = lines_[next_++];
+        give(line);
+        return true;
+    }
+    bool line_cut() const override { return !rest_.empty(); }
+    bool more_of_line(std::string& piece) override {
+        if (rest_.empty()) {
+            return false;
+        }
+        give(piece);
         return true;
     }
 
     [[noreturn]] void fail(int diagnostic) override { throw DeckFailure{diagnostic}; }
 
 private:
+    void give(std::string& out) {
+        const std::size_t n = piece_ == 0 ? rest_.size() : std::min(piece_, rest_.size());
+        out = rest_.substr(0, n);
+        rest_.erase(0, n);
+    }
+
     std::vector<std::string> lines_;
+    std::size_t piece_;
     std::size_t next_ = 0;
+    std::string rest_;  // what is left of the current line
 };
 
 // Every variable starts as this NaN, which no deck value can produce, so a
@@ -218,15 +239,15 @@ std::vector<Case> cases() {
 
 class DeckReaderTable : public testing::TestWithParam<Case> {};
 
-TEST_P(DeckReaderTable, ReadsDeck) {
-    const Case& c = GetParam();
+// Runs the case on lines handed out in pieces of `piece` bytes (0: whole).
+void run_case(const Case& c, std::size_t piece) {
     std::size_t variables = 0;
     for (char op : std::string_view(c.ops)) {
         variables += op == 's' ? 0 : static_cast<std::size_t>(op - '0');
     }
     ASSERT_EQ(variables, c.expected.size()) << "case table is inconsistent";
 
-    MemoryDeck deck(c.lines);
+    MemoryDeck deck(c.lines, piece);
     std::vector<double> values(variables, KEEP);
     int diagnostic = 0;
     try {
@@ -252,6 +273,17 @@ TEST_P(DeckReaderTable, ReadsDeck) {
     for (std::size_t i = 0; i < variables; ++i) {
         EXPECT_EQ(bits(values[i]), bits(c.expected[i]))
             << "variable " << i << ": got " << values[i] << ", expected " << c.expected[i];
+    }
+}
+
+TEST_P(DeckReaderTable, ReadsDeck) { run_case(GetParam(), 0); }
+
+// A line that arrives in pieces reads as the whole line: blanks, a value,
+// a repeat, a quoted string or a doubled quote across a piece boundary.
+TEST_P(DeckReaderTable, ReadsDeckInPieces) {
+    for (const std::size_t piece : {1, 2, 3, 5, 64}) {
+        SCOPED_TRACE("pieces of " + std::to_string(piece));
+        run_case(GetParam(), piece);
     }
 }
 
