@@ -156,6 +156,9 @@ TEST(Faults, LongLinesReadAsTheirShortForm) {
         {"CrLfAfterTheBoundary", title, MIB - group4.size(), ' ', group4 + "\r\n" + tail.substr(1), 0},
         {"CrLfAcrossTheBoundary", title, MIB - 1 - group4.size(), ' ', group4 + "\r\n" + tail.substr(1), 0},
         {"StringOverTwoPieces", title, MIB - 5, ' ', "'abcdefghij' 2 3 4" + tail, 64},
+        // What follows a group's last value on a long line is passed over.
+        {"CommentAfterTheValues", title + group4 + " ", 1500000, 'c', tail, 0},
+        {"LongTitle", "", 1500000, 't', "\n" + group4 + tail, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
