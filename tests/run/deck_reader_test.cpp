@@ -2,6 +2,7 @@
 // deck operations, and what every variable holds afterwards (or the
 // diagnostic that ended the reading, with what had been stored before it).
 #include "run/deck_reader.hpp"
+#include "run/deck_lines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -307,6 +308,62 @@ TEST(DeckReader, AsteriskWithoutCount) {
         }
         EXPECT_EQ(diagnostic, DIAG_SYNTAX) << line;
     }
+}
+
+// Reading that reaches the end of a piece goes on in the next one; when the
+// input keeps no more of the line, or a value grows longer than a piece
+// can hold, the value is too long to be read.
+TEST(DeckReader, ValuesLongerThanTheInputHoldsAreSyntaxErrors) {
+    // A line of which the input keeps only a first piece.
+    class FirstPieceOnly final : public DeckInput {
+    public:
+        bool next_line(std::string& line) override {
+            line = "1 2";
+            return true;
+        }
+        bool line_cut() const override { return true; }
+        [[noreturn]] void fail(int diagnostic) override { throw DeckFailure{diagnostic}; }
+    };
+    const std::string too_long = "1" + std::string(DECK_LINE_LIMIT, '0');
+    const std::string longest = std::string(DECK_LINE_LIMIT - 1, '0') + "5";
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+        int diagnostic;
+        double first;  // the first variable after the reading
+    } cases[] = {
+        {"value longer than a piece", {"7 " + too_long + " 3"}, DIAG_SYNTAX, 7.0},
+        {"value as long as a piece", {"7 " + longest + " 3"}, 0, 7.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryDeck deck(c.lines, 65536);
+        double a = KEEP, b = KEEP, d = KEEP;
+        double* group[] = {&a, &b, &d};
+        int diagnostic = 0;
+        try {
+            read_group(deck, group, 3);
+        } catch (const DeckFailure& failure) {
+            diagnostic = failure.diagnostic;
+        }
+        EXPECT_EQ(diagnostic, c.diagnostic);
+        EXPECT_EQ(a, c.first);
+        if (c.diagnostic == 0) {
+            EXPECT_EQ(b, 5.0);
+            EXPECT_EQ(d, 3.0);
+        }
+    }
+    FirstPieceOnly first;
+    double a = KEEP, b = KEEP, d = KEEP;
+    double* group[] = {&a, &b, &d};
+    int diagnostic = 0;
+    try {
+        read_group(first, group, 3);
+    } catch (const DeckFailure& failure) {
+        diagnostic = failure.diagnostic;
+    }
+    EXPECT_EQ(diagnostic, DIAG_SYNTAX);
+    EXPECT_EQ(a, 1.0);
 }
 
 }  // namespace
