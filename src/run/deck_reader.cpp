@@ -7,8 +7,6 @@
 // double and applies the range rule.
 #include "run/deck_reader.hpp"
 
-#include "run/deck_lines.hpp"
-
 #include <charconv>
 #include <climits>
 #include <cstddef>
@@ -16,6 +14,8 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#include "run/deck_lines.hpp"
 
 namespace vaultmix {
 namespace {
