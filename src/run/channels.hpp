@@ -36,9 +36,8 @@ void open_channel(int channel, const char* name);
 bool read_line(std::string& line);
 
 // Reads the next piece of a cut line, again at most DECK_LINE_LIMIT bytes,
-// and marks the line as cut again when still more follows. An empty piece
-// means the line ended right at the limit. Returns false when the line read
-// last was not cut.
+// and marks the line as cut again when still more follows. Returns false
+// when the line read last was not cut.
 bool read_more_of_line(std::string& piece);
 
 // Reads past the next deck line without keeping it. Returns false at the
