@@ -49,7 +49,8 @@ char deck_block[VAULTMIX_DECK_BLOCK];
 std::size_t block_pos = 0;
 std::size_t block_end = 0;
 bool deck_at_end = false;
-bool deck_line_cut = false;
+bool deck_line_cut = false;   // the piece given last has more of its line after it
+bool deck_carried_cr = false;  // that more starts with a CR already read
 
 // A number that names no channel is a fault of the program.
 Channel& slot(int number) {
@@ -121,14 +122,7 @@ void set_file_name(Channel& ch, std::string_view plain) {
     if (path.empty() || path.size() > MAX_NAME) {
         path.assign(plain.substr(0, MAX_NAME));
     }
-    // A control byte in a directory name (a line feed) would split the
-    // diagnostic line: it is shown as '?'.
-    for (char& c : path) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F) {
-            c = '?';
-        }
-    }
+    show_control_bytes_as_marks(path);  // a line feed in a directory name
     std::memcpy(ch.name, path.data(), path.size());
     ch.name[path.size()] = '\0';
 }
@@ -183,15 +177,16 @@ int open_report_pipe(Channel& ch, const std::string& relative) {
     return fd;
 }
 
-// Standard output that is the report file itself would mix the console
-// lines into the report.
-bool is_standard_output(const struct stat& st) {
+// Standard output or standard error that is the report file itself would
+// write the console lines or warnings into the report.
+bool is_stream(int stream, const struct stat& st) {
     struct stat out {};
-    return !S_ISCHR(st.st_mode) && ::fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == st.st_dev &&
+    return !S_ISCHR(st.st_mode) && ::fstat(stream, &out) == 0 && out.st_dev == st.st_dev &&
            out.st_ino == st.st_ino;
 }
 
 constexpr char STDOUT_IS_REPORT[] = "standard output is the report file";
+constexpr char STDERR_IS_REPORT[] = "standard error is the report file";
 
 // Fills the deck block; false at the end of the file.
 bool fill_deck_block(Channel& ch) {
@@ -216,20 +211,40 @@ bool fill_deck_block(Channel& ch) {
     }
 }
 
-// The next line, kept in `line` up to the limit when `line` is given.
-bool next_line(Channel& ch, std::string* line) {
-    DeckLineSplitter split(line);
+// Takes one piece of the current line into `piece` (nullptr: passes over
+// the rest of the line). Returns whether there was anything to take.
+bool take_piece(Channel& ch, std::string* piece) {
+    DeckLineSplitter split(piece, piece != nullptr && deck_carried_cr);
     while (!split.ended() && (block_pos < block_end || fill_deck_block(ch))) {
         block_pos += split.take(deck_block + block_pos, block_end - block_pos);
     }
-    return split.finish(deck_line_cut);
+    bool cut = false;
+    const bool any = split.finish(cut);
+    deck_line_cut = piece != nullptr && cut;
+    deck_carried_cr = split.carry();
+    return any;
 }
 
-// A report file that is standard output itself is refused.
-void refuse_standard_output(Channel& ch, int fd, const struct stat& st) {
-    if (ch.number != DECK_CHANNEL && is_standard_output(st)) {
+// The first piece of the next line, after passing over the rest of a cut
+// line; `line` nullptr passes over the whole line.
+bool next_line(Channel& ch, std::string* line) {
+    if (deck_line_cut) {
+        take_piece(ch, nullptr);
+    }
+    return take_piece(ch, line);
+}
+
+// A report file that is standard output or standard error itself is
+// refused before anything is written.
+void refuse_standard_streams(Channel& ch, int fd, const struct stat& st) {
+    if (ch.number == DECK_CHANNEL) {
+        return;
+    }
+    ch.note = is_stream(STDOUT_FILENO, st)   ? STDOUT_IS_REPORT
+              : is_stream(STDERR_FILENO, st) ? STDERR_IS_REPORT
+                                             : nullptr;
+    if (ch.note != nullptr) {
         ::close(fd);
-        ch.note = STDOUT_IS_REPORT;
         fail(ch, DIAG_OPEN_FAILURE);
     }
 }
@@ -239,7 +254,7 @@ int open_pipe(Channel& ch, const char* name) {
     const int fd = ch.number == DECK_CHANNEL ? open_deck_pipe(ch, name) : open_report_pipe(ch, name);
     struct stat st {};
     if (::fstat(fd, &st) == 0) {
-        refuse_standard_output(ch, fd, st);
+        refuse_standard_streams(ch, fd, st);
     }
     return fd;
 }
@@ -260,7 +275,7 @@ int open_file(Channel& ch, const char* name) {
     struct stat st {};
     const bool known = ::fstat(fd, &st) == 0;
     if (known) {
-        refuse_standard_output(ch, fd, st);
+        refuse_standard_streams(ch, fd, st);
     }
     ch.disk_file = known && S_ISREG(st.st_mode);
     ch.cut_mark = ch.disk_file;
@@ -276,6 +291,7 @@ void open_channel(int number, const char* name) {
         block_pos = block_end = 0;
         deck_at_end = false;
         deck_line_cut = false;
+        deck_carried_cr = false;
     }
     struct stat named {};
     const bool pipe = ::stat(name, &named) == 0 && S_ISFIFO(named.st_mode);
@@ -288,6 +304,14 @@ bool read_line(std::string& line) { return next_line(deck, &line); }
 bool skip_line() { return next_line(deck, nullptr); }
 
 bool line_was_cut() { return deck_line_cut; }
+
+bool read_more_of_line(std::string& piece) {
+    if (!deck_line_cut) {
+        return false;
+    }
+    take_piece(deck, &piece);
+    return true;
+}
 
 [[noreturn]] void fail_deck(int diagnostic) { fail(deck, diagnostic); }
 

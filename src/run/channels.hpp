@@ -24,21 +24,28 @@ inline constexpr int DECK_CHANNEL = 5;
 // exclusive lock (shared when read-only) for the rest of the run. A named
 // pipe as the deck is read as its reader only and the open waits for a
 // writer; a named pipe as the report file is written as its writer only and
-// the open waits for a reader. A report file that is standard output itself
-// is refused (diagnostic 30).
+// the open waits for a reader. A report file that is standard output or
+// standard error itself is refused (diagnostic 30).
 void open_channel(int channel, const char* name);
 
 // Reads the next line of the deck without its LF or CR LF, reading the file
-// in fixed-size blocks. A line longer than DECK_LINE_LIMIT is kept to that
-// length and marked as cut (line_was_cut). Returns false at the end of the
-// file.
+// in fixed-size blocks. Of a line longer than DECK_LINE_LIMIT only that
+// much is read, and the line is marked as cut (line_was_cut) until the
+// rest has been read with read_more_of_line. What is left of a cut line is
+// passed over first. Returns false at the end of the file.
 bool read_line(std::string& line);
+
+// Reads the next piece of a cut line, again at most DECK_LINE_LIMIT bytes,
+// and marks the line as cut again when still more follows. Returns false
+// when the line read last was not cut.
+bool read_more_of_line(std::string& piece);
 
 // Reads past the next deck line without keeping it. Returns false at the
 // end of the file.
 bool skip_line();
 
-// Whether the line that read_line returned last was longer than the limit.
+// Whether more of the line that read_line or read_more_of_line gave last
+// follows.
 bool line_was_cut();
 
 // Ends the run with the deck's input diagnostic.

@@ -36,9 +36,17 @@ public:
         std::string line;
         return next_line(line);
     }
-    // Whether the line that next_line gave last was cut at the length that
-    // the input keeps: a value that reaches that far is a syntax error.
+    // Whether the line that next_line (or more_of_line) gave last is only a
+    // piece: more of the same line follows.
     virtual bool line_cut() const { return false; }
+    // After a cut: reads the next piece of the same line into `piece` (empty
+    // when the line ended right where the last piece stopped) and returns
+    // true. Returns false when the input keeps no more of the line: reading
+    // that reaches the cut is then a syntax error.
+    virtual bool more_of_line(std::string& piece) {
+        (void)piece;
+        return false;
+    }
     // Ends the run with the given input diagnostic; never returns.
     [[noreturn]] virtual void fail(int diagnostic) = 0;
     // Told where the fault lies right before fail(); ignored unless the

@@ -1,13 +1,15 @@
 #include "run/deck_locator.hpp"
 
+#include "run/diagnostics.hpp"
+
 namespace vaultmix {
 namespace {
 
-std::string shortened(const std::string& text) {
-    if (text.size() <= LOCATOR_TEXT_MAX) {
-        return text;
-    }
-    return text.substr(0, LOCATOR_TEXT_MAX - 3) + "...";
+// The deck text as shown: shortened, control bytes as '?'.
+std::string shown(const std::string& text) {
+    std::string s = text.size() <= LOCATOR_TEXT_MAX ? text : text.substr(0, LOCATOR_TEXT_MAX - 3) + "...";
+    show_control_bytes_as_marks(s);
+    return s;
 }
 
 std::string expected(const DeckFault& fault) {
@@ -20,7 +22,7 @@ std::string deck_locator_line(const char* file, const DeckFault& fault, long lin
                               bool created) {
     std::string line = std::string("vaultmix: ") + file;
     if (!fault.text.empty()) {
-        line += " line " + std::to_string(lines_read) + ": \"" + shortened(fault.text) + "\" " +
+        line += " line " + std::to_string(lines_read) + ": \"" + shown(fault.text) + "\" " +
                 (fault.problem != nullptr ? fault.problem : "is not a number") + " (" +
                 expected(fault) + ")\n";
         return line;

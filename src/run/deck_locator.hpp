@@ -11,6 +11,7 @@
 namespace vaultmix {
 
 // Longest offending text shown whole; a longer one is cut and ends in "...".
+// A control byte in it is shown as '?'.
 inline constexpr std::size_t LOCATOR_TEXT_MAX = 40;
 
 // `lines_read` is the number of deck lines read so far (the fault's text

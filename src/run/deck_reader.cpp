@@ -15,6 +15,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "run/deck_lines.hpp"
+
 namespace vaultmix {
 namespace {
 
@@ -254,7 +256,7 @@ private:
 
     [[noreturn]] void fail(int diagnostic, const char* problem = "is not a number");
     void read_line();
-    void continue_on_next_line(std::size_t from);
+    bool extend_line(std::size_t keep);
     Item next_item();
     bool separator_item(Item& item);
     std::size_t token_end(std::size_t& star);
@@ -273,8 +275,9 @@ private:
     const char* end_note_ = nullptr;  // where the deck ended, if inside something
     std::string line_;
     std::string text_;  // a number rewritten in the form from_chars reads
+    std::string piece_;  // the next piece of a cut line
     std::size_t pos_ = 0;
-    bool cut_ = false;  // line_ is only the start of a longer line
+    bool cut_ = false;  // more of the line follows line_
     // True right after a value: the first comma that follows is then a plain
     // separator, every further one a null value.
     bool after_value_ = false;
@@ -309,16 +312,23 @@ void GroupReader::read_line() {
     after_value_ = false;
 }
 
-// Reading goes on past the end of line_ from `from`: a value, a string or
-// blanks that run into the part of a long line that was not kept are too
-// long to be read.
-void GroupReader::continue_on_next_line(std::size_t from) {
-    if (cut_) {
-        token_begin_ = from;
+// Reading has reached the end of line_ and still needs its text from
+// `keep` on. When more of the same line follows, line_ becomes that text
+// followed by the next piece, and true is returned: positions on line_ move
+// back by `keep`. False at the true end of the line.
+bool GroupReader::extend_line(std::size_t keep) {
+    if (!cut_) {
+        return false;
+    }
+    if (!deck_.more_of_line(piece_)) {
+        token_begin_ = keep;
         token_end_ = line_.size();
         fail(DIAG_SYNTAX, "runs beyond the part of its line that is read");
     }
-    read_line();
+    line_.erase(0, keep);
+    line_ += piece_;
+    cut_ = deck_.line_cut();
+    return true;
 }
 
 void GroupReader::read(double* const* variables, int n) {
@@ -365,12 +375,16 @@ void GroupReader::read(double* const* variables, int n) {
 // lines while the current one holds only blanks and separators.
 bool GroupReader::separator_item(Item& item) {
     for (;;) {
-        const std::size_t blanks = pos_;
         while (pos_ < line_.size() && is_blank(line_[pos_])) {
             ++pos_;
         }
         if (pos_ == line_.size()) {
-            continue_on_next_line(blanks);
+            // Blanks go on in the next piece of the same line, as after a
+            // value still; else on the next line.
+            if (!extend_line(pos_)) {
+                read_line();
+            }
+            pos_ = 0;
             continue;
         }
         const char c = line_[pos_];
@@ -394,24 +408,31 @@ bool GroupReader::separator_item(Item& item) {
 // Contract: pos_ stands on a value that is not a quoted string. Returns where
 // its token ends (a blank, comma, slash or the line end) and sets `star` to
 // its first asterisk, npos when there is none. A logical word runs to its
-// end whatever it holds: an asterisk in it makes no repeat count.
+// end whatever it holds: an asterisk in it makes no repeat count. A token
+// that reaches the end of a piece of a cut line goes on in the next piece;
+// one that grows longer than a piece that way is too long to be read.
 std::size_t GroupReader::token_end(std::size_t& star) {
-    const std::size_t letter = line_[pos_] == '.' ? pos_ + 1 : pos_;
-    const bool word = letter < line_.size() && is_logical_letter(line_[letter]);
-    std::size_t end = pos_;
-    star = std::string::npos;
-    while (end < line_.size() && !ends_value(line_[end])) {
-        if (!word && line_[end] == '*' && star == std::string::npos) {
-            star = end;
+    for (bool spliced = false;; spliced = true) {
+        const std::size_t letter = line_[pos_] == '.' ? pos_ + 1 : pos_;
+        const bool word = letter < line_.size() && is_logical_letter(line_[letter]);
+        std::size_t end = pos_;
+        star = std::string::npos;
+        while (end < line_.size() && !ends_value(line_[end])) {
+            if (!word && line_[end] == '*' && star == std::string::npos) {
+                star = end;
+            }
+            ++end;
         }
-        ++end;
+        token_begin_ = pos_;
+        token_end_ = end;
+        if (spliced && end - pos_ > DECK_LINE_LIMIT) {
+            fail(DIAG_SYNTAX, "is too long to be read");
+        }
+        if (end < line_.size() || !extend_line(pos_)) {
+            return end;
+        }
+        pos_ = 0;
     }
-    token_begin_ = pos_;
-    token_end_ = end;
-    if (end == line_.size() && cut_) {
-        fail(DIAG_SYNTAX, "runs beyond the part of its line that is read");
-    }
-    return end;
 }
 
 // Contract: [pos_, end) is a token with an asterisk at `star`. Sets count_
@@ -534,12 +555,21 @@ void GroupReader::read_string(std::size_t begin) {
     end_note_ = "inside a quoted string";
     for (;;) {
         if (p == line_.size()) {
-            continue_on_next_line(token_begin_);
+            // On in the next piece of the same line, or on the next line.
+            if (!extend_line(p)) {
+                read_line();
+            }
             p = 0;
             token_begin_ = 0;
             continue;
         }
         if (line_[p] == quote) {
+            if (p + 1 == line_.size() && extend_line(p)) {
+                // Whether the quote is doubled shows in the next piece.
+                p = 0;
+                token_begin_ = 0;
+                continue;
+            }
             if (p + 1 < line_.size() && line_[p + 1] == quote) {
                 ++length;
                 p += 2;

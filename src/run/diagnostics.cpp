@@ -124,6 +124,15 @@ int diagnostic_for_open_error(int err, bool& with_os_line) {
     }
 }
 
+void show_control_bytes_as_marks(std::string& text) {
+    for (char& c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) {
+            c = '?';
+        }
+    }
+}
+
 void append_diagnostic_text(std::string& text, int number, int channel, const char* file_name) {
     for (const char* p = diagnostic(number).text; *p != '\0'; ++p) {
         if (p[0] == '%' && p[1] == 'd') {

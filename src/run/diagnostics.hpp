@@ -37,6 +37,11 @@ std::span<const Diagnostic> diagnostic_table();
 // system's text for `err` goes before it.
 int diagnostic_for_open_error(int err, bool& with_os_line);
 
+// Text from outside (a file name, deck text) made fit for a line on
+// standard error: every control byte (below 0x20, and 0x7F) is shown as
+// '?', so that none can split the line or drive the terminal.
+void show_control_bytes_as_marks(std::string& text);
+
 // Appends the text of diagnostic `number` with the channel's number and
 // file name filled in, without a line end.
 void append_diagnostic_text(std::string& text, int number, int channel, const char* file_name);

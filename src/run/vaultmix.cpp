@@ -43,6 +43,7 @@ public:
     bool next_line(std::string& line) override { return counted(read_line(line)); }
     bool skip_line() override { return counted(vaultmix::skip_line()); }
     bool line_cut() const override { return line_was_cut(); }
+    bool more_of_line(std::string& piece) override { return read_more_of_line(piece); }
     void locate(const DeckFault& fault) override {
         const std::string text = deck_locator_line(DECK_NAME, fault, lines_, created_);
         write_stderr_text(text.data(), text.size());

@@ -56,9 +56,16 @@ std::string shown_name(const std::string& path) {
 class FileDeck final : public DeckInput {
 public:
     FileDeck(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-    bool next_line(std::string& line) override { return line_into(&line); }
-    bool skip_line() override { return line_into(nullptr); }
+    bool next_line(std::string& line) override { return counted(next(&line)); }
+    bool skip_line() override { return counted(next(nullptr)); }
     bool line_cut() const override { return cut_; }
+    bool more_of_line(std::string& piece) override {
+        if (!cut_) {
+            return false;
+        }
+        take_piece(&piece);
+        return true;
+    }
     void locate(const DeckFault& fault) override {
         constexpr std::string_view RUN_NAME = "vaultmix: ";
         std::string text = deck_locator_line(path_.c_str(), fault, lines_, false);
@@ -85,12 +92,26 @@ private:
             }
         }
     }
-    bool line_into(std::string* line) {
-        DeckLineSplitter split(line);
+    // The next piece of the current line, as the run's channel takes it.
+    bool take_piece(std::string* piece) {
+        DeckLineSplitter split(piece, piece != nullptr && carried_cr_);
         while (!split.ended() && (pos_ < end_ || fill())) {
             pos_ += split.take(block_.get() + pos_, end_ - pos_);
         }
-        const bool got = split.finish(cut_);
+        bool cut = false;
+        const bool any = split.finish(cut);
+        cut_ = piece != nullptr && cut;
+        carried_cr_ = split.carry();
+        return any;
+    }
+    // The next line, after what is left of a cut one.
+    bool next(std::string* line) {
+        if (cut_) {
+            take_piece(nullptr);
+        }
+        return take_piece(line);
+    }
+    bool counted(bool got) {
         lines_ += got ? 1 : 0;
         return got;
     }
@@ -100,8 +121,9 @@ private:
     std::unique_ptr<char[]> block_ = std::make_unique<char[]>(BLOCK);
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
-    bool cut_ = false;
-    long lines_ = 0;  // lines read so far
+    bool cut_ = false;         // more of the line read last follows
+    bool carried_cr_ = false;  // the next piece starts with a CR taken past the limit
+    long lines_ = 0;           // lines read so far
 };
 
 }  // namespace

@@ -48,6 +48,11 @@ TEST(DeckLocator, PointsAtTheFaultBeforeTheDiagnostic) {
         {"open string", TITLE + "50000.0 1.01E5 'thirty\n", 24,
          "vaultmix: vaultmix.dat ends after line 2 inside a quoted string, where TCONT was expected"},
         {"empty deck", "", 24, "vaultmix: vaultmix.dat is empty, where a title line was expected"},
+        // Control bytes of the deck reach neither the line nor the terminal.
+        {"escape and NUL", deck("50000.0 1.01E5 30.0 273.15", std::string("300.0 1.3E-3 \x1b[31m") + '\0' + "zz\x7f"),
+         59, "vaultmix: vaultmix.dat line 4: \"?[31m?zz?\" is not a number (UPS)"},
+        {"CR without LF at the end", TITLE + "50000.0 1.01E5 30.0 273.15\nP\n300.0 1.3E-3 1.25E6\r", 59,
+         "vaultmix: vaultmix.dat line 4: \"1.25E6?\" is not a number (UPS)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

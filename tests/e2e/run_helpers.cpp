@@ -122,6 +122,14 @@ Running::Running(const std::string& dir, const RunOptions& options) {
             }
             ::close(file);
         }
+        if (!options.stderr_file.empty()) {
+            const int file = ::open(options.stderr_file.c_str(),
+                                    O_WRONLY | O_CREAT | (options.stderr_append ? O_APPEND : O_TRUNC), 0644);
+            if (file < 0 || ::dup2(file, 2) < 0) {
+                ::_exit(126);
+            }
+            ::close(file);
+        }
         if (options.stdout_nonblocking) {
             ::fcntl(1, F_SETFL, ::fcntl(1, F_GETFL) | O_NONBLOCK);
         }

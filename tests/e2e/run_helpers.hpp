@@ -50,6 +50,8 @@ struct RunOptions {
     std::vector<std::string> arguments; // given to the binary after its name
     std::string stdout_file;          // standard output opened on this file instead of a pipe
     bool stdout_append = false;       // ... for appending (>>), else truncated (>)
+    std::string stderr_file;          // standard error opened on this file instead of a pipe
+    bool stderr_append = false;       // ... for appending (2>>), else truncated (2>)
 };
 
 // A run started in the background. Nothing is read from its standard output

@@ -229,8 +229,8 @@ TEST(SweepDeck, BadDeckGivesVaultmixDiagnostic) {
         {"truncated", "title\n50000.0 1.01E5 30.0\n"},
         {"syntax", deck("50000.0 1.01E5 30.0 273.15", "300.0 1.3E-3 6.9E5x")},
         {"conversion", deck("50000.0 1.01E5 30.0 273.15", "300.0 1E5.0 6.9E5")},
-        {"values past the part of a line that is read",
-         deck(std::string(DECK_LINE_LIMIT, ' ') + "50000.0 1.01E5 30.0 273.15", "300.0 1.3E-3 6.9E5")},
+        {"value longer than the reader holds",
+         deck("1" + std::string(DECK_LINE_LIMIT + 16, '0') + " 1.01E5 30.0 273.15", "300.0 1.3E-3 6.9E5")},
     };
     for (const auto& [name, text] : decks) {
         TempDir dir;
@@ -270,6 +270,21 @@ TEST(SweepDeck, MissingDeckIsNotCreated) {
               std::string::npos)
         << r.err;
     EXPECT_FALSE(dir.exists("nothing.dat"));
+}
+
+// Blanks and a title line beyond what the reader holds of a line are read
+// on, as vaultmix reads them: the rows equal those of the plain deck.
+TEST(SweepDeck, LongLinesReadAsThePlainDeck) {
+    TempDir dir;
+    const std::string values = "50000.0 1.01E5 30.0 273.15";
+    dir.write("plain.dat", deck(values, "300.0 1.3E-3 1.25E6"));
+    dir.write("long.dat", std::string(DECK_LINE_LIMIT + 5, 'T') + "\n" + std::string(DECK_LINE_LIMIT + 7, ' ') +
+                              values + "\r\nP\n300.0 1.3E-3\t" + std::string(DECK_LINE_LIMIT, ' ') + "1.25E6\r\n");
+    const SweepRun plain = sweep(dir, {"plain.dat", "VPS=100,300"});
+    const SweepRun long_lines = sweep(dir, {"long.dat", "VPS=100,300"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(long_lines.status, 0) << long_lines.err;
+    EXPECT_EQ(long_lines.out, plain.out);
 }
 
 // A deck of 512 MiB without a line end (sparse: NUL bytes) is read in

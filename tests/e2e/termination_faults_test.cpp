@@ -97,10 +97,10 @@ TEST(Faults, DecksWithoutLineEndsAreReadInBoundedMemory) {
         {"TitleWithoutLineEnd", "", 40 * MIB, 24},
         {"TitleOfManyBytes", "Containment ", 40 * MIB, 24},
         {"CommentAfterTheLastValue", first_three + last_line + " ", 40 * MIB, 0},
-        // What reaches beyond the first MiB of a line is too long to read.
+        // A value longer than the line the reader holds is too long to read;
+        // a string longer than 2049 characters is a syntax error anyway.
         {"ValueLongerThanAMebibyte", "t\n1" + std::string(MIB + 16, '0'), 0, 59},
         {"StringLongerThanAMebibyte", "t\n'" + std::string(MIB + 16, 'a') + "'", 0, 59},
-        {"BlanksBeyondAMebibyte", "t\n" + std::string(MIB + 16, ' ') + "1 2 3 4\nt\n1 2 3\n", 0, 59},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,6 +116,63 @@ TEST(Faults, DecksWithoutLineEndsAreReadInBoundedMemory) {
             EXPECT_EQ(dir.read("vaultmix.out"), reference);
         } else {
             EXPECT_EQ(dir.read("vaultmix.out"), "");
+        }
+    }
+}
+
+// A line longer than the MiB the reader holds at a time is read on in the
+// next MiB: a deck reads exactly as it does without the padding that makes
+// it long (status, report, console), in bounded memory. The boundary falls
+// inside a value, a run of blanks, a quoted string, a doubled quote, a CR
+// LF and right after a value that a comma follows.
+TEST(Faults, LongLinesReadAsTheirShortForm) {
+    constexpr std::size_t MIB = 1u << 20;
+    const std::string title = "t\n";
+    const std::string group4 = "50000.0 1.01E5 30.0 273.15";
+    const std::string group3 = "300.0 1.3E-3 1.25E6";
+    const std::string tail = "\nt\n" + group3 + "\n";
+    // A string of 2100 characters whose doubled quote (one of them) stands
+    // on both sides of the boundary: read as two quotes, it would close
+    // after 10 characters.
+    const std::string doubled = "'" + std::string(10, 'a') + "''" + std::string(2100, 'a') + "' 2 3 4";
+    const struct {
+        const char* name;
+        std::string before;  // the deck is `before`, `pad` bytes `fill`, `after`;
+        std::size_t pad;     // its short form leaves the padding out
+        char fill;
+        std::string after;
+        int status;  // the status of both
+    } cases[] = {
+        // Blanks, a value after them, an open string at the end of the deck.
+        {"BlanksBeforeTheValues", title, 1500000, ' ', group4 + tail, 0},
+        {"BlanksBetweenValues", title + "1", 1100000, ' ', " 2 3 4" + tail, 1},
+        {"OpenStringAtTheEnd", title + "\"", 2000000, 'x', "", 24},
+        {"OpenStringAfterValues", title + group4 + "\nt\n1 2 \"", 2000000, 'x', "", 24},
+        // The boundary inside or right after something.
+        {"ValueAcrossTheBoundary", title, MIB - 3, ' ', group4 + tail, 0},
+        {"CommaAfterTheBoundary", title, MIB - 7, ' ', "50000.0,1.01E5,30.0,273.15" + tail, 0},
+        {"RepeatAcrossTheBoundary", title, MIB - 1, ' ', "4*7" + tail, 1},
+        {"DoubledQuoteAcrossTheBoundary", title, MIB - 12, ' ', doubled + tail, 59},
+        {"CrLfAfterTheBoundary", title, MIB - group4.size(), ' ', group4 + "\r\n" + tail.substr(1), 0},
+        {"CrLfAcrossTheBoundary", title, MIB - 1 - group4.size(), ' ', group4 + "\r\n" + tail.substr(1), 0},
+        {"StringOverTwoPieces", title, MIB - 5, ' ', "'abcdefghij' 2 3 4" + tail, 64},
+        // What follows a group's last value on a long line is passed over.
+        {"CommentAfterTheValues", title + group4 + " ", 1500000, 'c', tail, 0},
+        {"LongTitle", "", 1500000, 't', "\n" + group4 + tail, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string short_report;
+        const RunResult expected = plain_run(c.before + c.after, short_report);
+        EXPECT_EQ(expected.exit_status, c.status) << expected.err;
+        TempDir dir;
+        dir.write("vaultmix.dat", c.before + std::string(c.pad, c.fill) + c.after);
+        const RunResult r = run_vaultmix(dir.path());
+        EXPECT_EQ(r.exit_status, c.status) << r.err.substr(0, 300);
+        EXPECT_EQ(r.out, expected.out);
+        EXPECT_EQ(dir.read("vaultmix.out"), short_report);
+        if (!SANITIZED) {
+            EXPECT_LT(r.max_rss_kib, PEAK_MEMORY_LIMIT_KIB);
         }
     }
 }
@@ -244,6 +301,43 @@ TEST(Faults, StandardOutputThatIsTheReportFileIsRefused) {
                                 "/vaultmix.out\r");
         // Nothing was written: what the caller's redirection left stays.
         EXPECT_EQ(dir.read("vaultmix.out"), append ? OLD_REPORT : "");
+    }
+}
+
+// Standard error on the report file, by any name: refused before the run
+// writes anything there but the refusal itself.
+TEST(Faults, StandardErrorThatIsTheReportFileIsRefused) {
+    const struct {
+        const char* name;
+        const char* stderr_name;  // opened as standard error
+        bool append;
+    } cases[] = {
+        {"2>", "vaultmix.out", false},
+        {"2>>", "vaultmix.out", true},
+        {"hard link", "hard", true},
+        {"symbolic link", "soft", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write("vaultmix.dat", reference_deck());
+        dir.write("vaultmix.out", OLD_REPORT);
+        std::filesystem::create_hard_link(dir.file("vaultmix.out"), dir.file("hard"));
+        std::filesystem::create_symlink("vaultmix.out", dir.file("soft"));
+        RunOptions options;
+        options.stderr_file = dir.file(c.stderr_name);
+        options.stderr_append = c.append;
+        const RunResult r = run_vaultmix(dir.path(), options);
+        EXPECT_EQ(r.exit_status, 30);
+        EXPECT_EQ(r.out, "");
+        const std::string kept = c.append ? OLD_REPORT : "";
+        const std::string report = dir.read("vaultmix.out");
+        ASSERT_EQ(report.compare(0, kept.size(), kept), 0) << "the old report was written over";
+        const std::vector<std::string> lines = crlf_lines(report.substr(kept.size()));
+        ASSERT_GE(lines.size(), 2u) << report.substr(kept.size());
+        EXPECT_EQ(lines[0], "vaultmix: standard error is the report file\r");
+        EXPECT_EQ(lines[1], "vaultmix: severe (30): open failure, unit 6, file " + real_path(dir.path()) +
+                                "/vaultmix.out\r");
     }
 }
 

@@ -2,9 +2,11 @@
 // deck operations, and what every variable holds afterwards (or the
 // diagnostic that ended the reading, with what had been stored before it).
 #include "run/deck_reader.hpp"
+#include "run/deck_lines.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cstdint>
@@ -21,24 +23,44 @@ struct DeckFailure {
     int diagnostic;
 };
 
-// Lines as the caller delivers them: already split, without line ends.
+// Lines as the caller delivers them: already split, without line ends;
+// with `piece` not 0, each line handed out in pieces of that many bytes, as
+// the deck channel hands out a line longer than it holds at a time.
 class MemoryDeck final : public DeckInput {
 public:
-    explicit MemoryDeck(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+    explicit MemoryDeck(std::vector<std::string> lines, std::size_t piece = 0)
+        : lines_(std::move(lines)), piece_(piece) {}
 
     bool next_line(std::string& line) override {
         if (next_ == lines_.size()) {
             return false;
         }
-        line = lines_[next_++];
+        rest_ = lines_[next_++];
+        give(line);
+        return true;
+    }
+    bool line_cut() const override { return !rest_.empty(); }
+    bool more_of_line(std::string& piece) override {
+        if (rest_.empty()) {
+            return false;
+        }
+        give(piece);
         return true;
     }
 
     [[noreturn]] void fail(int diagnostic) override { throw DeckFailure{diagnostic}; }
 
 private:
+    void give(std::string& out) {
+        const std::size_t n = piece_ == 0 ? rest_.size() : std::min(piece_, rest_.size());
+        out = rest_.substr(0, n);
+        rest_.erase(0, n);
+    }
+
     std::vector<std::string> lines_;
+    std::size_t piece_;
     std::size_t next_ = 0;
+    std::string rest_;  // what is left of the current line
 };
 
 // Every variable starts as this NaN, which no deck value can produce, so a
@@ -218,15 +240,15 @@ std::vector<Case> cases() {
 
 class DeckReaderTable : public testing::TestWithParam<Case> {};
 
-TEST_P(DeckReaderTable, ReadsDeck) {
-    const Case& c = GetParam();
+// Runs the case on lines handed out in pieces of `piece` bytes (0: whole).
+void run_case(const Case& c, std::size_t piece) {
     std::size_t variables = 0;
     for (char op : std::string_view(c.ops)) {
         variables += op == 's' ? 0 : static_cast<std::size_t>(op - '0');
     }
     ASSERT_EQ(variables, c.expected.size()) << "case table is inconsistent";
 
-    MemoryDeck deck(c.lines);
+    MemoryDeck deck(c.lines, piece);
     std::vector<double> values(variables, KEEP);
     int diagnostic = 0;
     try {
@@ -255,6 +277,17 @@ TEST_P(DeckReaderTable, ReadsDeck) {
     }
 }
 
+TEST_P(DeckReaderTable, ReadsDeck) { run_case(GetParam(), 0); }
+
+// A line that arrives in pieces reads as the whole line: blanks, a value,
+// a repeat, a quoted string or a doubled quote across a piece boundary.
+TEST_P(DeckReaderTable, ReadsDeckInPieces) {
+    for (const std::size_t piece : {1, 2, 3, 5, 64}) {
+        SCOPED_TRACE("pieces of " + std::to_string(piece));
+        run_case(GetParam(), piece);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Decks, DeckReaderTable, testing::ValuesIn(cases()),
                          [](const testing::TestParamInfo<Case>& param_info) {
                              return std::string(param_info.param.name);
@@ -275,6 +308,62 @@ TEST(DeckReader, AsteriskWithoutCount) {
         }
         EXPECT_EQ(diagnostic, DIAG_SYNTAX) << line;
     }
+}
+
+// Reading that reaches the end of a piece goes on in the next one; when the
+// input keeps no more of the line, or a value grows longer than a piece
+// can hold, the value is too long to be read.
+TEST(DeckReader, ValuesLongerThanTheInputHoldsAreSyntaxErrors) {
+    // A line of which the input keeps only a first piece.
+    class FirstPieceOnly final : public DeckInput {
+    public:
+        bool next_line(std::string& line) override {
+            line = "1 2";
+            return true;
+        }
+        bool line_cut() const override { return true; }
+        [[noreturn]] void fail(int diagnostic) override { throw DeckFailure{diagnostic}; }
+    };
+    const std::string too_long = "1" + std::string(DECK_LINE_LIMIT, '0');
+    const std::string longest = std::string(DECK_LINE_LIMIT - 1, '0') + "5";
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+        int diagnostic;
+        double first;  // the first variable after the reading
+    } cases[] = {
+        {"value longer than a piece", {"7 " + too_long + " 3"}, DIAG_SYNTAX, 7.0},
+        {"value as long as a piece", {"7 " + longest + " 3"}, 0, 7.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryDeck deck(c.lines, 65536);
+        double a = KEEP, b = KEEP, d = KEEP;
+        double* group[] = {&a, &b, &d};
+        int diagnostic = 0;
+        try {
+            read_group(deck, group, 3);
+        } catch (const DeckFailure& failure) {
+            diagnostic = failure.diagnostic;
+        }
+        EXPECT_EQ(diagnostic, c.diagnostic);
+        EXPECT_EQ(a, c.first);
+        if (c.diagnostic == 0) {
+            EXPECT_EQ(b, 5.0);
+            EXPECT_EQ(d, 3.0);
+        }
+    }
+    FirstPieceOnly first;
+    double a = KEEP, b = KEEP, d = KEEP;
+    double* group[] = {&a, &b, &d};
+    int diagnostic = 0;
+    try {
+        read_group(first, group, 3);
+    } catch (const DeckFailure& failure) {
+        diagnostic = failure.diagnostic;
+    }
+    EXPECT_EQ(diagnostic, DIAG_SYNTAX);
+    EXPECT_EQ(a, 1.0);
 }
 
 }  // namespace
