@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -181,8 +182,10 @@ void add_to_tally(Tally& tally, const Block& b) {
     tally.no_root += b.no_root;
     tally.not_converged += b.not_converged;
     tally.outside += b.outside;
-    tally.TFIN.insert(tally.TFIN.end(), b.TFIN.begin(), b.TFIN.end());
-    tally.PTFIN.insert(tally.PTFIN.end(), b.PTFIN.begin(), b.PTFIN.end());
+    tally.converged_outside += b.converged_outside;
+    for (std::size_t k = 0; k < b.PTFIN.size(); ++k) {
+        tally.add_in_model(b.TFIN[k], b.PTFIN[k]);
+    }
 }
 
 }  // namespace
@@ -203,9 +206,13 @@ int sweep_main(int argc, const char* const* argv) {
     if (error = make_study(o, study); !error.empty()) {
         return usage_error(error);
     }
-    study.base = read_deck_file(o.deck);
-
     RunSettings run = settings_for(o, study);
+    if (study.monte_carlo() && run.last - run.first > MAX_SUMMARY_CASES) {
+        return usage_error("'--samples " + std::to_string(o.samples) + "': the summary keeps up to 8.4 bytes a case, " +
+                           "so one run summarises at most " + std::to_string(MAX_SUMMARY_CASES) +
+                           " cases; split the study with --part K/N");
+    }
+    study.base = read_deck_file(o.deck);
     const int fd = open_output(o);
     if (fd < 0) {
         return OPEN_FAILURE_STATUS;
@@ -217,22 +224,24 @@ int sweep_main(int argc, const char* const* argv) {
     if (o.part == 1) {
         out.add(csv_header());
     }
-    Tally tally;
-    tally.cases = run.last - run.first;
-    Progress progress(tally.cases);
+    // Only a Monte Carlo study has a summary (Wilks' rank alone takes time
+    // in the number of cases).
+    std::optional<Tally> tally;
+    if (study.monte_carlo()) tally.emplace(run.last - run.first);
+    Progress progress(run.last - run.first);
     std::uint64_t done = 0;
     run_cases(study, run, [&](const Block& b) {
         out.add(b.csv);
         if (run.plot_data) plot->data(b.plot);
-        add_to_tally(tally, b);
+        if (tally) add_to_tally(*tally, b);
         done += b.count;
         progress.update(done);
     });
     progress.clear();
     out.close();
 
-    if (study.monte_carlo()) {
-        to_stderr(summary_text(tally));
+    if (tally) {
+        to_stderr(tally->text());
     }
     if (plot) {
         if (plot->ok() && !plot->finish(run.first, run.last)) {

@@ -2,6 +2,7 @@
 // rows checked against the real vaultmix run on a deck written from each.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <cstdlib>
@@ -22,9 +23,12 @@
 #include "report/memory_sink.hpp"
 #include "report/write_layout.hpp"
 #include "run/startup.hpp"
+#include "sweep/summary.hpp"
 
 namespace vaultmix::testing {
 namespace {
+
+using vaultmix::sweep::wilks_rank;
 
 const char* const SWEEP = VAULTMIX_SWEEP_BINARY;
 
@@ -322,7 +326,59 @@ TEST(SweepStudy, SummaryBoundIsTheLargestOfFiftyNine) {
               std::string::npos)
         << r.err;
     const SweepRun few = sweep(dir, {"--samples", "58", "hot.dat", "VPS=uniform:100:1000"});
-    EXPECT_NE(few.err.find("cannot be given: 58 converged cases"), std::string::npos) << few.err;
+    EXPECT_NE(few.err.find("cannot be given: 58 cases"), std::string::npos) << few.err;
+}
+
+// Cases without a final pressure inside the model rank above every converged
+// value: the bound is the (r - failed)-th largest converged value, or none
+// when the rank falls on a failed case. The hot release separates no root
+// for the largest volumes (4 and 5 of 200 cases; Wilks' rank for 200 is 5).
+TEST(SweepStudy, SummaryBoundCountsFailedCasesAsLargest) {
+    TempDir dir;
+    dir.write("deck.dat", deck("50000.0 1.01E5 30.0 273.15", "300.0 1.3E-3 1.25E6"));
+    ASSERT_EQ(wilks_rank(200), 5u);
+    for (const char* high : {"2260", "2280"}) {
+        const SweepRun r = sweep(dir, {"--samples", "200", "--seed", "11", "deck.dat",
+                                       std::string("VPS=uniform:100:") + high});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::pair<double, std::string>> in_model;
+        const auto rows = csv_rows(r.out);
+        for (std::size_t k = 1; k < rows.size(); ++k) {
+            if (rows[k][7] == "converged" && rows[k][14] == "yes") {
+                in_model.emplace_back(number(rows[k][10]), rows[k][10]);
+            }
+        }
+        std::sort(in_model.rbegin(), in_model.rend());
+        const std::size_t failed = 200 - in_model.size();
+        ASSERT_GE(failed, 4u) << high << ": the study should have failed cases";
+        if (failed < 5) {
+            EXPECT_NE(r.err.find("95/95 upper bound of PTFIN " + in_model[5 - failed - 1].second +
+                                 " Pa (the 5th largest of 200 cases, Wilks; the " + std::to_string(failed) +
+                                 " without a final pressure inside the model"),
+                      std::string::npos) << r.err;
+        } else {
+            EXPECT_NE(r.err.find("95/95 upper bound of PTFIN cannot be given: it is the 5th largest of 200 "
+                                 "cases, and " + std::to_string(failed) + " of them"),
+                      std::string::npos) << r.err;
+        }
+        EXPECT_NE(r.err.find("PTFIN over the " + std::to_string(in_model.size()) +
+                             " converged cases inside the model: min " + in_model.back().second),
+                  std::string::npos) << r.err;
+    }
+}
+
+TEST(SweepStudy, TooManyCasesToSummariseFailUpFront) {
+    TempDir dir;
+    dir.write("base.dat", BASE);
+    const SweepRun r = sweep(dir, {"--samples", "1000000000", "base.dat", "VPS=uniform:1:2"});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_NE(r.err.find("usage error: '--samples 1000000000': the summary keeps"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    // A slice small enough to summarise runs.
+    const SweepRun part = sweep(dir, {"--samples", "1000000000", "--part", "1/100000", "base.dat",
+                                      "VPS=uniform:1:2"});
+    EXPECT_EQ(part.status, 0) << part.err;
+    EXPECT_EQ(csv_rows(part.out).size(), 1u + 10000u);
 }
 
 TEST(SweepOutput, FileOptionAndHeader) {
