@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "run/platform.hpp"
+#include "version.hpp"
 #include "sweep/case_run.hpp"
 #include "sweep/deck_file.hpp"
 #include "sweep/options.hpp"
@@ -27,6 +28,7 @@ namespace {
 
 constexpr int OPEN_FAILURE_STATUS = 30;
 constexpr int WRITE_FAILURE_STATUS = 38;
+constexpr int PLOT_FAILURE_STATUS = 5;  // the CSV is complete, the plot is not
 
 void to_stderr(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
@@ -90,6 +92,9 @@ public:
     }
     void flush() {
         if (const int err = write_all(fd_, buffer_.data(), buffer_.size()); err != 0) {
+            if (err == EPIPE) {
+                std::_Exit(0);  // the reader has all it wants (| head)
+            }
             to_stderr("vaultmix-sweep: error writing " + name_ + ": " + std::strerror(err) + "\n");
             std::_Exit(WRITE_FAILURE_STATUS);
         }
@@ -202,6 +207,10 @@ int sweep_main(int argc, const char* const* argv) {
         std::fputs(usage_text(), stdout);
         return 0;
     }
+    if (o.version) {
+        std::printf("vaultmix-sweep %s\n", VERSION);
+        return 0;
+    }
     Study study;
     if (error = make_study(o, study); !error.empty()) {
         return usage_error(error);
@@ -248,7 +257,7 @@ int sweep_main(int argc, const char* const* argv) {
             to_stderr("vaultmix-sweep: " + plot->error() + "\n");
         }
         if (!plot->ok()) {
-            return 1;
+            return PLOT_FAILURE_STATUS;
         }
     }
     return 0;

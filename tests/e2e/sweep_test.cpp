@@ -24,6 +24,7 @@
 #include "report/write_layout.hpp"
 #include "run/startup.hpp"
 #include "sweep/summary.hpp"
+#include "version.hpp"
 
 namespace vaultmix::testing {
 namespace {
@@ -125,7 +126,7 @@ void check_rows_against_vaultmix(const std::string& csv, std::set<std::string>& 
             EXPECT_TRUE(run.exit_status == 0 || (run.exit_status == 3 && c[14] == "no")) << run.exit_status;
         } else if (c[7] == "no_root") {
             EXPECT_EQ(run.exit_status, 1);
-            EXPECT_EQ(c[9] + c[10] + c[11] + c[12] + c[13] + c[14], "0000");
+            EXPECT_EQ(c[9] + c[10] + c[11] + c[12] + c[13] + c[14], "") << "no final state";
         } else {
             EXPECT_EQ(c[7], "not_converged");
             EXPECT_EQ(run.exit_status, 2);
@@ -205,6 +206,10 @@ TEST(SweepArguments, UsageErrorsExitFourNamingTheArgument) {
         {{"base.dat", "VPS=1,2", "VPS=3"}, "VPS is varied twice"},
         {{"base.dat", "VPS=1", "UPS=2", "TCONT=3"}, "'TCONT=3': a grid study varies one or two"},
         {{"base.dat", "VPS=uniform:1:2"}, "needs --samples"},
+        {{"base.dat", "VPS=1:2:1"}, "'VPS=1:2:1': N is 1 but FROM and TO differ"},
+        {{"base.dat", "VPS=+-1"}, "'VPS=+-1': not a number"},
+        {{"--seed", "5", "base.dat", "VPS=1"}, "'--seed 5': a seed needs --samples"},
+        {{"--plot", "x.svg'\nsystem('touch pwned')\n#", "base.dat", "VPS=1"}, "control character"},
         {{"--samples", "10", "base.dat", "VPS=1:2:3"}, "'VPS=1:2:3': expected uniform:A:B"},
         {{"--threads", "0", "base.dat", "VPS=1"}, "'--threads 0'"},
         {{"--bogus", "base.dat", "VPS=1"}, "'--bogus'"},
@@ -423,10 +428,47 @@ TEST(SweepPlot, WithoutGnuplotTheCsvIsStillWritten) {
     dir.write("base.dat", BASE);
     const SweepRun with = sweep(dir, {"base.dat", "VPS=10:100:4"});
     const SweepRun r = sweep(dir, {"--plot", "study.svg", "base.dat", "VPS=10:100:4"}, dir.path().c_str());
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 5);
     EXPECT_NE(r.err.find("gnuplot not found"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, with.out);
     EXPECT_FALSE(dir.exists("study.svg"));
+}
+
+// A plot file that cannot be written: status 5, the CSV whole and alone on
+// standard output. A name starting with '|' is a file, not a command.
+TEST(SweepPlot, FailedPlotHasItsOwnStatusAndNamesAreFiles) {
+    if (!has_gnuplot()) GTEST_SKIP() << "gnuplot not installed (Debian package gnuplot-nox)";
+    TempDir dir;
+    dir.write("base.dat", BASE);
+    const SweepRun with = sweep(dir, {"base.dat", "VPS=10:100:4"});
+    const SweepRun r = sweep(dir, {"--plot", "no/such/dir/study.svg", "base.dat", "VPS=10:100:4"});
+    EXPECT_EQ(r.status, 5) << r.err;
+    EXPECT_EQ(r.out, with.out);
+    EXPECT_NE(r.err.find("vaultmix-sweep: gnuplot failed"), std::string::npos) << r.err;
+    const SweepRun piped = sweep(dir, {"--plot", "|touch pwned", "base.dat", "VPS=10:100:4"});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_FALSE(dir.exists("pwned"));
+    EXPECT_NE(dir.read("|touch pwned").find("<svg"), std::string::npos);
+}
+
+TEST(SweepOutput, VersionHelpAndAClosedPipe) {
+    TempDir dir;
+    dir.write("base.dat", BASE);
+    const SweepRun version = sweep(dir, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("vaultmix-sweep ") + vaultmix::VERSION + "\n");
+    EXPECT_EQ(version.err, "");
+    const SweepRun help = sweep(dir, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: vaultmix-sweep ", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("--version"), std::string::npos);
+    // A reader that stops after the header: a quiet end, status 0.
+    const std::string command = "cd '" + dir.path() + "' && ( '" + SWEEP +
+                                "' base.dat VPS=1:3000:1000000 2>err; echo $? >status ) | head -1 >out";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(dir.read("out"), "VCONT,PCONT,TCONT,TREFK,VPS,VSPPS,UPS,ending,passes,TFIN,PTFIN,PVFIN,PAFIN,XQUAL,physical\n");
+    EXPECT_EQ(dir.read("status"), "0\n");
+    EXPECT_EQ(dir.read("err"), "");
 }
 
 }  // namespace
@@ -434,6 +476,24 @@ TEST(SweepPlot, WithoutGnuplotTheCsvIsStillWritten) {
 
 namespace vaultmix::testing {
 namespace {
+
+// The footer shows the version --version prints.
+TEST(SweepManual, FooterShowsTheVersion) {
+    if (std::system("command -v groff >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "groff is not installed (Debian package groff-base)";
+    }
+    TempDir dir;
+    const std::string page = std::string(VAULTMIX_SOURCE_DIR) + "/man/vaultmix-sweep.1";
+    const std::string command = "groff -man -Tutf8 -P-cbou '" + page + "' >'" + dir.file("page") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string text = dir.read("page");
+    const std::size_t last = text.find_last_not_of("\n");
+    const std::size_t start = text.rfind('\n', last) + 1;
+    const std::string footer = text.substr(start, last + 1 - start);
+    EXPECT_EQ(footer.rfind(std::string("vaultmix ") + vaultmix::VERSION + " ", 0), 0u) << "footer: " << footer;
+    EXPECT_NE(text.find(std::string("\"vaultmix-sweep ") + vaultmix::VERSION + "\""), std::string::npos)
+        << "the OPTIONS text shows what --version prints";
+}
 
 TEST(SweepManual, RendersWithoutWarningsAndNamesEveryOption) {
     if (std::system("command -v groff >/dev/null 2>&1") != 0) {
