@@ -51,7 +51,7 @@ void append_row(std::string& out, const DeckValues& d, const CaseResult& r) {
     out.append(buf, std::to_chars(buf, buf + sizeof buf, s.passes).ptr);
     out += ',';
     if (s.end == SearchEnd::no_root) {
-        out += "0,0,0,0,,\n";
+        out += ",,,,,\n";  // no final state
         return;
     }
     for (double x : {s.TFIN, s.PTFIN, s.PVFIN, s.PAFIN, r.XQUAL}) {

@@ -16,6 +16,7 @@ bool parse_unsigned(std::string_view text, std::uint64_t& n) {
 const char* usage_text() {
     return "usage: vaultmix-sweep [-o FILE] [--threads N] [--plot FILE.svg] [--part K/N] DECK VAR=VALUES [VAR=VALUES]\n"
            "       vaultmix-sweep --samples N [--seed S] [options] DECK VAR=DIST [VAR=DIST]...\n"
+           "       vaultmix-sweep --help | --version\n"
            "VAR: VCONT PCONT TCONT TREFK VPS VSPPS UPS\n"
            "VALUES: FROM:TO:N, FROM:TO:N:log or a comma list; DIST: uniform:A:B or normal:MEAN:SD\n";
 }
@@ -31,6 +32,14 @@ bool set_option(std::string_view name, std::string_view value, Options& o, std::
         o.output = value;
     } else if (name == "--plot") {
         if (value.empty()) { error = "'" + shown + "': empty file name"; return false; }
+        // The name goes into gnuplot's commands: no line breaks or other
+        // control characters in it.
+        for (const char c : value) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+                error = "'--plot': the file name holds a control character";
+                return false;
+            }
+        }
         o.plot = value;
     } else if (name == "--threads") {
         if (!parse_unsigned(value, n) || n == 0 || n > 1024) {
@@ -68,6 +77,7 @@ bool set_option(std::string_view name, std::string_view value, Options& o, std::
 
 bool parse_options(int argc, const char* const* argv, Options& o, std::string& error) {
     bool only_operands = false;
+    bool seed_given = false;
     std::vector<std::string_view> operands;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -81,6 +91,10 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
         }
         if (arg == "-h" || arg == "--help") {
             o.help = true;
+            return true;
+        }
+        if (arg == "--version") {
+            o.version = true;
             return true;
         }
         // --name=value or --name value (-o FILE).
@@ -108,6 +122,11 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
         if (!set_option(name, value, o, error)) {
             return false;
         }
+        seed_given = seed_given || name == "--seed";
+    }
+    if (seed_given && o.samples == 0) {
+        error = "'--seed " + std::to_string(o.seed) + "': a seed needs --samples N";
+        return false;
     }
     if (operands.empty()) {
         error = "missing DECK";

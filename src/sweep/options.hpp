@@ -22,6 +22,7 @@ struct Options {
     std::uint64_t part = 1;          // K of --part K/N
     std::uint64_t parts = 1;         // N of --part K/N
     bool help = false;
+    bool version = false;
 };
 
 // Parses argv[1..]; on a bad argument returns false with `error` naming it.

@@ -20,7 +20,8 @@ std::string number(double x) {
     return std::string(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
 }
 
-// A text inside gnuplot's single quotes (a quote is doubled).
+// A text inside gnuplot's single quotes (a quote is doubled; the options
+// keep control characters out of file names).
 std::string quoted(const std::string& s) {
     std::string q = "'";
     for (char c : s) {
@@ -45,6 +46,8 @@ Plot::Plot(const std::string& svg, const Study& study) : study_(study), svg_(svg
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], STDIN_FILENO);
+    // Its standard output is the CSV's: gnuplot writes only to the plot file.
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     char arg0[] = "gnuplot";
     char* argv[] = {arg0, nullptr};
     const int err = posix_spawnp(&pid_, "gnuplot", &actions, nullptr, argv, environ);
@@ -58,8 +61,11 @@ Plot::Plot(const std::string& svg, const Study& study) : study_(study), svg_(svg
         return;
     }
     fd_ = pipe_fds[1];
+    // A name starting with '|' would make gnuplot pipe into a command.
+    std::string output = svg_;
+    if (output.starts_with('|')) output.insert(0, "./");
     send("set terminal svg size 900,560 dynamic font 'sans,12' background '#ffffff'\n"
-         "set output " + quoted(svg_) + "\n"
+         "set output " + quoted(output) + "\n"
          "$D << EOD\n");
 }
 

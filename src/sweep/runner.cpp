@@ -19,7 +19,7 @@ void append_plot_number(std::string& out, double x) {
 void compute_block(const Study& study, const RunSettings& s, Block& b) {
     b.csv.clear();
     b.plot.clear();
-    b.no_root = b.not_converged = b.outside = 0;
+    b.no_root = b.not_converged = b.outside = b.converged_outside = 0;
     b.TFIN.clear();
     b.PTFIN.clear();
     const int x_variable = study.monte_carlo() ? study.draws[0].variable : study.axes[0].variable;
@@ -32,7 +32,9 @@ void compute_block(const Study& study, const RunSettings& s, Block& b) {
         b.no_root += r.search.end == SearchEnd::no_root;
         b.not_converged += r.search.end == SearchEnd::not_converged;
         b.outside += figures && !r.physical;
-        if (s.keep_figures && r.search.end == SearchEnd::converged) {
+        const bool converged = r.search.end == SearchEnd::converged;
+        b.converged_outside += converged && !r.physical;
+        if (s.keep_figures && converged && r.physical) {
             b.TFIN.push_back(r.search.TFIN);
             b.PTFIN.push_back(r.search.PTFIN);
         }

@@ -21,8 +21,9 @@ struct Block {
     std::string plot;         // "x PTFIN/1e6 TFIN outside" lines, groups apart by two blank lines
     std::uint64_t no_root = 0;
     std::uint64_t not_converged = 0;
-    std::uint64_t outside = 0;
-    std::vector<double> TFIN;   // converged cases, when figures are kept
+    std::uint64_t outside = 0;            // converged or not, outside the model
+    std::uint64_t converged_outside = 0;  // converged and outside the model
+    std::vector<double> TFIN;   // converged cases inside the model, when figures are kept
     std::vector<double> PTFIN;
 };
 

@@ -1,6 +1,7 @@
 // Value lists, draws and the case-to-values mapping.
 #include "sweep/study.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -54,6 +55,9 @@ double value_of(const DeckValues& d, int variable) {
 bool parse_real(std::string_view text, double& x) {
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
+        if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+            return false;  // one sign only
+        }
     }
     const auto r = std::from_chars(text.data(), text.data() + text.size(), x);
     return !text.empty() && r.ec == std::errc() && r.ptr == text.data() + text.size() &&
@@ -85,6 +89,9 @@ std::string parse_grid_values(std::string_view text, GridAxis& axis) {
     if (!parse_count(ranged[2], n) || n == 0 || n > MAX_GRID_POINTS) {
         return "N is not a count from 1 to 100000000: " + quoted(ranged[2]);
     }
+    if (n == 1 && from != to) {
+        return "N is 1 but FROM and TO differ (one value: write it alone)";
+    }
     if (ranged.size() == 4) {
         if (ranged[3] != "log") return "unknown spacing " + quoted(ranged[3]) + " (only 'log')";
         if (!(from > 0.0 && to > 0.0) && !(from < 0.0 && to < 0.0)) {
@@ -109,7 +116,21 @@ double GridAxis::value(std::uint64_t k) const {
         return to;
     }
     const double t = static_cast<double>(k) / static_cast<double>(points - 1);
-    return logarithmic ? from * std::pow(to / from, t) : from + (to - from) * t;
+    double x;
+    if (logarithmic) {
+        const double ratio = to / from;
+        // A ratio beyond the doubles: interpolate the logarithms instead.
+        x = std::isfinite(ratio) && ratio != 0.0
+                ? from * std::pow(ratio, t)
+                : std::copysign(std::exp(std::log(std::fabs(from)) * (1.0 - t) + std::log(std::fabs(to)) * t),
+                                from);
+    } else {
+        const double span = to - from;
+        // A span beyond the largest double: weigh the ends instead.
+        x = std::isfinite(span) ? from + span * t : from * (1.0 - t) + to * t;
+    }
+    // Inside the ends whatever the rounding, so finite when they are.
+    return std::clamp(x, std::min(from, to), std::max(from, to));
 }
 
 std::string parse_draw(std::string_view text, Draw& draw) {

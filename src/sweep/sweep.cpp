@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include "run/platform.hpp"
+#include "version.hpp"
 #include "sweep/case_run.hpp"
 #include "sweep/deck_file.hpp"
 #include "sweep/options.hpp"
@@ -26,6 +28,7 @@ namespace {
 
 constexpr int OPEN_FAILURE_STATUS = 30;
 constexpr int WRITE_FAILURE_STATUS = 38;
+constexpr int PLOT_FAILURE_STATUS = 5;  // the CSV is complete, the plot is not
 
 void to_stderr(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
@@ -89,6 +92,9 @@ public:
     }
     void flush() {
         if (const int err = write_all(fd_, buffer_.data(), buffer_.size()); err != 0) {
+            if (err == EPIPE) {
+                std::_Exit(0);  // the reader has all it wants (| head)
+            }
             to_stderr("vaultmix-sweep: error writing " + name_ + ": " + std::strerror(err) + "\n");
             std::_Exit(WRITE_FAILURE_STATUS);
         }
@@ -181,8 +187,10 @@ void add_to_tally(Tally& tally, const Block& b) {
     tally.no_root += b.no_root;
     tally.not_converged += b.not_converged;
     tally.outside += b.outside;
-    tally.TFIN.insert(tally.TFIN.end(), b.TFIN.begin(), b.TFIN.end());
-    tally.PTFIN.insert(tally.PTFIN.end(), b.PTFIN.begin(), b.PTFIN.end());
+    tally.converged_outside += b.converged_outside;
+    for (std::size_t k = 0; k < b.PTFIN.size(); ++k) {
+        tally.add_in_model(b.TFIN[k], b.PTFIN[k]);
+    }
 }
 
 }  // namespace
@@ -199,13 +207,21 @@ int sweep_main(int argc, const char* const* argv) {
         std::fputs(usage_text(), stdout);
         return 0;
     }
+    if (o.version) {
+        std::printf("vaultmix-sweep %s\n", VERSION);
+        return 0;
+    }
     Study study;
     if (error = make_study(o, study); !error.empty()) {
         return usage_error(error);
     }
-    study.base = read_deck_file(o.deck);
-
     RunSettings run = settings_for(o, study);
+    if (study.monte_carlo() && run.last - run.first > MAX_SUMMARY_CASES) {
+        return usage_error("'--samples " + std::to_string(o.samples) + "': the summary keeps up to 8.4 bytes a case, " +
+                           "so one run summarises at most " + std::to_string(MAX_SUMMARY_CASES) +
+                           " cases; split the study with --part K/N");
+    }
+    study.base = read_deck_file(o.deck);
     const int fd = open_output(o);
     if (fd < 0) {
         return OPEN_FAILURE_STATUS;
@@ -217,29 +233,31 @@ int sweep_main(int argc, const char* const* argv) {
     if (o.part == 1) {
         out.add(csv_header());
     }
-    Tally tally;
-    tally.cases = run.last - run.first;
-    Progress progress(tally.cases);
+    // Only a Monte Carlo study has a summary (Wilks' rank alone takes time
+    // in the number of cases).
+    std::optional<Tally> tally;
+    if (study.monte_carlo()) tally.emplace(run.last - run.first);
+    Progress progress(run.last - run.first);
     std::uint64_t done = 0;
     run_cases(study, run, [&](const Block& b) {
         out.add(b.csv);
         if (run.plot_data) plot->data(b.plot);
-        add_to_tally(tally, b);
+        if (tally) add_to_tally(*tally, b);
         done += b.count;
         progress.update(done);
     });
     progress.clear();
     out.close();
 
-    if (study.monte_carlo()) {
-        to_stderr(summary_text(tally));
+    if (tally) {
+        to_stderr(tally->text());
     }
     if (plot) {
         if (plot->ok() && !plot->finish(run.first, run.last)) {
             to_stderr("vaultmix-sweep: " + plot->error() + "\n");
         }
         if (!plot->ok()) {
-            return 1;
+            return PLOT_FAILURE_STATUS;
         }
     }
     return 0;

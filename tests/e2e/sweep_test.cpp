@@ -2,6 +2,7 @@
 // rows checked against the real vaultmix run on a deck written from each.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <cstdlib>
@@ -24,9 +25,13 @@
 #include "report/write_layout.hpp"
 #include "run/channels.hpp"
 #include "run/startup.hpp"
+#include "sweep/summary.hpp"
+#include "version.hpp"
 
 namespace vaultmix::testing {
 namespace {
+
+using vaultmix::sweep::wilks_rank;
 
 const char* const SWEEP = VAULTMIX_SWEEP_BINARY;
 
@@ -126,7 +131,7 @@ void check_rows_against_vaultmix(const std::string& csv, std::set<std::string>& 
             EXPECT_TRUE(run.exit_status == 0 || (run.exit_status == 3 && c[14] == "no")) << run.exit_status;
         } else if (c[7] == "no_root") {
             EXPECT_EQ(run.exit_status, 1);
-            EXPECT_EQ(c[9] + c[10] + c[11] + c[12] + c[13] + c[14], "0000");
+            EXPECT_EQ(c[9] + c[10] + c[11] + c[12] + c[13] + c[14], "") << "no final state";
         } else {
             EXPECT_EQ(c[7], "not_converged");
             EXPECT_EQ(run.exit_status, 2);
@@ -206,6 +211,10 @@ TEST(SweepArguments, UsageErrorsExitFourNamingTheArgument) {
         {{"base.dat", "VPS=1,2", "VPS=3"}, "VPS is varied twice"},
         {{"base.dat", "VPS=1", "UPS=2", "TCONT=3"}, "'TCONT=3': a grid study varies one or two"},
         {{"base.dat", "VPS=uniform:1:2"}, "needs --samples"},
+        {{"base.dat", "VPS=1:2:1"}, "'VPS=1:2:1': N is 1 but FROM and TO differ"},
+        {{"base.dat", "VPS=+-1"}, "'VPS=+-1': not a number"},
+        {{"--seed", "5", "base.dat", "VPS=1"}, "'--seed 5': a seed needs --samples"},
+        {{"--plot", "x.svg'\nsystem('touch pwned')\n#", "base.dat", "VPS=1"}, "control character"},
         {{"--samples", "10", "base.dat", "VPS=1:2:3"}, "'VPS=1:2:3': expected uniform:A:B"},
         {{"--threads", "0", "base.dat", "VPS=1"}, "'--threads 0'"},
         {{"--bogus", "base.dat", "VPS=1"}, "'--bogus'"},
@@ -378,7 +387,59 @@ TEST(SweepStudy, SummaryBoundIsTheLargestOfFiftyNine) {
               std::string::npos)
         << r.err;
     const SweepRun few = sweep(dir, {"--samples", "58", "hot.dat", "VPS=uniform:100:1000"});
-    EXPECT_NE(few.err.find("cannot be given: 58 converged cases"), std::string::npos) << few.err;
+    EXPECT_NE(few.err.find("cannot be given: 58 cases"), std::string::npos) << few.err;
+}
+
+// Cases without a final pressure inside the model rank above every converged
+// value: the bound is the (r - failed)-th largest converged value, or none
+// when the rank falls on a failed case. The hot release separates no root
+// for the largest volumes (4 and 5 of 200 cases; Wilks' rank for 200 is 5).
+TEST(SweepStudy, SummaryBoundCountsFailedCasesAsLargest) {
+    TempDir dir;
+    dir.write("deck.dat", deck("50000.0 1.01E5 30.0 273.15", "300.0 1.3E-3 1.25E6"));
+    ASSERT_EQ(wilks_rank(200), 5u);
+    for (const char* high : {"2260", "2280"}) {
+        const SweepRun r = sweep(dir, {"--samples", "200", "--seed", "11", "deck.dat",
+                                       std::string("VPS=uniform:100:") + high});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::pair<double, std::string>> in_model;
+        const auto rows = csv_rows(r.out);
+        for (std::size_t k = 1; k < rows.size(); ++k) {
+            if (rows[k][7] == "converged" && rows[k][14] == "yes") {
+                in_model.emplace_back(number(rows[k][10]), rows[k][10]);
+            }
+        }
+        std::sort(in_model.rbegin(), in_model.rend());
+        const std::size_t failed = 200 - in_model.size();
+        ASSERT_GE(failed, 4u) << high << ": the study should have failed cases";
+        if (failed < 5) {
+            EXPECT_NE(r.err.find("95/95 upper bound of PTFIN " + in_model[5 - failed - 1].second +
+                                 " Pa (the 5th largest of 200 cases, Wilks; the " + std::to_string(failed) +
+                                 " without a final pressure inside the model"),
+                      std::string::npos) << r.err;
+        } else {
+            EXPECT_NE(r.err.find("95/95 upper bound of PTFIN cannot be given: it is the 5th largest of 200 "
+                                 "cases, and " + std::to_string(failed) + " of them"),
+                      std::string::npos) << r.err;
+        }
+        EXPECT_NE(r.err.find("PTFIN over the " + std::to_string(in_model.size()) +
+                             " converged cases inside the model: min " + in_model.back().second),
+                  std::string::npos) << r.err;
+    }
+}
+
+TEST(SweepStudy, TooManyCasesToSummariseFailUpFront) {
+    TempDir dir;
+    dir.write("base.dat", BASE);
+    const SweepRun r = sweep(dir, {"--samples", "1000000000", "base.dat", "VPS=uniform:1:2"});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_NE(r.err.find("usage error: '--samples 1000000000': the summary keeps"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    // A slice small enough to summarise runs.
+    const SweepRun part = sweep(dir, {"--samples", "1000000000", "--part", "1/100000", "base.dat",
+                                      "VPS=uniform:1:2"});
+    EXPECT_EQ(part.status, 0) << part.err;
+    EXPECT_EQ(csv_rows(part.out).size(), 1u + 10000u);
 }
 
 TEST(SweepOutput, FileOptionAndHeader) {
@@ -423,10 +484,47 @@ TEST(SweepPlot, WithoutGnuplotTheCsvIsStillWritten) {
     dir.write("base.dat", BASE);
     const SweepRun with = sweep(dir, {"base.dat", "VPS=10:100:4"});
     const SweepRun r = sweep(dir, {"--plot", "study.svg", "base.dat", "VPS=10:100:4"}, dir.path().c_str());
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 5);
     EXPECT_NE(r.err.find("gnuplot not found"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, with.out);
     EXPECT_FALSE(dir.exists("study.svg"));
+}
+
+// A plot file that cannot be written: status 5, the CSV whole and alone on
+// standard output. A name starting with '|' is a file, not a command.
+TEST(SweepPlot, FailedPlotHasItsOwnStatusAndNamesAreFiles) {
+    if (!has_gnuplot()) GTEST_SKIP() << "gnuplot not installed (Debian package gnuplot-nox)";
+    TempDir dir;
+    dir.write("base.dat", BASE);
+    const SweepRun with = sweep(dir, {"base.dat", "VPS=10:100:4"});
+    const SweepRun r = sweep(dir, {"--plot", "no/such/dir/study.svg", "base.dat", "VPS=10:100:4"});
+    EXPECT_EQ(r.status, 5) << r.err;
+    EXPECT_EQ(r.out, with.out);
+    EXPECT_NE(r.err.find("vaultmix-sweep: gnuplot failed"), std::string::npos) << r.err;
+    const SweepRun piped = sweep(dir, {"--plot", "|touch pwned", "base.dat", "VPS=10:100:4"});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_FALSE(dir.exists("pwned"));
+    EXPECT_NE(dir.read("|touch pwned").find("<svg"), std::string::npos);
+}
+
+TEST(SweepOutput, VersionHelpAndAClosedPipe) {
+    TempDir dir;
+    dir.write("base.dat", BASE);
+    const SweepRun version = sweep(dir, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("vaultmix-sweep ") + vaultmix::VERSION + "\n");
+    EXPECT_EQ(version.err, "");
+    const SweepRun help = sweep(dir, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: vaultmix-sweep ", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("--version"), std::string::npos);
+    // A reader that stops after the header: a quiet end, status 0.
+    const std::string command = "cd '" + dir.path() + "' && ( '" + SWEEP +
+                                "' base.dat VPS=1:3000:1000000 2>err; echo $? >status ) | head -1 >out";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(dir.read("out"), "VCONT,PCONT,TCONT,TREFK,VPS,VSPPS,UPS,ending,passes,TFIN,PTFIN,PVFIN,PAFIN,XQUAL,physical\n");
+    EXPECT_EQ(dir.read("status"), "0\n");
+    EXPECT_EQ(dir.read("err"), "");
 }
 
 }  // namespace
@@ -434,6 +532,24 @@ TEST(SweepPlot, WithoutGnuplotTheCsvIsStillWritten) {
 
 namespace vaultmix::testing {
 namespace {
+
+// The footer shows the version --version prints.
+TEST(SweepManual, FooterShowsTheVersion) {
+    if (std::system("command -v groff >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "groff is not installed (Debian package groff-base)";
+    }
+    TempDir dir;
+    const std::string page = std::string(VAULTMIX_SOURCE_DIR) + "/man/vaultmix-sweep.1";
+    const std::string command = "groff -man -Tutf8 -P-cbou '" + page + "' >'" + dir.file("page") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string text = dir.read("page");
+    const std::size_t last = text.find_last_not_of("\n");
+    const std::size_t start = text.rfind('\n', last) + 1;
+    const std::string footer = text.substr(start, last + 1 - start);
+    EXPECT_EQ(footer.rfind(std::string("vaultmix ") + vaultmix::VERSION + " ", 0), 0u) << "footer: " << footer;
+    EXPECT_NE(text.find(std::string("\"vaultmix-sweep ") + vaultmix::VERSION + "\""), std::string::npos)
+        << "the OPTIONS text shows what --version prints";
+}
 
 TEST(SweepManual, RendersWithoutWarningsAndNamesEveryOption) {
     if (std::system("command -v groff >/dev/null 2>&1") != 0) {

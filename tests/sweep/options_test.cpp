@@ -29,6 +29,9 @@ TEST(Options, AcceptedForms) {
     EXPECT_EQ(o.plot, "p.svg");
     EXPECT_EQ(o.deck, "deck.dat");
     EXPECT_EQ(o.assignments, (std::vector<std::string>{"VPS=uniform:1:2", "TCONT=normal:3:1"}));
+    Options version;
+    ASSERT_TRUE(parse({"--version", "--bogus"}, version, error));
+    EXPECT_TRUE(version.version);
     Options dash;
     ASSERT_TRUE(parse({"--", "-deck", "VPS=1"}, dash, error));
     EXPECT_EQ(dash.deck, "-deck");
@@ -48,6 +51,9 @@ TEST(Options, ErrorsNameTheArgument) {
         {{"--part", "0/2", "d", "VPS=1"}, "'--part 0/2'"},
         {{"--part=1of2", "d", "VPS=1"}, "'--part 1of2'"},
         {{"-o", "", "d", "VPS=1"}, "empty file name"},
+        {{"--seed", "5", "d", "VPS=1"}, "'--seed 5': a seed needs --samples N"},
+        {{"--plot", "a.svg\nsystem('x')", "d", "VPS=1"}, "'--plot': the file name holds a control character"},
+        {{"--plot=a\033[31m.svg", "d", "VPS=1"}, "control character"},
     };
     for (const auto& [args, why] : cases) {
         Options o;

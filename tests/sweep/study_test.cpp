@@ -20,11 +20,17 @@ TEST(GridValues, ValueLists) {
         {"1:2:3", {1.0, 1.5, 2.0}, false},
         {"0.1:0.7:3", {0.1, 0.1 + (0.7 - 0.1) * 0.5, 0.7}, false},  // the far end exactly as written
         {"5:5:1", {5.0}, false},
+        {"-0:0:1", {-0.0}, false},
         {"3:1:3", {3.0, 2.0, 1.0}, false},
         {"1:100:3:log", {1.0, 10.0, 100.0}, true},
         {"-1:-1000:4:log", {-1.0, -10.0, -100.0, -1000.0}, true},
         {"7", {7.0}, false},
         {"1e5,2.5E-3,-4,+3", {1e5, 2.5e-3, -4.0, 3.0}, false},
+        // A span or ratio beyond the doubles: every value finite, ends exact.
+        {"-1e308:1e308:3", {-1e308, 0.0, 1e308}, false},
+        {"1.7e308:-1.7e308:3", {1.7e308, 0.0, -1.7e308}, false},
+        {"1e-300:1e300:3:log", {1e-300, 1.0, 1e300}, true},
+        {"-1e300:-1e-300:3:log", {-1e300, -1.0, -1e-300}, true},
     };
     for (const Case& c : cases) {
         GridAxis axis;
@@ -58,6 +64,10 @@ TEST(GridValues, ErrorsNameTheFault) {
         {"1:2:3:log:5", "expected FROM:TO:N"},
         {"1e400", "not a number"},
         {"nan", "not a number"},
+        {"+-1", "not a number: '+-1'"},
+        {"++1", "not a number: '++1'"},
+        {"1:+-2:3", "TO is not a number"},
+        {"1:2:1", "N is 1 but FROM and TO differ"},
     };
     for (const auto& [text, why] : cases) {
         GridAxis axis;
