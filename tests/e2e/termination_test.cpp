@@ -37,6 +37,9 @@ bool unprivileged(RunOptions& options) {
 }
 
 TEST(Termination, MissingDeckIsCreatedAndEndsWithEndOfFile) {
+    if (!VAULTMIX_LINE_INFO) {
+        GTEST_SKIP() << "built without debug information: the traceback shows no source lines";
+    }
     TempDir dir;
     dir.write("vaultmix.out", "old report\r\nkept\r\n");
     const RunResult r = run_vaultmix(dir.path());
@@ -91,6 +94,9 @@ TEST(Termination, ReadOnlyReportFailsAtTheFirstRecord) {
 }
 
 TEST(Termination, TracebackNamesTheCorrelationThatWrote) {
+    if (!VAULTMIX_LINE_INFO) {
+        GTEST_SKIP() << "built without debug information: the traceback shows no source lines";
+    }
     RunOptions options;
     if (!unprivileged(options)) {
         GTEST_SKIP() << "running as root without setpriv: cannot make a file read-only for the run";
