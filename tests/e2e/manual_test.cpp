@@ -83,24 +83,32 @@ std::vector<std::pair<int, std::string>> message_table() {
     return table;
 }
 
-TEST(ManualPage, RendersWithoutWarnings) {
-    if (!have_groff()) {
-        GTEST_SKIP() << "groff is not installed (Debian package groff-base)";
+// Every test of the page needs groff; the page's plain text rendered once per test.
+class ManualPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!have_groff()) {
+            GTEST_SKIP() << "groff is not installed (Debian package groff-base)";
+        }
     }
-    TempDir dir;
-    const Rendered r = groff("-ww -z", dir);
+    // The page as plain text; fails the test when groff fails.
+    std::string rendered(const char* options = "-P-cbou") {
+        const Rendered r = groff(options, dir_);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return plain_text(r);
+    }
+    TempDir dir_;
+};
+
+TEST_F(ManualPage, RendersWithoutWarnings) {
+    const Rendered r = groff("-ww -z", dir_);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "") << "groff warnings for " << PAGE;
 }
 
-TEST(ManualPage, HasEverySection) {
-    if (!have_groff()) {
-        GTEST_SKIP() << "groff is not installed (Debian package groff-base)";
-    }
-    TempDir dir;
-    const Rendered r = groff("-P-cbou", dir);
-    ASSERT_EQ(r.status, 0) << r.err;
-    const std::string text = plain_text(r);
+TEST_F(ManualPage, HasEverySection) {
+    const std::string text = rendered();
+    ASSERT_FALSE(HasFailure());
     for (const char* heading : {"NAME", "SYNOPSIS", "DESCRIPTION", "FILES", "DECK VALUE SYNTAX",
                                 "OUTPUT", "EXIT STATUS", "DIAGNOSTICS", "EXAMPLES", "OPTIONS",
                                 "BUGS", "SEE ALSO"}) {
@@ -110,14 +118,9 @@ TEST(ManualPage, HasEverySection) {
 }
 
 // The footer and the OPTIONS text show the version --version prints.
-TEST(ManualPage, ShowsTheProgramsVersion) {
-    if (!have_groff()) {
-        GTEST_SKIP() << "groff is not installed (Debian package groff-base)";
-    }
-    TempDir dir;
-    const Rendered r = groff("-P-cbou", dir);
-    ASSERT_EQ(r.status, 0) << r.err;
-    const std::string text = plain_text(r);
+TEST_F(ManualPage, ShowsTheProgramsVersion) {
+    const std::string text = rendered();
+    ASSERT_FALSE(HasFailure());
     const std::string version = std::string("vaultmix ") + vaultmix::VERSION;
     const std::size_t last = text.find_last_not_of("\n");
     const std::string footer = text.substr(text.rfind('\n', last) + 1, last - text.rfind('\n', last));
@@ -125,17 +128,11 @@ TEST(ManualPage, ShowsTheProgramsVersion) {
     EXPECT_NE(flatten(section(text, "OPTIONS")).find("\"" + version + "\""), std::string::npos);
 }
 
-TEST(ManualPage, StatesEveryDiagnosticAndItsExitStatus) {
-    if (!have_groff()) {
-        GTEST_SKIP() << "groff is not installed (Debian package groff-base)";
-    }
+TEST_F(ManualPage, StatesEveryDiagnosticAndItsExitStatus) {
     const auto table = message_table();
-
-    TempDir dir;
     // Lines too long to break, so that every text stands whole.
-    const Rendered r = groff("-P-cbou -rLL=2000n", dir);
-    ASSERT_EQ(r.status, 0) << r.err;
-    const std::string text = plain_text(r);
+    const std::string text = rendered("-P-cbou -rLL=2000n");
+    ASSERT_FALSE(HasFailure());
     const std::string diagnostics = flatten(section(text, "DIAGNOSTICS"));
     const std::string exit_status = flatten(section(text, "EXIT STATUS"));
     ASSERT_FALSE(diagnostics.empty());
