@@ -104,7 +104,7 @@ void VAULTMIX() {
     const double RAIR = start_up(out, values, state);
 
     const SearchResult result = search_equilibrium(out, state, RAIR);
-    const OutsideModel outside = check_run(state, result);
+    const OutsideModel outside = check_run(values, state, result);
     switch (result.end) {
     case SearchEnd::converged:
         break;
