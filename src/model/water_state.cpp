@@ -6,6 +6,7 @@
 #include "model/water_state.hpp"
 
 #include <cmath>
+#include <limits>
 
 #include "model/if97.hpp"
 
@@ -100,6 +101,22 @@ WaterState find_water_state(double v, double u) {
     }
     const WaterState mixture = find_mixture(v, u);
     return mixture.phase == WaterPhase::mixture ? mixture : find_liquid(v, u);
+}
+
+}  // namespace vaultmix
+
+namespace vaultmix {
+namespace {
+
+double liquid_u(double T) { return if97::saturation(T).liquid.u; }
+
+}  // namespace
+
+double saturated_liquid_T_of_u(double u) {
+    if (!(u >= liquid_u(T_MIN) && u <= liquid_u(T_MAX))) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    return bisect(T_MIN, T_MAX, [&](double T) { return liquid_u(T) < u ? -1 : 1; }) - 273.15;
 }
 
 }  // namespace vaultmix

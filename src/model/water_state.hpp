@@ -27,3 +27,11 @@ struct WaterState {
 WaterState find_water_state(double v, double u);
 
 }  // namespace vaultmix
+
+namespace vaultmix {
+
+// The temperature (degrees C, 0.01 to 350) at which saturated liquid has
+// the specific internal energy u; not a number outside that range.
+double saturated_liquid_T_of_u(double u);
+
+}  // namespace vaultmix

@@ -18,7 +18,7 @@ constexpr int WRITE_FAILED_STATUS = 38;
 const std::string VERSION_LINE = std::string("vaultmix ") + VERSION + "\n";
 
 const char* const USAGE =
-    "Usage: vaultmix [--help | --version]\n"
+    "Usage: vaultmix [--check | --help | --version]\n"
     "\n"
     "Computes the final equilibrium state of a closed containment after the\n"
     "liquid water of a primary system is released into it.\n"
@@ -41,6 +41,10 @@ const char* const USAGE =
     "byte 0xB0.\n"
     "\n"
     "Options:\n"
+    "  --check      read the deck only (no report, no lock, nothing created) and\n"
+    "               show its values, the initial inventory, the water that VSPPS\n"
+    "               and UPS describe, and whatever is implausible with its likely\n"
+    "               cause; status 0 when nothing is implausible, 3 when something is\n"
     "  -h, --help   show this text\n"
     "  --version    show the version\n"
     "\n"
@@ -70,20 +74,26 @@ const char* const USAGE =
 const char* usage_text() { return USAGE; }
 const char* version_line() { return VERSION_LINE.c_str(); }
 
-void handle_arguments(int argc, const char* const* argv) {
-    if (argc <= 1) {
-        return;
-    }
+Arguments handle_arguments(int argc, const char* const* argv) {
+    Arguments args;
     bool help = false;
+    bool version = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
             help = true;
-        } else if (a != "--version") {
+        } else if (a == "--version") {
+            version = true;
+        } else if (a == "--check") {
+            args.check = true;
+        } else {
             usage_error(argv[i]);
         }
     }
-    print_and_exit(help ? USAGE : version_line());
+    if (help || version) {
+        print_and_exit(help ? USAGE : version_line());
+    }
+    return args;
 }
 
 }  // namespace vaultmix

@@ -7,11 +7,17 @@ namespace vaultmix {
 // Exit status of a command line the program does not accept.
 inline constexpr int USAGE_ERROR_STATUS = 4;
 
-// Returns when there is no argument, so that the run goes on. Otherwise it
-// ends the process before any file is opened: --help or -h writes the usage
-// text and --version the version on standard output (status 0); any other
-// argument is named in a usage error on standard error (status 4).
-void handle_arguments(int argc, const char* const* argv);
+// What the command line asks of a run that goes on.
+struct Arguments {
+    bool check = false;  // --check: read the deck and say what it holds, nothing more
+};
+
+// Returns when there is no argument, or only --check, so that the run goes
+// on. Otherwise it ends the process before any file is opened: --help or -h
+// writes the usage text and --version the version on standard output
+// (status 0); any other argument is named in a usage error on standard
+// error (status 4).
+Arguments handle_arguments(int argc, const char* const* argv);
 
 // The texts, for tests: the usage text and the version line.
 const char* usage_text();

@@ -97,7 +97,7 @@ std::string listed(const std::vector<std::string>& items) {
     return text;
 }
 
-std::string inventory_warning(const DeckValues& d, const MixState& s, const InventoryFaults& f) {
+std::string inventory_text(const DeckValues& d, const MixState& s, const InventoryFaults& f) {
     std::vector<std::string> infinite;
     const std::pair<bool, std::string> totals[] = {
         {f.MAIR_not_finite, "MAIR = " + figure(s.MAIR) + " kg"},
@@ -122,8 +122,8 @@ std::string inventory_warning(const DeckValues& d, const MixState& s, const Inve
         names.push_back(named(e.name, d.*e.field, e.unit));
         rules += std::string(rules.empty() ? ": " : "; ") + e.rule;
     }
-    return "vaultmix: warning: the initial inventory is outside the model: " + listed(facts) +
-           (names.size() == 1 ? "; the cause is " : "; the causes are ") + listed(names) + rules + "\n";
+    return listed(facts) + (names.size() == 1 ? "; the cause is " : "; the causes are ") +
+           listed(names) + rules;
 }
 
 }  // namespace
@@ -142,6 +142,11 @@ OutsideModel check_run(const DeckValues& deck, const MixState& state, const Sear
             !f.MWAT_not_finite && !f.VCONT_not_positive && !f.VSPPS_not_positive && !f.VPS_negative;
     }
     return outside;
+}
+
+std::string inventory_fault_text(const DeckValues& deck, const MixState& state) {
+    const InventoryFaults f = inventory_faults(deck, state);
+    return f.any() ? inventory_text(deck, state, f) : "";
 }
 
 std::vector<int> inventory_causes(const DeckValues& deck) {
@@ -176,7 +181,8 @@ std::string outside_model_warnings(const DeckValues& deck, const MixState& state
                                    const SearchResult& result, const OutsideModel& outside) {
     std::string lines;
     if (outside.inventory_unusable) {
-        lines += inventory_warning(deck, state, inventory_faults(deck, state));
+        lines += "vaultmix: warning: the initial inventory is outside the model: " +
+                 inventory_text(deck, state, inventory_faults(deck, state)) + "\n";
     }
     if (outside.air_mass_negative) {
         lines += air_mass_warning(deck, state);

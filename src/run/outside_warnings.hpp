@@ -28,6 +28,11 @@ OutsideModel check_run(const DeckValues& deck, const MixState& state, const Sear
 // deck_table in deck order. Empty when the inventory has no fault.
 std::vector<int> inventory_causes(const DeckValues& deck);
 
+// What makes the inventory that start-up left in `state` unusable and the
+// deck values that cause it, without a line end: "MAIR = inf kg ... is not
+// finite; the cause is TCONT = -273.15 degrees C: ..."; "" when usable.
+std::string inventory_fault_text(const DeckValues& deck, const MixState& state);
+
 // One line per failed condition, each ending in "\n"; "" when none failed.
 std::string outside_model_warnings(const DeckValues& deck, const MixState& state,
                                    const SearchResult& result, const OutsideModel& outside);
