@@ -31,14 +31,19 @@ void containment_findings(const DeckValues& d, std::vector<std::string>& f) {
         f.push_back(named("VCONT", d.VCONT, "m3") + " is not positive: the containment needs a free volume" +
                     (d.VCONT == 0.0 ? ZERO_CAUSE : ""));
     }
+    // Beside a containment temperature outside the fits, their vapour
+    // pressure means nothing: the temperature's own finding stands then.
     DiscardSink none;
     const double PVAP0 = PSAT(none, d.TCONT);
-    if (d.PCONT < PVAP0) {
-        f.push_back(named("PCONT", d.PCONT, "Pa") + " is below the vapour pressure " + figure_text(PVAP0, 5) +
-                    " Pa at TCONT, which leaves no air" +
-                    (d.PCONT == 0.0   ? ZERO_CAUSE
+    const bool no_air = d.TCONT >= 5.0 && d.TCONT <= 200.0 && d.PCONT < PVAP0;
+    if (no_air || d.PCONT < 1e3) {
+        f.push_back(named("PCONT", d.PCONT, "Pa") +
+                    (no_air ? " is below the vapour pressure " + figure_text(PVAP0, 5) +
+                                  " Pa at TCONT, which leaves no air"
+                            : std::string(" is less than 1000 Pa")) +
+                    (d.PCONT == 0.0  ? ZERO_CAUSE
                      : d.PCONT < 1e3 ? "; likely a pressure in bar or MPa (1 bar is 1E5 Pa)"
-                                      : ""));
+                                     : ""));
     }
     if (d.TCONT <= -273.15) {
         f.push_back(named("TCONT", d.TCONT, "°C") + " is at or below absolute zero");
