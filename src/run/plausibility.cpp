@@ -84,8 +84,11 @@ void energy_findings(const DeckValues& d, std::vector<std::string>& f) {
         f.push_back(ups + " is not positive: liquid water above 0.01 °C holds more" +
                     (d.UPS == 0.0 ? ZERO_CAUSE : ""));
     } else if (d.UPS < 2000.0) {
-        f.push_back(ups + " is less than liquid water holds at 0.5 °C: likely an energy in kJ/kg (" +
-                    figure_text(d.UPS * 1e3, 7) + " J/kg), or " + SEPARATOR_CAUSE);
+        // A whole number below 1000 is what a thousands separator leaves.
+        const std::string kj = "an energy in kJ/kg (" + figure_text(d.UPS * 1e3, 7) + " J/kg)";
+        const bool whole = d.UPS < 1000.0 && d.UPS == std::floor(d.UPS);
+        f.push_back(ups + " is less than liquid water holds at 0.5 °C: likely " +
+                    (whole ? std::string(SEPARATOR_CAUSE) + ", or " + kj : kj + ", or " + SEPARATOR_CAUSE));
     } else if (d.UPS > 1.7e6) {
         f.push_back(ups + " is more than any liquid holds below 350 °C (about 1.64E6 J/kg)");
     }
