@@ -3,6 +3,8 @@
 //   vaultmix_probe fits T...          T and the five saturation fits at T
 //   vaultmix_probe case V P T TR VPS VSPPS UPS
 //                                     the ending and final figures of that deck
+//   vaultmix_probe cases              the same for each line of seven values
+//                                     on standard input, one line out per line in
 //
 // Every number is written in the shortest form that reads back to the same
 // double. Report lines are discarded.
@@ -37,8 +39,44 @@ void put(std::string& line, double x) {
 }
 
 int usage() {
-    std::fputs("usage: vaultmix_probe fits T... | case VCONT PCONT TCONT TREFK VPS VSPPS UPS\n", stderr);
+    std::fputs("usage: vaultmix_probe fits T... | case VCONT PCONT TCONT TREFK VPS VSPPS UPS | cases\n", stderr);
     return 4;
+}
+
+// "ending TFIN PTFIN PVFIN PAFIN XQUAL inside|outside", as vaultmix computes the deck.
+std::string case_line(const double v[7]) {
+    using namespace vaultmix;
+    Discard sink;
+    const DeckValues deck{v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
+    MixState state;
+    const double RAIR = start_up(sink, deck, state);
+    const SearchResult r = search_equilibrium(sink, state, RAIR);
+    static const char* const names[] = {"converged", "no_root", "not_converged"};
+    std::string line = names[static_cast<int>(r.end)];
+    line += ' ';
+    for (double x : {r.TFIN, r.PTFIN, r.PVFIN, r.PAFIN, state.XQUAL}) put(line, x);
+    line += check_outside_model(state).any() ? "outside\n" : "inside\n";
+    return line;
+}
+
+// One case per input line of seven blank-separated values; status 4 at the
+// first line that is not that.
+int cases() {
+    char text[1024];
+    while (std::fgets(text, sizeof text, stdin) != nullptr) {
+        double v[7];
+        const char* p = text;
+        const char* const end = text + std::strlen(text);
+        for (double& x : v) {
+            while (p < end && *p == ' ') ++p;
+            const auto r = std::from_chars(p, end, x);
+            if (r.ec != std::errc()) return usage();
+            p = r.ptr;
+        }
+        if (p == end || *p != '\n' || p + 1 != end) return usage();
+        std::fputs(case_line(v).c_str(), stdout);
+    }
+    return std::ferror(stdin) ? 39 : 0;
 }
 
 }  // namespace
@@ -64,17 +102,9 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 7; ++i) {
             if (!parse(argv[i + 2], v[i])) return usage();
         }
-        const DeckValues deck{v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
-        MixState state;
-        const double RAIR = start_up(sink, deck, state);
-        const SearchResult r = search_equilibrium(sink, state, RAIR);
-        static const char* const names[] = {"converged", "no_root", "not_converged"};
-        std::string line = names[static_cast<int>(r.end)];
-        line += ' ';
-        for (double x : {r.TFIN, r.PTFIN, r.PVFIN, r.PAFIN, state.XQUAL}) put(line, x);
-        line += check_outside_model(state).any() ? "outside\n" : "inside\n";
-        std::fputs(line.c_str(), stdout);
+        std::fputs(case_line(v).c_str(), stdout);
         return 0;
     }
+    if (argc == 2 && std::strcmp(argv[1], "cases") == 0) return cases();
     return usage();
 }
