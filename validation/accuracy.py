@@ -336,7 +336,7 @@ def headline_block(st, vv_head, textbook):
     """The headline list, shared by the page and the README."""
     n = sum(len(f[5]) for f in st.families)
     tb = textbook
-    lines = [f"- textbook case (`examples/textbook/vaultmix.dat`): "
+    lines = ["- textbook case (`examples/textbook/vaultmix.dat`): "
              + ", ".join(f"{tb.ours[s].t:.2f} °C and {tb.ours[s].p / 1e6:.4f} MPa with {CALLED[s]}"
                          for s in st.sets)
              + f", against {tb.ref[0]:.2f} °C and {tb.ref[1] / 1e6:.4f} MPa with IAPWS-95 "
@@ -514,7 +514,18 @@ def bounds(st):
         if not res < 1e-9:
             bad.append(f"{key}: a reference final state leaves a residual of {res:.2e} of the energy")
         for s in st.sets:
-            bad += case_bounds(key, cases, s)
+            bad += case_bounds(key, cases, s) + density(key, cases, s)
+    return bad
+
+
+def density(key, cases, s):
+    """Messages where the sampling is coarser than GAP and EDGE promise."""
+    bad = []
+    for a, b in zip(cases, cases[1:]):
+        oa, ob = a.ours[s], b.ours[s]
+        step = max(b.theta - a.theta, abs(ob.t - oa.t) if oa.end == ob.end == "converged" else 0.0)
+        if oa.end != ob.end and b.vps - a.vps > EDGE or step > GAP * (1 + 1e-9) and b.vps - a.vps > 1e-9:
+            bad.append(f"{key}, {NAMES[s]}: cases at VPS {a.vps!r} and {b.vps!r} m3 lie too far apart")
     return bad
 
 
@@ -566,7 +577,7 @@ def main():
             print(f"accuracy.py: {line}", file=sys.stderr)
         n = sum(len(f[5]) for f in st.families)
         print(f"accuracy.py: {n} cases, {', '.join(st.sets)}: "
-              f"{len(bad)} outside the bounds" if bad else "all within the bounds")
+              + (f"{len(bad)} outside the bounds" if bad else "all within the bounds"))
         return 1 if bad else 0
     md, block = build(st)
     readme = None
