@@ -18,7 +18,8 @@ program's mass and energy balance with IAPWS-95 saturated properties, so the
 differences are those of the property set alone.
 
 Each family of releases is sampled by its reference final temperature, from
-the release of 1 m3 up to TOP: a release is found from its final temperature
+the release of 1 m3 up to the final temperature of TOP_RELEASE m3 into the
+large dry containment (about 248 degrees C): a release is found from its final temperature
 in closed form, with one reference evaluation. Where consecutive cases'
 final temperatures lie more than GAP apart, or the ending changes, the
 interval is halved until they do not, or until the releases lie EDGE apart.
@@ -38,7 +39,8 @@ except ImportError as e:  # the caller reports the skip
     print(f"accuracy.py: skipped: {e} (install python3-iapws and python3-scipy)", file=sys.stderr)
     sys.exit(77)
 
-TOP = 250.0    # degrees C, reference final temperature of the largest release
+TOP_RELEASE = 5000.0  # m3 into the large dry containment: the hottest case
+
 GAP = 0.1      # K, largest step between consecutive final temperatures
 EDGE = 0.001   # m3, how closely the ends of a range without an answer are found
 
@@ -66,10 +68,6 @@ class Probe:
         pre = [] if props == "fits" else ["--properties", props]
         return subprocess.run([self.path] + pre + args, input=stdin, check=True,
                               capture_output=True, text=True).stdout
-
-    def knows(self, props):
-        return props == "fits" or subprocess.run(
-            [self.path, "--properties", props, "fits", "50"], capture_output=True).returncode == 0
 
     def fits(self, temps, props="fits"):
         """The five saturation properties at temps, as the program computes them."""
@@ -118,10 +116,11 @@ def needs_split(a, b, sets):
     return False
 
 
-def sample(probe, fam, sets):
-    """Cases from 1 m3 to TOP, ordered by release, dense as the module says."""
-    lo = fam.solve(1.0, 5.0, TOP)
-    cases = evaluate(probe, fam, sets, np.linspace(lo, TOP, math.ceil((TOP - lo) / GAP) + 1))
+def sample(probe, fam, sets, top):
+    """Cases from 1 m3 to the final temperature top, ordered by release, dense
+    as the module says."""
+    lo = fam.solve(1.0, 5.0, top)
+    cases = evaluate(probe, fam, sets, np.linspace(lo, top, math.ceil((top - lo) / GAP) + 1))
     while True:
         mids = [(a.theta + b.theta) / 2 for a, b in zip(cases, cases[1:])
                 if needs_split(a, b, sets)]
@@ -175,6 +174,12 @@ PROSE = {"fits": {False: "elsewhere the fits are", True: "the fits answer every 
 STATUS = {"no_root": "status 1", "not_converged": "status 2"}
 
 
+def signed(x, d):
+    """x with its sign and d decimals; one that rounds to zero is +0."""
+    text = f"{x:+.{d}f}"
+    return "+" + text[1:] if float(text) == 0.0 else text
+
+
 def digits(props):
     """Decimals that show a property set's errors."""
     return 2 if props == "fits" else 4
@@ -185,15 +190,17 @@ class Study:
 
     def __init__(self, probe, sets):
         self.probe, self.sets = probe, sets
+        self.top = reference.Family(*DRY[2]).solve(TOP_RELEASE, 5.0, 300.0)
         self.families = []
         for key, title, base, releases, words in (DRY, COMPACT):
             fam = reference.Family(*base)
-            self.families.append((key, title, fam, releases, words, sample(probe, fam, sets)))
+            self.families.append((key, title, fam, releases, words,
+                                  sample(probe, fam, sets, self.top)))
 
     def at(self, fam, releases):
         """Cases at given releases, each with its own reference solve."""
         vps = np.array([float(v) for v in releases])
-        thetas = np.array([fam.solve(v, 5.0, TOP) for v in vps])
+        thetas = np.array([fam.solve(v, 5.0, self.top + 1.0) for v in vps])
         ref = fam.final_state(vps, thetas)
         decks = [fam.deck(v) for v in vps]
         ours = {s: self.probe.cases(decks, s) for s in self.sets}
@@ -248,7 +255,7 @@ def outcome_cells(c, props):
     if o.end != "converged":
         return [f"no answer ({STATUS[o.end]})", "", ""]
     d = digits(props)
-    return [f"{o.t:.2f}", f"{c.dt(props):+.{d}f}", f"{c.dp(props):+.{d}f}"]
+    return [f"{o.t:.2f}", f"{signed(c.dt(props), d)}", f"{signed(c.dp(props), d)}"]
 
 
 def release_table(st, fam, releases):
@@ -271,7 +278,7 @@ def gap_table(st):
     for key, title, fam, _, _, cases in st.families:
         for end, a, b, before, after in gaps(cases, "fits"):
             def nxt(c):
-                return "" if c is None else (f"{c.dt('fits'):+.2f} K, {c.dp('fits'):+.2f} % "
+                return "" if c is None else (f"{signed(c.dt('fits'), 2)} K, {signed(c.dp('fits'), 2)} % "
                                              f"({c.vps:.2f} m3)")
             last = after is None  # the range goes on past the largest case
             cells = [title, f"no answer ({STATUS[end]})",
@@ -295,8 +302,8 @@ def worst_table(st):
             n = sum(c.ours[s].end == "converged" for c in cases)
             wt, wp = worst(cases, s)
             d = digits(s)
-            rows.append(f"| {title} | {NAMES[s]} | {n} of {len(cases)} | {wt.dt(s):+.{d}f} | "
-                        f"{wt.vps:.2f} m3, {wt.ref[0]:.2f} °C | {wp.dp(s):+.{d}f} | "
+            rows.append(f"| {title} | {NAMES[s]} | {n} of {len(cases)} | {signed(wt.dt(s), d)} | "
+                        f"{wt.vps:.2f} m3, {wt.ref[0]:.2f} °C | {signed(wp.dp(s), d)} | "
                         f"{wp.vps:.2f} m3, {wp.ref[0]:.2f} °C |")
     return rows
 
@@ -325,11 +332,11 @@ def worst_words(st, s, wt, wp):
     def one(c):
         title = next(f[1] for f in st.families if any(x is c for x in f[5]))
         o = c.ours[s]
-        return (f"{c.vps:.2f} m3 into the {title}: {o.t:.3f} against {c.ref[0]:.3f} °C, "
+        return (f"{c.vps:.2f} m3 into the {title}, {o.t:.3f} against {c.ref[0]:.3f} °C and "
                 f"{o.p / 1e6:.4f} against {c.ref[1] / 1e6:.4f} MPa")
     near = s == "fits" and next_to_gap(st, wt) and next_to_gap(st, wp)
-    return ("the worst right next to that range" if near else "the worst at") + " (" + "; ".join(
-        one(c) for c in ([wt] if wt is wp else [wt, wp])) + ")"
+    cases = one(wt) if wt is wp else f"in temperature {one(wt)}; in pressure {one(wp)}"
+    return f"(worst{' right next to that range' if near else ''}: {cases})"
 
 
 def headline_block(st, vv_head, textbook):
@@ -343,7 +350,8 @@ def headline_block(st, vv_head, textbook):
              f"(the textbook solution gives about {TEXTBOOK_SOLUTION[0]} °C and "
              f"{TEXTBOOK_SOLUTION[1]} MPa);",
              f"- {n} releases into a large dry and a compact containment, from 1 m3 up to a "
-             f"final temperature of {TOP:.0f} °C, consecutive final temperatures at most "
+             f"final temperature of {st.top:.2f} °C (that of {TOP_RELEASE:,.0f} m3 into the large "
+             f"dry containment), consecutive final temperatures at most "
              f"{GAP} K apart:",
              f"  - the fits give no answer (status 2) for releases of "
              f"{gap_words(st, 'not_converged')}: the energy balance jumps across the switch of "
@@ -355,7 +363,7 @@ def headline_block(st, vv_head, textbook):
         every = all(c.ours[s].end == "converged" for f in st.families for c in f[5])
         lines.append(f"  - {PROSE[s][every]} within "
                      f"{abs(wt.dt(s)):.{d}f} K of the reference final temperature and "
-                     f"{abs(wp.dp(s)):.{d}f} % of its pressure, {worst_words(st, s, wt, wp)};")
+                     f"{abs(wp.dp(s)):.{d}f} % of its pressure {worst_words(st, s, wt, wp)};")
     vv, at, others = vv_head
     lines.append(f"- the fitted vapour specific volume errs by up to {100 * vv:+.2f} % (at "
                  f"{at:.1f} °C) and drops at its switch at 100 °C; the other four fits stay "
@@ -387,8 +395,7 @@ def build(st):
     block = headline_block(st, vv_head, tb)
     md = ["# Accuracy of the property sets", "",
           "vaultmix takes saturated-water properties from degree-6 polynomial fits of the "
-          "Celsius temperature" + (", or with `--properties if97` from IAPWS-IF97. "
-                                   if "if97" in st.sets else ". ") +
+          "Celsius temperature, or with `--properties if97` from IAPWS-IF97. "
           "This page measures how far they put the answer from the IAPWS-95 reference "
           "formulation (python3-iapws). The reference side repeats the program's mass and "
           "energy balance with the same deck values and the same ideal-gas air "
@@ -396,7 +403,8 @@ def build(st):
           "properties; so every difference below is due to the property set alone, not to "
           "the air model or the deck. Differences are ours minus reference.", "",
           "Each containment is sampled by its reference final temperature, from the release "
-          f"of 1 m3 up to {TOP:.0f} °C: consecutive cases' final temperatures lie at most "
+          f"of 1 m3 up to {st.top:.2f} °C, the final temperature of {TOP_RELEASE:,.0f} m3 "
+          "released into the large dry containment: consecutive cases' final temperatures lie at most "
           f"{GAP} K apart, on both sides, and the cases are halved further where the "
           f"program's ending changes, until the releases lie {EDGE} m3 apart. The worst "
           "figures below are those of every case, and the ends of a range without an answer "
@@ -436,53 +444,64 @@ def build(st):
 PLOT_STEP = 0.4  # K, between the points drawn
 
 
+def curve(cases, s):
+    """Gnuplot data of one property set's errors: reference final
+    temperature, ΔT, ΔP, every PLOT_STEP and at each end of a run of
+    answers, with a break where there is no answer."""
+    block, kept = "", None
+    for i, c in enumerate(cases):
+        if c.ours[s].end != "converged":
+            block += "\n" if kept is not None else ""
+            kept = None
+            continue
+        end = i + 1 == len(cases) or cases[i + 1].ours[s].end != "converged"
+        if kept is None or c.theta - kept >= PLOT_STEP or end:
+            block += f"{c.theta:.4f} {c.dt(s):.6f} {c.dp(s):.6f}\n"
+            kept = c.theta
+    return block + "e\n"
+
+
+COLOURS = {("fits", "dry"): "#c0392b", ("fits", "compact"): "#e67e22",
+           ("if97", "dry"): "#1f4e9c", ("if97", "compact"): "#16a085"}
+
+
 def plot(svg, st):
     gnuplot = shutil.which("gnuplot")
     if gnuplot is None:
         print("accuracy.py: gnuplot not found (install gnuplot-nox); no SVG written", file=sys.stderr)
         return False
-    data, curves = "", []
-    style = {("fits", "dry"): "lc rgb '#c0392b' lw 2", ("fits", "compact"): "lc rgb '#e67e22' lw 2",
-             ("if97", "dry"): "lc rgb '#1f4e9c' lw 2", ("if97", "compact"): "lc rgb '#16a085' lw 2 dt 2"}
-    for s in st.sets:
-        for key, title, _, _, _, cases in st.families:
-            curves.append((s, key, title))
-            block, kept = "", -1e9
-            for i, c in enumerate(cases):
-                if c.ours[s].end != "converged":
-                    block += "\n" if kept > -1e9 else ""  # a break where there is no answer
-                    kept = -1e9
-                    continue
-                end = i + 1 == len(cases) or cases[i + 1].ours[s].end != "converged"
-                if c.theta - kept >= PLOT_STEP or end:  # every PLOT_STEP and each run's ends
-                    block += f"{c.theta:.4f} {c.dt(s):.5f} {c.dp(s):.5f}\n"
-                    kept = c.theta
-            data += block + "e\n"
+    curves = [(s, f[0], f[1], curve(f[5], s)) for s in st.sets for f in st.families]
+
+    def panel(lines, ylabel, key):
+        return (f"set ylabel '{ylabel}'\n{key}\nplot " + ", ".join(
+            f"'-' using 1:{col} with lines lc rgb '{COLOURS[(s, k)]}' lw 2 {dash} title '{title}'"
+            for s, k, col, dash, title, _ in lines) + "\n" + "".join(d for *_, d in lines))
+    both = [(s, k, 2, "", f"{NAMES[s]}, {t}", d) for s, k, t, d in curves]
     shade = "".join(f"set object rect from {a.theta:.4f}, graph 0 to {b.theta:.4f}, graph 1 "
                     "fc rgb '#d0d0d0' fs solid noborder behind\n"
                     for f in st.families for e, a, b, _, _ in gaps(f[5], "fits") if e == "not_converged")
     top = [a.theta for f in st.families for e, a, _, _, _ in gaps(f[5], "fits") if e == "no_root"]
-    top_label = (f"set label 'fits: no root' at {min(top) + 2:.1f}, graph 0.08\n" if top else "")
-    def panel(col, ylabel, key):
-        lines = ", ".join(f"'-' using 1:{col} with lines {style[(s, k)]} "
-                          f"title '{NAMES[s]}, {t}'" for s, k, t in curves)
-        return f"set ylabel '{ylabel}'\n{key}\nplot {lines}\n{data}"
-    script = f"""set terminal svg size 760,640 font 'sans,12' background '#ffffff'
+    label = f"set label 'fits: no root' at {min(top) + 2:.1f}, graph 0.1\n" if top else ""
+    if97 = [(s, k, col, "dt 2" if col == 3 else "", f"{t}, {'ΔP (%)' if col == 3 else 'ΔT (K)'}", d)
+            for s, k, t, d in curves if s == "if97" for col in (2, 3)]
+    script = f"""set terminal svg size 760,900 font 'sans,12' background '#ffffff'
 set output '{svg}'
-set multiplot layout 2,1 title 'vaultmix against the IAPWS-95 reference (grey: the fits give no answer)'
+set multiplot layout 3,1 title 'vaultmix against the IAPWS-95 reference (grey: the fits give no answer)'
 set grid
 set lmargin 10
-set xrange [25:{TOP:.0f}]
+set xrange [25:250]
 set xzeroaxis lt -1
-{shade}set xlabel ''
-{top_label}{panel(2, 'final temperature difference (K)', 'set key top right')}
+{shade}{label}{panel(both, 'final temperature difference (K)', 'set key top right')}
+{panel([(s, k, 3, d, t, x) for s, k, c, d, t, x in both], 'final pressure difference (%)', 'unset key')}
 unset label
+unset object
 set xlabel 'reference final temperature (°C)'
-{panel(3, 'final pressure difference (%)', 'unset key')}
+{panel(if97, 'IF97 alone: ΔT (K), ΔP (%)', 'set key bottom left opaque')}
 unset multiplot
 """
     subprocess.run([gnuplot], input=script, text=True, check=True)
     return True
+
 
 # ------------------------------------------------------------ README block
 
@@ -570,7 +589,7 @@ def main():
     ap.add_argument("--no-svg", action="store_true")
     args = ap.parse_args()
     probe = Probe(args.probe)
-    st = Study(probe, [s for s in ("fits", "if97") if probe.knows(s)])
+    st = Study(probe, ["fits", "if97"])
     if args.bounds:
         bad = bounds(st)
         for line in bad[:40]:

@@ -1,10 +1,15 @@
 // The program's side of the accuracy study, from the library itself:
 //
-//   vaultmix_probe fits T...          T and the five saturation fits at T
-//   vaultmix_probe case V P T TR VPS VSPPS UPS
+//   vaultmix_probe [--properties fits|if97] fits T...
+//                                     T and the five saturation properties at T
+//   vaultmix_probe [--properties fits|if97] case V P T TR VPS VSPPS UPS
 //                                     the ending and final figures of that deck
-//   vaultmix_probe cases              the same for each line of seven values
+//   vaultmix_probe [--properties fits|if97] cases
+//                                     the same for each line of seven values
 //                                     on standard input, one line out per line in
+//
+// The property set is the fits unless --properties names another; "fits T"
+// gives the selected set's five functions under the fits' names.
 //
 // Every number is written in the shortest form that reads back to the same
 // double. Report lines are discarded.
@@ -13,7 +18,7 @@
 #include <cstring>
 #include <string>
 
-#include "model/correlations.hpp"
+#include "model/property_set.hpp"
 #include "model/mixstate.hpp"
 #include "model/outside_model.hpp"
 #include "model/search.hpp"
@@ -39,16 +44,19 @@ void put(std::string& line, double x) {
 }
 
 int usage() {
-    std::fputs("usage: vaultmix_probe fits T... | case VCONT PCONT TCONT TREFK VPS VSPPS UPS | cases\n", stderr);
+    std::fputs("usage: vaultmix_probe [--properties fits|if97] fits T... | case VCONT PCONT TCONT TREFK VPS VSPPS UPS"
+               " | cases\n",
+               stderr);
     return 4;
 }
 
 // "ending TFIN PTFIN PVFIN PAFIN XQUAL inside|outside", as vaultmix computes the deck.
-std::string case_line(const double v[7]) {
+std::string case_line(vaultmix::PropertySet set, const double v[7]) {
     using namespace vaultmix;
     Discard sink;
     const DeckValues deck{v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
     MixState state;
+    state.properties = set;
     const double RAIR = start_up(sink, deck, state);
     const SearchResult r = search_equilibrium(sink, state, RAIR);
     static const char* const names[] = {"converged", "no_root", "not_converged"};
@@ -61,7 +69,7 @@ std::string case_line(const double v[7]) {
 
 // One case per input line of seven blank-separated values; status 4 at the
 // first line that is not that.
-int cases() {
+int cases(vaultmix::PropertySet set) {
     char text[1024];
     while (std::fgets(text, sizeof text, stdin) != nullptr) {
         double v[7];
@@ -74,7 +82,7 @@ int cases() {
             p = r.ptr;
         }
         if (p == end || *p != '\n' || p + 1 != end) return usage();
-        std::fputs(case_line(v).c_str(), stdout);
+        std::fputs(case_line(set, v).c_str(), stdout);
     }
     return std::ferror(stdin) ? 39 : 0;
 }
@@ -84,12 +92,20 @@ int cases() {
 int main(int argc, char** argv) {
     using namespace vaultmix;
     Discard sink;
+    PropertySet set = PropertySet::fits;
+    if (argc >= 3 && std::strcmp(argv[1], "--properties") == 0) {
+        if (!parse_property_set(argv[2], set)) return usage();
+        argc -= 2;
+        argv += 2;
+    }
     if (argc >= 3 && std::strcmp(argv[1], "fits") == 0) {
         for (int i = 2; i < argc; ++i) {
             double T;
             if (!parse(argv[i], T)) return usage();
+            SaturationProperties sat(set);
             std::string line;
-            for (double x : {T, PSAT(sink, T), VLSAT(sink, T), VVSAT(sink, T), ULSAT(sink, T), UVSAT(sink, T)}) {
+            for (double x : {T, sat.PSAT(sink, T), sat.VLSAT(sink, T), sat.VVSAT(sink, T), sat.ULSAT(sink, T),
+                             sat.UVSAT(sink, T)}) {
                 put(line, x);
             }
             line.back() = '\n';
@@ -102,9 +118,9 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 7; ++i) {
             if (!parse(argv[i + 2], v[i])) return usage();
         }
-        std::fputs(case_line(v).c_str(), stdout);
+        std::fputs(case_line(set, v).c_str(), stdout);
         return 0;
     }
-    if (argc == 2 && std::strcmp(argv[1], "cases") == 0) return cases();
+    if (argc == 2 && std::strcmp(argv[1], "cases") == 0) return cases(set);
     return usage();
 }
