@@ -18,11 +18,12 @@ program's mass and energy balance with IAPWS-95 saturated properties, so the
 differences are those of the property set alone.
 
 Each family of releases is sampled by its reference final temperature, from
-the release of 1 m3 up to the final temperature of TOP_RELEASE m3 into the
-large dry containment (about 248 degrees C): a release is found from its final temperature
-in closed form, with one reference evaluation. Where consecutive cases'
-final temperatures lie more than GAP apart, or the ending changes, the
-interval is halved until they do not, or until the releases lie EDGE apart.
+the release of 1 m3 up to the final temperature of TOP_RELEASE m3 released
+into the large dry containment (about 248 degrees C): a release is found
+from its final temperature in closed form, with one reference evaluation.
+Where consecutive cases' final temperatures lie more than GAP apart, or the
+ending changes, the interval is halved until they do not, or until the
+releases lie EDGE apart.
 """
 import argparse
 import difflib
@@ -40,7 +41,6 @@ except ImportError as e:  # the caller reports the skip
     sys.exit(77)
 
 TOP_RELEASE = 5000.0  # m3 into the large dry containment: the hottest case
-
 GAP = 0.1      # K, largest step between consecutive final temperatures
 EDGE = 0.001   # m3, how closely the ends of a range without an answer are found
 
@@ -106,6 +106,7 @@ def evaluate(probe, fam, sets, thetas):
 
 
 def needs_split(a, b, sets):
+    """Whether a case belongs between the neighbours a and b."""
     for s in sets:
         ea, eb = a.ours[s], b.ours[s]
         if ea.end != eb.end:
