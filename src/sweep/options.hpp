@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "model/property_set.hpp"
+
 namespace vaultmix::sweep {
 
 inline constexpr int USAGE_STATUS = 4;
@@ -21,6 +23,7 @@ struct Options {
     std::uint64_t seed = 0;
     std::uint64_t part = 1;          // K of --part K/N
     std::uint64_t parts = 1;         // N of --part K/N
+    PropertySet properties = PropertySet::fits;  // --properties
     bool help = false;
     bool version = false;
 };

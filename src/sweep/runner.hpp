@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "model/property_set.hpp"
 #include "sweep/study.hpp"
 
 namespace vaultmix::sweep {
@@ -33,6 +34,7 @@ struct RunSettings {
     unsigned threads = 1;
     bool plot_data = false;   // fill Block::plot
     bool keep_figures = false;  // fill Block::TFIN and PTFIN
+    PropertySet properties = PropertySet::fits;  // every case's property set
 };
 
 // Calls `deliver` on the calling thread for each block in case order.
