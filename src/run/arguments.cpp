@@ -1,11 +1,13 @@
 // Options and usage errors, all decided before the run opens anything.
 #include "run/arguments.hpp"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
 
+#include "run/diagnostics.hpp"
 #include "run/platform.hpp"
 #include "version.hpp"
 
@@ -18,14 +20,15 @@ constexpr int WRITE_FAILED_STATUS = 38;
 const std::string VERSION_LINE = std::string("vaultmix ") + VERSION + "\n";
 
 const char* const USAGE =
-    "Usage: vaultmix [--help | --version]\n"
+    "Usage: vaultmix [-C DIR] [--help | --version]\n"
     "\n"
     "Computes the final equilibrium state of a closed containment after the\n"
     "liquid water of a primary system is released into it.\n"
     "\n"
-    "Run it in the directory of the case; it takes no other arguments. It reads\n"
-    "the deck vaultmix.dat there (created empty if missing), writes the report\n"
-    "vaultmix.out there and echoes the search on standard output.\n"
+    "Run it in the directory of the case, or name it with -C; it takes no\n"
+    "other arguments. It reads the deck vaultmix.dat there (created empty if\n"
+    "missing), writes the report vaultmix.out there and echoes the search on\n"
+    "standard output.\n"
     "\n"
     "The deck has four lines; values are separated by blanks or commas:\n"
     "  a title line\n"
@@ -35,12 +38,14 @@ const char* const USAGE =
     "\n"
     "Exit status: 0 converged; 1 no final temperature between 5 and 200\n"
     "degrees C; 2 no convergence; 3 a result outside the model (warnings on\n"
-    "standard error); 4 a bad argument; any other status is the number of the\n"
-    "diagnostic that stopped a failed read or write.\n"
+    "standard error); 4 a bad argument or a DIR that cannot be entered; any\n"
+    "other status is the number of the diagnostic that stopped a failed read\n"
+    "or write.\n"
     "Report and console lines end in CR LF; the degree sign is the Latin-1\n"
     "byte 0xB0.\n"
     "\n"
     "Options:\n"
+    "  -C DIR       run in DIR, as if started there (several: each from the last)\n"
     "  -h, --help   show this text\n"
     "  --version    show the version\n"
     "\n"
@@ -56,11 +61,27 @@ const char* const USAGE =
 }
 
 [[noreturn]] void usage_error(const char* argument) {
+    std::string shown = argument;
+    show_control_bytes_as_marks(shown);
     std::string text = "vaultmix: unknown argument \"";
-    text += argument;
+    text += shown;
     text +=
         "\": vaultmix takes no arguments; it reads vaultmix.dat in the working "
         "directory and writes vaultmix.out there (see vaultmix --help)\n";
+    write_stderr_text(text.data(), text.size());
+    std::_Exit(USAGE_ERROR_STATUS);
+}
+
+// -C DIR: the run goes on in DIR; one that cannot be entered is a usage
+// error, named with the system's reason.
+void change_directory(const char* dir) {
+    if (::chdir(dir) == 0) {
+        return;
+    }
+    std::string text = "vaultmix: -C \"";
+    std::string shown = dir;
+    show_control_bytes_as_marks(shown);
+    text += shown + "\": " + std::strerror(errno) + "\n";
     write_stderr_text(text.data(), text.size());
     std::_Exit(USAGE_ERROR_STATUS);
 }
@@ -75,15 +96,27 @@ void handle_arguments(int argc, const char* const* argv) {
         return;
     }
     bool help = false;
+    bool version = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
             help = true;
-        } else if (a != "--version") {
+        } else if (a == "--version") {
+            version = true;
+        } else if (a != "-C") {
             usage_error(argv[i]);
+        } else if (++i == argc) {
+            const char* text = "vaultmix: -C needs a directory (see vaultmix --help)\n";
+            write_stderr_text(text, std::strlen(text));
+            std::_Exit(USAGE_ERROR_STATUS);
         }
     }
-    print_and_exit(help ? USAGE : version_line());
+    if (help || version) {
+        print_and_exit(help ? USAGE : version_line());
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-C") == 0) change_directory(argv[++i]);
+    }
 }
 
 }  // namespace vaultmix

@@ -7,10 +7,13 @@ namespace vaultmix {
 // Exit status of a command line the program does not accept.
 inline constexpr int USAGE_ERROR_STATUS = 4;
 
-// Returns when there is no argument, so that the run goes on. Otherwise it
-// ends the process before any file is opened: --help or -h writes the usage
-// text and --version the version on standard output (status 0); any other
-// argument is named in a usage error on standard error (status 4).
+// Returns when there is no argument, or only -C DIR options, so that the
+// run goes on (in the last DIR, each taken from the one before, as make -C
+// and git -C do; a DIR that cannot be entered is a usage error naming the
+// system's reason). Otherwise it ends the process before any file is
+// opened: --help or -h writes the usage text and --version the version on
+// standard output (status 0); any other argument is named in a usage error
+// on standard error (status 4), its control bytes shown as '?'.
 void handle_arguments(int argc, const char* const* argv);
 
 // The texts, for tests: the usage text and the version line.
