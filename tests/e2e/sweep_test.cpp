@@ -740,16 +740,17 @@ TEST(SweepOutput, SecondWriterRefusedAtOnce) {
     EXPECT_EQ(after.status, 0) << after.err;
 }
 
-// With standard error closed, the summary goes nowhere, never into the CSV.
+// With standard error closed, a message written before the rows (here
+// that gnuplot is missing) goes nowhere, never into the CSV.
 TEST(SweepOutput, ClosedStandardErrorNeverReachesTheCsv) {
     TempDir dir;
     dir.write("base.dat", BASE);
-    const std::string study = "--samples 100 --seed 3 base.dat VPS=uniform:100:1000";
-    const ShellRun piped = shell_sweep(dir, study, ">expected.csv 2>/dev/null");
-    ASSERT_EQ(piped.status, 0);
-    const ShellRun closed = shell_sweep(dir, "-o out.csv " + study, "2>&-");
-    EXPECT_EQ(closed.status, 0);
-    EXPECT_EQ(dir.read("out.csv"), dir.read("expected.csv"));
+    const SweepRun expected = sweep(dir, {"base.dat", "VPS=10:100:4"});
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    const SweepRun closed = sweep(dir, {"-o", "out.csv", "--plot", "p.svg", "base.dat", "VPS=10:100:4"},
+                                  dir.path().c_str(), [] { ::close(STDERR_FILENO); });
+    EXPECT_EQ(closed.status, 5);
+    EXPECT_EQ(dir.read("out.csv"), expected.out);
 }
 
 TEST(SweepOutput, HelpAndVersionThatCannotBeWrittenExit38) {
