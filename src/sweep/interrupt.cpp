@@ -19,6 +19,7 @@ std::atomic<std::uint64_t> written_after{0};
 std::atomic<long long> flight_end{-1};
 std::uint64_t total_cases = 0;
 int output_fd = -1;
+bool on_terminal = false;  // standard error may hold a progress line
 
 // Appends `n` in decimal; async-signal-safe.
 char* put_number(char* at, const char* end, std::uint64_t n) {
@@ -44,6 +45,9 @@ void on_interrupt(int sig) {
     const long long end = flight_end.load();
     if (after > n && end >= 0 && ::lseek(output_fd, 0, SEEK_CUR) >= end) {
         n = after;
+    }
+    if (on_terminal) {
+        write_all(STDERR_FILENO, "\r\033[K", 4);  // clear the progress line
     }
     char buffer[160];
     const char* line = interrupt_line(n, total_cases, buffer, sizeof buffer);
@@ -74,6 +78,7 @@ const char* interrupt_line(std::uint64_t written, std::uint64_t total, char* buf
 void install_interrupt_line(std::uint64_t total, int fd) {
     total_cases = total;
     output_fd = fd;
+    on_terminal = ::isatty(STDERR_FILENO) == 1;
     for (const int sig : {SIGINT, SIGTERM}) {
         struct sigaction old {};
         if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) {
