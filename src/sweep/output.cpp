@@ -95,14 +95,15 @@ int open_output(const OutputNames& n) {
     if (!n.output.empty()) {
         fd = open_file(n.output, created);
         if (fd < 0) return refuse(-1, std::strerror(errno), n, false);
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const bool held = errno == EWOULDBLOCK;
-            return refuse(fd, held ? "another run is writing it" : std::strerror(errno), n, created);
-        }
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         return n.output.empty() ? fd : refuse(fd, std::strerror(errno), n, created);
+    }
+    // A file is this run's alone; a device (/dev/null) or pipe is shared.
+    if (fd != STDOUT_FILENO && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        return refuse(fd, held ? "another run is writing it" : std::strerror(errno), n, created);
     }
     if (const char* why = collision(n, st)) {
         return refuse(fd, why, n, created);
