@@ -176,10 +176,6 @@ void add_to_tally(Tally& tally, const Block& b) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // Says on standard error that fewer threads run the study than were asked.
 void threads_started(unsigned asked, unsigned started, const char* why) {
     if (why == nullptr) return;
