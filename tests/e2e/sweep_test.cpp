@@ -642,6 +642,9 @@ ShellRun shell_sweep(const TempDir& dir, const std::string& args, const std::str
 // on the main thread alone), says so, and an existing -o file is emptied
 // only when the rows come.
 TEST(SweepThreads, RunsOnTheThreadsThatCanBeHad) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer reserves terabytes of address space, and its leak check needs a thread";
+#endif
     TempDir dir;
     ::chmod(dir.path().c_str(), 0777);
     dir.write("base.dat", BASE);
@@ -653,9 +656,14 @@ TEST(SweepThreads, RunsOnTheThreadsThatCanBeHad) {
         std::function<void()> limit;
         const char* said;
     } cases[] = {
-        {"1 GB of address space", "32",
-         [] { const rlimit r{1000000000, 1000000000}; ::setrlimit(RLIMIT_AS, &r); },
-         " of 32 threads could be started ("},
+        // 1,024 stacks of 8 MiB cannot fit in 1 GB, whatever else is mapped.
+        {"1 GB of address space", "1024",
+         [] {
+             const rlimit stack{8 << 20, 8 << 20}, space{1000000000, 1000000000};
+             ::setrlimit(RLIMIT_STACK, &stack);
+             ::setrlimit(RLIMIT_AS, &space);
+         },
+         " of 1024 threads could be started ("},
         {"one process for an unprivileged user", "4",
          [] {
              const rlimit r{1, 1};
@@ -667,9 +675,6 @@ TEST(SweepThreads, RunsOnTheThreadsThatCanBeHad) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-#if defined(__SANITIZE_ADDRESS__)
-        if (std::string(c.threads) == "32") continue;  // the sanitizer reserves terabytes of address space
-#endif
         if (std::string(c.threads) == "4" && ::geteuid() != 0) {
             GTEST_SKIP() << "the per-user process limit is set up as root only";
         }
