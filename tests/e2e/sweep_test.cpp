@@ -829,7 +829,8 @@ TEST(SweepInterrupt, LineNamesTheWholeRowsThenTheSignalEndsTheRun) {
                     "TCONT=10:60:1000000", nullptr);
             ::_exit(127);
         }
-        // The first rows written: out.csv is modified (bounded wait).
+        // The first rows written: out.csv is modified and no longer empty
+        // (it is emptied first; bounded wait).
         bool modified = false;
         while (!modified) {
             pollfd p{watch, POLLIN, 0};
@@ -839,7 +840,9 @@ TEST(SweepInterrupt, LineNamesTheWholeRowsThenTheSignalEndsTheRun) {
             const ssize_t got = ::read(watch, events, sizeof events);
             for (ssize_t at = 0; at < got;) {
                 const auto* e = reinterpret_cast<const inotify_event*>(events + at);
-                modified = modified || (e->len > 0 && std::string(e->name) == "out.csv");
+                struct stat st {};
+                modified = modified || (e->len > 0 && std::string(e->name) == "out.csv" &&
+                                        ::stat(dir.file("out.csv").c_str(), &st) == 0 && st.st_size > 0);
                 at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
             }
         }
