@@ -42,7 +42,9 @@ std::string shown_name(const std::string& path) {
         text += '\n';
     }
     text += "vaultmix-sweep: severe (" + std::to_string(number) + "): ";
-    append_diagnostic_text(text, number, DECK_CHANNEL, shown_name(path).c_str());
+    std::string name = shown_name(path);
+    show_control_bytes_as_marks(name);
+    append_diagnostic_text(text, number, DECK_CHANNEL, name.c_str());
     text += '\n';
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
@@ -68,7 +70,9 @@ public:
     }
     void locate(const DeckFault& fault) override {
         constexpr std::string_view RUN_NAME = "vaultmix: ";
-        std::string text = deck_locator_line(path_.c_str(), fault, lines_, false);
+        std::string name = path_;
+        show_control_bytes_as_marks(name);
+        std::string text = deck_locator_line(name.c_str(), fault, lines_, false);
         if (text.starts_with(RUN_NAME)) {
             text.replace(0, RUN_NAME.size(), "vaultmix-sweep: ");
         }

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <condition_variable>
+#include <csignal>
 #include <mutex>
+#include <pthread.h>
+#include <system_error>
 #include <thread>
 
 #include "sweep/case_run.hpp"
@@ -63,6 +66,8 @@ public:
     BlockWindow(std::uint64_t blocks, std::uint64_t window) : blocks_(blocks), slots_(window) {}
 
     // The next block to compute; false when none is left.
+    // A freed slot wakes one waiting worker; the last claim wakes them all
+    // to end, so that many threads do not crowd the lock on every block.
     bool claim(std::uint64_t& k) {
         std::unique_lock lock(m_);
         freed_.wait(lock, [&] { return claimed_ >= blocks_ || claimed_ < delivered_ + slots_.size(); });
@@ -70,6 +75,10 @@ public:
             return false;
         }
         k = claimed_++;
+        if (claimed_ == blocks_) {
+            lock.unlock();
+            freed_.notify_all();
+        }
         return true;
     }
 
@@ -98,7 +107,7 @@ public:
             slots_[k % slots_.size()].ready = false;
             ++delivered_;
         }
-        freed_.notify_all();
+        freed_.notify_one();
     }
 
 private:
@@ -116,32 +125,74 @@ private:
 
 }  // namespace
 
+std::uint64_t blocks_alive(unsigned threads) { return 5ull * std::max(1u, threads); }
+
+std::uint64_t block_size(std::uint64_t total, unsigned threads) {
+    threads = std::max(1u, threads);
+    const std::uint64_t most = std::clamp<std::uint64_t>(PENDING_BYTES / CASE_BYTES / blocks_alive(threads), 1, 2048);
+    return std::clamp<std::uint64_t>(total / (threads * 8ull), 1, most);
+}
+
+namespace {
+
+// Starts up to `count` workers with the process's signals held back; stops
+// at the first the system refuses, with its reason in `why`.
+std::vector<std::thread> start_workers(unsigned count, const std::function<void()>& work, std::string& why) {
+    sigset_t all, saved;
+    sigfillset(&all);
+    for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
+        sigdelset(&all, fault);
+    }
+    ::pthread_sigmask(SIG_BLOCK, &all, &saved);
+    std::vector<std::thread> pool;
+    pool.reserve(count);
+    for (unsigned t = 0; t < count; ++t) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error& e) {
+            why = e.code().message();
+            break;
+        }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    return pool;
+}
+
+}  // namespace
+
 void run_cases(const Study& study, const RunSettings& s,
-               const std::function<void(const Block&)>& deliver) {
+               const std::function<void(const Block&)>& deliver,
+               const std::function<void(unsigned, const char*)>& started) {
     const std::uint64_t total = s.last - s.first;
     if (total == 0) {
         return;
     }
     const unsigned threads = std::max(1u, s.threads);
-    // Blocks small enough to spread a short study over every thread and to
-    // keep the window small, large enough to make the hand-over cheap.
-    const std::uint64_t size = std::clamp<std::uint64_t>(total / (threads * 8ull), 1, 2048);
+    const std::uint64_t size = block_size(total, threads);
     const std::uint64_t blocks = (total + size - 1) / size;
-    BlockWindow window(blocks, 4ull * threads);
+    BlockWindow window(blocks, blocks_alive(threads) - threads);
 
-    auto worker = [&] {
+    auto compute = [&](std::uint64_t k, Block& b) {
+        b.first = s.first + k * size;
+        b.count = std::min(size, s.last - b.first);
+        compute_block(study, s, b);
+    };
+    std::string why;
+    std::vector<std::thread> pool = start_workers(threads, [&] {
         Block local;
         for (std::uint64_t k; window.claim(k);) {
-            local.first = s.first + k * size;
-            local.count = std::min(size, s.last - local.first);
-            compute_block(study, s, local);
+            compute(k, local);
             window.put(k, local);
         }
-    };
-    std::vector<std::thread> pool;
-    pool.reserve(threads);
-    for (unsigned t = 0; t < threads; ++t) {
-        pool.emplace_back(worker);
+    }, why);
+    if (started) started(static_cast<unsigned>(pool.size()), why.empty() ? nullptr : why.c_str());
+    if (pool.empty()) {
+        Block b;  // no worker: this thread computes each block itself
+        for (std::uint64_t k = 0; k < blocks; ++k) {
+            compute(k, b);
+            deliver(b);
+        }
+        return;
     }
     for (std::uint64_t k = 0; k < blocks; ++k) {
         deliver(window.take(k));

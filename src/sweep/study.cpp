@@ -32,6 +32,15 @@ bool parse_count(std::string_view text, std::uint64_t& n) {
 
 std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
 
+// a + (b - a) u for u in [0, 1), inside [a, b] whatever the rounding; a
+// span beyond the largest double weighs the ends instead, so the draw stays
+// finite.
+double uniform_between(double a, double b, double u) {
+    const double span = b - a;
+    const double x = std::isfinite(span) ? a + span * u : a * (1.0 - u) + b * u;
+    return std::clamp(x, a, b);
+}
+
 }  // namespace
 
 std::optional<int> variable_index(std::string_view name) {
@@ -146,6 +155,11 @@ std::string parse_draw(std::string_view text, Draw& draw) {
     } else {
         draw.kind = Draw::Kind::normal;
         if (!(draw.b >= 0.0)) return "normal needs SD >= 0";
+        // The farthest draw lies LARGEST_NORMAL standard deviations out; a
+        // sum that stays finite here keeps every draw finite.
+        if (!std::isfinite(std::fabs(draw.a) + draw.b * LARGEST_NORMAL)) {
+            return "normal draws could overflow: |MEAN| + 8.57 * SD must stay below 1.797e308";
+        }
     }
     return "";
 }
@@ -166,10 +180,9 @@ DeckValues Study::case_values(std::uint64_t index) const {
     if (monte_carlo()) {
         std::mt19937_64 g = case_generator(seed, index);
         for (const Draw& draw : draws) {
-            value_of(d, draw.variable) =
-                draw.kind == Draw::Kind::uniform
-                    ? draw.a + (draw.b - draw.a) * uniform01(g)
-                    : draw.a + draw.b * standard_normal(g);
+            value_of(d, draw.variable) = draw.kind == Draw::Kind::uniform
+                                              ? uniform_between(draw.a, draw.b, uniform01(g))
+                                              : draw.a + draw.b * standard_normal(g);
         }
         return d;
     }

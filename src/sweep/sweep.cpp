@@ -13,12 +13,15 @@
 #include <thread>
 #include <unistd.h>
 
+#include "run/diagnostics.hpp"
 #include "run/platform.hpp"
 #include "run/property_hints.hpp"
 #include "version.hpp"
 #include "sweep/case_run.hpp"
 #include "sweep/deck_file.hpp"
+#include "sweep/interrupt.hpp"
 #include "sweep/options.hpp"
+#include "sweep/output.hpp"
 #include "sweep/plot.hpp"
 #include "sweep/runner.hpp"
 #include "sweep/study.hpp"
@@ -27,8 +30,6 @@
 namespace vaultmix::sweep {
 namespace {
 
-constexpr int OPEN_FAILURE_STATUS = 30;
-constexpr int WRITE_FAILURE_STATUS = 38;
 constexpr int PLOT_FAILURE_STATUS = 5;  // the CSV is complete, the plot is not
 
 void to_stderr(const std::string& text) {
@@ -36,9 +37,36 @@ void to_stderr(const std::string& text) {
     std::fflush(stderr);
 }
 
-int usage_error(const std::string& what) {
+int usage_error(std::string what) {
+    show_control_bytes_as_marks(what);
     to_stderr("vaultmix-sweep: usage error: " + what + "\n" + usage_text());
     return USAGE_STATUS;
+}
+
+// --help and --version: the text on standard output, status 38 when it
+// cannot be written whole.
+int print(const std::string& text) {
+    if (const int err = write_all(STDOUT_FILENO, text.data(), text.size()); err != 0) {
+        to_stderr(std::string("vaultmix-sweep: error writing standard output: ") + std::strerror(err) + "\n");
+        return WRITE_FAILURE_STATUS;
+    }
+    return 0;
+}
+
+// A closed standard error or input is opened on /dev/null, so that no file
+// the run opens takes its number; a closed standard output stays unwritable
+// (read-only /dev/null), so that writing the CSV there fails as before.
+void fill_standard_descriptors() {
+    const int modes[] = {O_RDONLY, O_RDONLY, O_WRONLY};
+    for (int fd = 0; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            const int opened = ::open("/dev/null", modes[fd]);
+            if (opened >= 0 && opened != fd) {
+                ::dup2(opened, fd);
+                ::close(opened);
+            }
+        }
+    }
 }
 
 // Turns the VAR=VALUES operands into the study's axes or draws; "" or an error.
@@ -83,38 +111,6 @@ std::string make_study(const Options& o, Study& study) {
     return "";
 }
 
-// Buffered writes of the CSV; a failure ends the program with status 38.
-class Output {
-public:
-    explicit Output(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
-    void add(const std::string& text) {
-        buffer_ += text;
-        if (buffer_.size() >= (1u << 20)) flush();
-    }
-    void flush() {
-        if (const int err = write_all(fd_, buffer_.data(), buffer_.size()); err != 0) {
-            if (err == EPIPE) {
-                std::_Exit(0);  // the reader has all it wants (| head)
-            }
-            to_stderr("vaultmix-sweep: error writing " + name_ + ": " + std::strerror(err) + "\n");
-            std::_Exit(WRITE_FAILURE_STATUS);
-        }
-        buffer_.clear();
-    }
-    void close() {
-        flush();
-        if (fd_ != STDOUT_FILENO && ::close(fd_) != 0) {
-            to_stderr("vaultmix-sweep: error closing " + name_ + ": " + std::strerror(errno) + "\n");
-            std::_Exit(WRITE_FAILURE_STATUS);
-        }
-    }
-
-private:
-    int fd_;
-    std::string name_;
-    std::string buffer_;
-};
-
 // "N of M cases" on a terminal's standard error, once the study has run a
 // second, at most five times a second.
 class Progress {
@@ -158,19 +154,6 @@ RunSettings settings_for(const Options& o, const Study& study) {
     return run;
 }
 
-// The CSV's descriptor: standard output, or the -o file (-1 after a line
-// on standard error when it cannot be opened).
-int open_output(const Options& o) {
-    if (o.output.empty()) {
-        return STDOUT_FILENO;
-    }
-    const int fd = ::open(o.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        to_stderr("vaultmix-sweep: cannot open " + o.output + ": " + std::strerror(errno) + "\n");
-    }
-    return fd;
-}
-
 // The plot, when one is asked for; a plot that cannot be started is left
 // out (run.plot_data false) after a line on standard error.
 std::unique_ptr<Plot> open_plot(const Options& o, const Study& study, RunSettings& run) {
@@ -195,46 +178,21 @@ void add_to_tally(Tally& tally, const Block& b) {
     }
 }
 
-}  // namespace
+// Says on standard error that fewer threads run the study than were asked.
+void threads_started(unsigned asked, unsigned started, const char* why) {
+    if (why == nullptr) return;
+    to_stderr("vaultmix-sweep: " + std::to_string(started) + " of " + std::to_string(asked) +
+              " threads could be started (" + why + "); the study runs on " +
+              (started == 0 ? std::string("the main thread alone") : std::to_string(started)) + "\n");
+}
 
-int sweep_main(int argc, const char* const* argv) {
-    std::signal(SIGPIPE, SIG_IGN);  // a closed pipe fails the write instead
-
-    Options o;
-    std::string error;
-    if (!parse_options(argc, argv, o, error)) {
-        return usage_error(error);
-    }
-    if (o.help) {
-        std::fputs(usage_text(), stdout);
-        return 0;
-    }
-    if (o.version) {
-        std::printf("vaultmix-sweep %s\n", VERSION);
-        return 0;
-    }
-    Study study;
-    if (error = make_study(o, study); !error.empty()) {
-        return usage_error(error);
-    }
-    RunSettings run = settings_for(o, study);
-    if (study.monte_carlo() && run.last - run.first > MAX_SUMMARY_CASES) {
-        return usage_error("'--samples " + std::to_string(o.samples) + "': the summary keeps up to 8.4 bytes a case, " +
-                           "so one run summarises at most " + std::to_string(MAX_SUMMARY_CASES) +
-                           " cases; split the study with --part K/N");
-    }
-    to_stderr(property_set_note(o.properties, "vaultmix-sweep"));
-    study.base = read_deck_file(o.deck);
-    const int fd = open_output(o);
-    if (fd < 0) {
-        return OPEN_FAILURE_STATUS;
-    }
+// Runs the study's cases into the CSV (and plot); the exit status.
+int run_study(const Options& o, Study& study, RunSettings& run, int fd) {
     Output out(fd, o.output.empty() ? "standard output" : o.output);
-
     std::unique_ptr<Plot> plot = open_plot(o, study, run);
-
+    install_interrupt_line(run.last - run.first, fd);
     if (o.part == 1) {
-        out.add(csv_header());
+        out.add(csv_header(), 0);
     }
     // Only a Monte Carlo study has a summary (Wilks' rank alone takes time
     // in the number of cases).
@@ -243,12 +201,12 @@ int sweep_main(int argc, const char* const* argv) {
     Progress progress(run.last - run.first);
     std::uint64_t done = 0;
     run_cases(study, run, [&](const Block& b) {
-        out.add(b.csv);
+        out.add(b.csv, b.count);
         if (run.plot_data) plot->data(b.plot);
         if (tally) add_to_tally(*tally, b);
         done += b.count;
         progress.update(done);
-    });
+    }, [&](unsigned started, const char* why) { threads_started(run.threads, started, why); });
     progress.clear();
     out.close();
 
@@ -264,6 +222,42 @@ int sweep_main(int argc, const char* const* argv) {
         }
     }
     return 0;
+}
+
+}  // namespace
+
+int sweep_main(int argc, const char* const* argv) {
+    std::signal(SIGPIPE, SIG_IGN);  // a closed pipe fails the write instead
+    fill_standard_descriptors();
+
+    Options o;
+    std::string error;
+    if (!parse_options(argc, argv, o, error)) {
+        return usage_error(error);
+    }
+    if (o.help) {
+        return print(usage_text());
+    }
+    if (o.version) {
+        return print(std::string("vaultmix-sweep ") + VERSION + "\n");
+    }
+    Study study;
+    if (error = make_study(o, study); !error.empty()) {
+        return usage_error(error);
+    }
+    RunSettings run = settings_for(o, study);
+    if (study.monte_carlo() && run.last - run.first > MAX_SUMMARY_CASES) {
+        return usage_error("'--samples " + std::to_string(o.samples) + "': the summary keeps up to 8.4 bytes a case, " +
+                           "so one run summarises at most " + std::to_string(MAX_SUMMARY_CASES) +
+                           " cases; split the study with --part K/N");
+    }
+    to_stderr(property_set_note(o.properties, "vaultmix-sweep"));
+    study.base = read_deck_file(o.deck);
+    const int fd = open_output({o.output, o.deck, o.plot});
+    if (fd < 0) {
+        return OPEN_FAILURE_STATUS;
+    }
+    return run_study(o, study, run, fd);
 }
 
 }  // namespace vaultmix::sweep

@@ -6,11 +6,15 @@
 #include <charconv>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sstream>
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -42,8 +46,10 @@ struct SweepRun {
     long max_rss_kib = 0;  // peak resident memory
 };
 
-// Runs vaultmix-sweep with `args` in `dir`; `path` replaces PATH when given.
-SweepRun sweep(const TempDir& dir, const std::vector<std::string>& args, const char* path = nullptr) {
+// Runs vaultmix-sweep with `args` in `dir`; `path` replaces PATH when given,
+// `setup` runs in the child just before the program.
+SweepRun sweep(const TempDir& dir, const std::vector<std::string>& args, const char* path = nullptr,
+               const std::function<void()>& setup = {}) {
     const std::string out = dir.file(".sweep.out"), err = dir.file(".sweep.err");
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -53,6 +59,7 @@ SweepRun sweep(const TempDir& dir, const std::vector<std::string>& args, const c
         ::dup2(o, 1);
         ::dup2(e, 2);
         if (path != nullptr) ::setenv("PATH", path, 1);
+        if (setup) setup();
         std::vector<char*> argv{const_cast<char*>(SWEEP)};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -638,6 +645,249 @@ TEST(SweepProgress, ShownOnATerminalForALongStudy) {
     ::close(master);
     EXPECT_TRUE(shown) << "no progress line on the terminal (waited at most " << WAIT_BOUND_SECONDS << " s): " << seen;
     EXPECT_EQ(seen.rfind("\rvaultmix-sweep: ", 0), 0u) << seen;
+}
+
+}  // namespace
+}  // namespace vaultmix::testing
+
+
+namespace vaultmix::testing {
+namespace {
+
+// The run's own status words, through a shell for its redirections.
+struct ShellRun {
+    int status = -1;
+    std::string err;
+};
+ShellRun shell_sweep(const TempDir& dir, const std::string& args, const std::string& redirections) {
+    const std::string command = "cd '" + dir.path() + "' && { '" + SWEEP + "' " + args + " " + redirections +
+                                "; echo $? >.status; }";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    ShellRun r;
+    r.status = std::atoi(dir.read(".status").c_str());
+    return r;
+}
+
+// Threads the system will not give: the study runs on those it gives (or
+// on the main thread alone), says so, and an existing -o file is emptied
+// only when the rows come.
+TEST(SweepThreads, RunsOnTheThreadsThatCanBeHad) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer reserves terabytes of address space, and its leak check needs a thread";
+#endif
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0777);
+    dir.write("base.dat", BASE);
+    const SweepRun one = sweep(dir, {"--threads", "1", "base.dat", "VPS=1:3000:20000"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    const struct {
+        const char* name;
+        const char* threads;
+        std::function<void()> limit;
+        const char* said;
+    } cases[] = {
+        // 1,024 stacks of 8 MiB cannot fit in 1 GB, whatever else is mapped.
+        {"1 GB of address space", "1024",
+         [] {
+             const rlimit stack{8 << 20, 8 << 20}, space{1000000000, 1000000000};
+             ::setrlimit(RLIMIT_STACK, &stack);
+             ::setrlimit(RLIMIT_AS, &space);
+         },
+         " of 1024 threads could be started ("},
+        {"one process for an unprivileged user", "4",
+         [] {
+             const rlimit r{1, 1};
+             if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(125);
+             ::setrlimit(RLIMIT_NPROC, &r);
+         },
+         "0 of 4 threads could be started (Resource temporarily unavailable); the study runs on the main "
+         "thread alone\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.threads) == "4" && ::geteuid() != 0) {
+            GTEST_SKIP() << "the per-user process limit is set up as root only";
+        }
+        dir.write("out.csv", "old\n");
+        ::chmod(dir.file("out.csv").c_str(), 0666);
+        const SweepRun r = sweep(dir, {"--threads", c.threads, "-o", "out.csv", "base.dat", "VPS=1:3000:20000"},
+                                 nullptr, c.limit);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_TRUE(dir.read("out.csv") == one.out) << "the CSV equals the one-thread run's";
+    }
+}
+
+// Every collision of the CSV with another file of the run is refused
+// (status 30) before a byte is written, and a file the refusal created goes.
+TEST(SweepOutput, CollisionsRefusedBeforeAnythingIsWritten) {
+    const struct {
+        const char* name;
+        std::string args;
+        std::string redirections;
+        const char* said;   // on standard error (or in out.csv when that is standard error)
+        bool err_in_csv;
+    } cases[] = {
+        {"-o the deck", "-o base.dat base.dat VPS=1,2", "2>err", "cannot open base.dat: it is the deck\n", false},
+        {"-o the plot", "-o out.csv --plot out.csv base.dat VPS=1,2", "2>err",
+         "cannot open out.csv: it is the plot file\n", false},
+        {"a new -o the plot", "-o new.csv --plot ./new.csv base.dat VPS=1,2", "2>err",
+         "cannot open new.csv: it is the plot file\n", false},
+        {"-o standard output", "-o out.csv base.dat VPS=1,2", ">>out.csv 2>err",
+         "cannot open out.csv: it is standard output\n", false},
+        {"-o standard error", "-o out.csv base.dat VPS=1,2", "2>>out.csv",
+         "cannot open out.csv: it is standard error\n", true},
+        {"standard output standard error", "base.dat VPS=1,2", ">>out.csv 2>&1",
+         "cannot write standard output: it is standard error\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write("base.dat", BASE);
+        dir.write("out.csv", "old\n");
+        const ShellRun r = shell_sweep(dir, c.args, c.redirections);
+        EXPECT_EQ(r.status, 30);
+        const std::string said = std::string("vaultmix-sweep: ") + c.said;
+        EXPECT_EQ(dir.read("out.csv"), c.err_in_csv ? "old\n" + said : "old\n");
+        if (!c.err_in_csv) {
+            EXPECT_EQ(dir.read("err"), said);
+        }
+        EXPECT_EQ(dir.read("base.dat"), BASE);
+        EXPECT_FALSE(dir.exists("new.csv"));
+    }
+}
+
+// A second writer of the same -o is refused at once while the first holds
+// it (here the test holds the lock itself).
+TEST(SweepOutput, SecondWriterRefusedAtOnce) {
+    TempDir dir;
+    dir.write("base.dat", BASE);
+    dir.write("out.csv", "first run's rows\n");
+    const int held = ::open(dir.file("out.csv").c_str(), O_WRONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    const SweepRun r = sweep(dir, {"-o", "out.csv", "base.dat", "VPS=1,2"});
+    EXPECT_EQ(r.status, 30);
+    EXPECT_EQ(r.err, "vaultmix-sweep: cannot open out.csv: another run is writing it\n");
+    EXPECT_EQ(dir.read("out.csv"), "first run's rows\n");
+    ::close(held);
+    const SweepRun after = sweep(dir, {"-o", "out.csv", "base.dat", "VPS=1,2"});
+    EXPECT_EQ(after.status, 0) << after.err;
+}
+
+// With standard error closed, a message written before the rows (here
+// that gnuplot is missing) goes nowhere, never into the CSV.
+TEST(SweepOutput, ClosedStandardErrorNeverReachesTheCsv) {
+    TempDir dir;
+    dir.write("base.dat", BASE);
+    const SweepRun expected = sweep(dir, {"base.dat", "VPS=10:100:4"});
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    const SweepRun closed = sweep(dir, {"-o", "out.csv", "--plot", "p.svg", "base.dat", "VPS=10:100:4"},
+                                  dir.path().c_str(), [] { ::close(STDERR_FILENO); });
+    EXPECT_EQ(closed.status, 5);
+    EXPECT_EQ(dir.read("out.csv"), expected.out);
+}
+
+TEST(SweepOutput, HelpAndVersionThatCannotBeWrittenExit38) {
+    TempDir dir;
+    for (const char* option : {"--help", "--version"}) {
+        for (const char* to : {">/dev/full", ">&-"}) {
+            const ShellRun r = shell_sweep(dir, option, std::string(to) + " 2>err");
+            EXPECT_EQ(r.status, 38) << option << " " << to;
+            EXPECT_NE(dir.read("err").find("vaultmix-sweep: error writing standard output: "), std::string::npos)
+                << option << " " << to;
+        }
+    }
+}
+
+// Control bytes in what the messages quote come out as '?'.
+TEST(SweepArguments, ControlBytesShownAsMarks) {
+    TempDir dir;
+    dir.write("base.dat", BASE);
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* said;
+    } cases[] = {
+        {{"dir\x1b[2J/deck.dat", "VPS=1"}, 29, "file " },
+        {{"-o", "no\x07" "dir/out.csv", "base.dat", "VPS=1"}, 30, "cannot open no?dir/out.csv: "},
+        {{"base.dat", "VPS=1\r\x1b[1m"}, 4, "'VPS=1??[1m': not a number"},
+        {{"--threads", "\x1b", "base.dat", "VPS=1"}, 4, "'--threads ?'"},
+    };
+    for (const auto& c : cases) {
+        const SweepRun r = sweep(dir, c.args);
+        EXPECT_EQ(r.status, c.status) << c.said;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        for (const char b : r.err) {
+            EXPECT_FALSE(static_cast<unsigned char>(b) < 0x20 && b != '\n') << "byte " << int(b) << " in " << r.err;
+        }
+    }
+    EXPECT_NE(sweep(dir, cases[0].args).err.find("dir?[2J/deck.dat"), std::string::npos);
+}
+
+// The rows waiting for their turn are bounded in bytes: 1,024 threads take
+// about the memory of two.
+TEST(SweepMemory, PendingRowsBoundedWhateverTheThreads) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' runtime takes far more memory than the program";
+#endif
+    TempDir dir;
+    dir.write("base.dat", BASE);
+    const SweepRun r = sweep(dir, {"--threads", "1024", "-o", "/dev/null", "base.dat", "VPS=1:3000:1000",
+                                   "TCONT=10:60:1000"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_LT(r.max_rss_kib, 64 * 1024) << "peak resident memory at 1,024 threads";
+}
+
+// SIGINT and SIGTERM: one line names the cases whose rows are whole in the
+// -o file, which ends on a whole row; then the run dies of the signal.
+TEST(SweepInterrupt, LineNamesTheWholeRowsThenTheSignalEndsTheRun) {
+    for (const int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        TempDir dir;
+        dir.write("base.dat", BASE);
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, dir.path().c_str(), IN_MODIFY), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+            const int e = ::open("err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(e, 2);
+            ::signal(SIGINT, SIG_DFL);
+            ::execl(SWEEP, SWEEP, "--threads", "2", "-o", "out.csv", "base.dat", "VPS=10:1500:1000000",
+                    "TCONT=10:60:1000000", nullptr);
+            ::_exit(127);
+        }
+        // The first rows written: out.csv is modified and no longer empty
+        // (it is emptied first; bounded wait).
+        bool modified = false;
+        while (!modified) {
+            pollfd p{watch, POLLIN, 0};
+            const int n = ::poll(&p, 1, 300000);
+            ASSERT_GT(n, 0) << "no rows written to out.csv within 300 s";
+            char events[4096];
+            const ssize_t got = ::read(watch, events, sizeof events);
+            for (ssize_t at = 0; at < got;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+                struct stat st {};
+                modified = modified || (e->len > 0 && std::string(e->name) == "out.csv" &&
+                                        ::stat(dir.file("out.csv").c_str(), &st) == 0 && st.st_size > 0);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+        ::close(watch);
+        ::kill(pid, sig);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        const std::string csv = dir.read("out.csv");
+        ASSERT_FALSE(csv.empty());
+        EXPECT_EQ(csv.back(), '\n') << "the file ends on a whole row";
+        const std::size_t rows = static_cast<std::size_t>(std::count(csv.begin(), csv.end(), '\n')) - 1;
+        EXPECT_EQ(dir.read("err"), "vaultmix-sweep: interrupted: " + std::to_string(rows) +
+                                       " of 1000000000000 cases have whole rows in the output\n");
+    }
 }
 
 }  // namespace
