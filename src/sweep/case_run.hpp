@@ -7,6 +7,7 @@
 
 #include "model/search.hpp"
 #include "run/startup.hpp"
+#include "sweep/study.hpp"
 
 namespace vaultmix::sweep {
 
@@ -22,10 +23,16 @@ CaseResult run_case(const DeckValues& deck);
 // The CSV header line, with its line feed.
 const char* csv_header();
 
-// Appends the case's row, with its line feed: the seven values, ending,
-// passes, TFIN, PTFIN, PVFIN, PAFIN, XQUAL (empty for no_root), physical
-// (yes/no; empty for no_root). Numbers in the shortest form that reads back
-// to the same double.
-void append_row(std::string& out, const DeckValues& deck, const CaseResult& r);
+// The end of every row of `study`: ",cases,study" and the line feed (the
+// study's case count and its tag, see study_tag).
+std::string row_end(const Study& study);
+
+// Appends the row of case `index`: the seven values, ending, passes, TFIN,
+// PTFIN, PVFIN, PAFIN, XQUAL (empty for no_root), physical (yes for a
+// converged case inside the model, no otherwise; empty for no_root), case
+// (the index) and `end` from row_end. Numbers in the shortest form that
+// reads back to the same double.
+void append_row(std::string& out, const DeckValues& deck, const CaseResult& r, std::uint64_t index,
+                const std::string& end);
 
 }  // namespace vaultmix::sweep

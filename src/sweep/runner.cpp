@@ -16,28 +16,17 @@ void append_plot_number(std::string& out, double x) {
     out.append(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
 }
 
-void compute_block(const Study& study, const RunSettings& s, Block& b) {
+void compute_block(const Study& study, const RunSettings& s, const std::string& row_end_text, Block& b) {
     b.csv.clear();
     b.plot.clear();
-    b.no_root = b.not_converged = b.outside = b.converged_outside = 0;
-    b.TFIN.clear();
-    b.PTFIN.clear();
+    b.summary.clear();
     const int x_variable = study.monte_carlo() ? study.draws[0].variable : study.axes[0].variable;
     const std::uint64_t group = study.monte_carlo() ? 0 : study.axes[0].size();
     for (std::uint64_t i = b.first; i < b.first + b.count; ++i) {
         const DeckValues d = study.case_values(i);
         const CaseResult r = run_case(d);
-        append_row(b.csv, d, r);
-        const bool figures = r.search.end != SearchEnd::no_root;
-        b.no_root += r.search.end == SearchEnd::no_root;
-        b.not_converged += r.search.end == SearchEnd::not_converged;
-        b.outside += figures && !r.physical;
-        const bool converged = r.search.end == SearchEnd::converged;
-        b.converged_outside += converged && !r.physical;
-        if (s.keep_figures && converged && r.physical) {
-            b.TFIN.push_back(r.search.TFIN);
-            b.PTFIN.push_back(r.search.PTFIN);
-        }
+        append_row(b.csv, d, r, i, row_end_text);
+        b.summary.add(s.summary, i, d, r.search.end, r.physical, r.search.TFIN, r.search.PTFIN);
         if (s.plot_data) {
             if (group != 0 && i % group == 0 && i != s.first) {
                 b.plot += "\n\n";
@@ -128,13 +117,14 @@ void run_cases(const Study& study, const RunSettings& s,
     const std::uint64_t size = std::clamp<std::uint64_t>(total / (threads * 8ull), 1, 2048);
     const std::uint64_t blocks = (total + size - 1) / size;
     BlockWindow window(blocks, 4ull * threads);
+    const std::string row_end_text = row_end(study);
 
     auto worker = [&] {
         Block local;
         for (std::uint64_t k; window.claim(k);) {
             local.first = s.first + k * size;
             local.count = std::min(size, s.last - local.first);
-            compute_block(study, s, local);
+            compute_block(study, s, row_end_text, local);
             window.put(k, local);
         }
     };

@@ -152,7 +152,7 @@ RunSettings settings_for(const Options& o, const Study& study) {
     run.last = static_cast<std::uint64_t>(Wide(count) * o.part / o.parts);
     run.threads = o.threads != 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
     run.plot_data = !o.plot.empty();
-    run.keep_figures = study.monte_carlo();
+    run.summary = summary_shape(study);
     return run;
 }
 
@@ -181,16 +181,6 @@ std::unique_ptr<Plot> open_plot(const Options& o, const Study& study, RunSetting
         }
     }
     return plot;
-}
-
-void add_to_tally(Tally& tally, const Block& b) {
-    tally.no_root += b.no_root;
-    tally.not_converged += b.not_converged;
-    tally.outside += b.outside;
-    tally.converged_outside += b.converged_outside;
-    for (std::size_t k = 0; k < b.PTFIN.size(); ++k) {
-        tally.add_in_model(b.TFIN[k], b.PTFIN[k]);
-    }
 }
 
 }  // namespace
@@ -233,25 +223,28 @@ int sweep_main(int argc, const char* const* argv) {
     if (o.part == 1) {
         out.add(csv_header());
     }
-    // Only a Monte Carlo study has a summary (Wilks' rank alone takes time
-    // in the number of cases).
-    std::optional<Tally> tally;
-    if (study.monte_carlo()) tally.emplace(run.last - run.first);
+    // The summary of the cases run: the whole study's, or this part's.
+    SummaryShape shape = run.summary;
+    shape.cases = run.last - run.first;
+    Tally tally(shape);
     Progress progress(run.last - run.first);
     std::uint64_t done = 0;
     run_cases(study, run, [&](const Block& b) {
         out.add(b.csv);
         if (run.plot_data) plot->data(b.plot);
-        if (tally) add_to_tally(*tally, b);
+        tally.add(b.summary);
         done += b.count;
         progress.update(done);
     });
     progress.clear();
     out.close();
 
-    if (tally) {
-        to_stderr(tally->text());
+    if (o.parts > 1) {
+        to_stderr("vaultmix-sweep: part " + std::to_string(o.part) + " of " + std::to_string(o.parts) + ", cases " +
+                  std::to_string(run.first) + " to " + std::to_string(run.last) + " of " +
+                  std::to_string(study.case_count()) + " (vaultmix-sweep --summarize joins the parts)\n");
     }
+    to_stderr(tally.text());
     if (plot) {
         if (plot->ok() && !plot->finish(run.first, run.last)) {
             to_stderr("vaultmix-sweep: " + plot->error() + "\n");
