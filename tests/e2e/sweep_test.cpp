@@ -25,6 +25,8 @@
 #include "report/write_layout.hpp"
 #include "run/channels.hpp"
 #include "run/startup.hpp"
+#include "sweep/case_run.hpp"
+#include "sweep/figures.hpp"
 #include "sweep/summary.hpp"
 #include "version.hpp"
 
@@ -113,7 +115,9 @@ void check_rows_against_vaultmix(const std::string& csv, std::set<std::string>& 
         const auto& c = rows[k];
         SCOPED_TRACE("row " + std::to_string(k) + ": " + c[0] + " " + c[1] + " " + c[2] + " " + c[3] +
                      " / " + c[4] + " " + c[5] + " " + c[6]);
-        ASSERT_EQ(c.size(), 15u);
+        ASSERT_EQ(c.size(), 18u);
+        EXPECT_EQ(c[15], std::to_string(k - 1)) << "the case's index";
+        EXPECT_EQ(c[16], std::to_string(rows.size() - 1)) << "the study's case count";
         endings.insert(c[7]);
 
         TempDir dir;
@@ -158,7 +162,8 @@ void check_rows_against_vaultmix(const std::string& csv, std::set<std::string>& 
             EXPECT_EQ(number(c[11]), r.PVFIN);
             EXPECT_EQ(number(c[12]), r.PAFIN);
             EXPECT_EQ(number(c[13]), state.XQUAL);
-            EXPECT_EQ(c[14], check_outside_model(state).any() ? "no" : "yes");
+            // Yes only for a real result: converged inside the model.
+            EXPECT_EQ(c[14], c[7] == "converged" && !check_outside_model(state).any() ? "yes" : "no");
         }
     }
 }
@@ -176,7 +181,8 @@ TEST(SweepRows, EqualVaultmixOnGridDecks) {
     // separates no root; the log grid gives long shortest forms.
     const SweepRun grid = sweep(dir, {"base.dat", "UPS=6.8E5,6.9E5,1.25e6", "VPS=300,5000"});
     ASSERT_EQ(grid.status, 0) << grid.err;
-    EXPECT_EQ(grid.err, "");
+    EXPECT_EQ(first_line(grid.err),
+              "vaultmix-sweep: 6 cases: 4 converged (0 of them outside the model), 1 no_root, 1 not_converged\n");
     EXPECT_EQ(csv_rows(grid.out).size(), 1u + 6u);
     check_rows_against_vaultmix(grid.out, endings);
     const SweepRun log = sweep(dir, {"base.dat", "VPS=0.7:1300:5:log"});
@@ -184,7 +190,8 @@ TEST(SweepRows, EqualVaultmixOnGridDecks) {
     check_rows_against_vaultmix(log.out, endings);
     const SweepRun outside = sweep(dir, {"overfilled.dat", "UPS=1e5,4e5", "--threads", "1"});
     ASSERT_EQ(outside.status, 0) << outside.err;
-    EXPECT_NE(outside.out.find(",no\n"), std::string::npos) << "a case outside the model";
+    EXPECT_NE(outside.out.find(",converged,"), std::string::npos);
+    EXPECT_NE(outside.out.find(",no,"), std::string::npos) << "a case outside the model";
     check_rows_against_vaultmix(outside.out, endings);
     EXPECT_EQ(endings, (std::set<std::string>{"converged", "no_root", "not_converged"}));
 }
@@ -374,16 +381,14 @@ TEST(SweepStudy, SummaryBoundIsTheLargestOfFiftyNine) {
     const SweepRun r = sweep(dir, {"--samples", "59", "--seed", "1", "hot.dat", "VPS=uniform:100:1000"});
     ASSERT_EQ(r.status, 0) << r.err;
     double largest = 0.0;
-    std::string largest_text;
     const auto rows = csv_rows(r.out);
     for (std::size_t k = 1; k < rows.size(); ++k) {
         ASSERT_EQ(rows[k][7], "converged");
         if (number(rows[k][10]) > largest) {
             largest = number(rows[k][10]);
-            largest_text = rows[k][10];
         }
     }
-    EXPECT_NE(r.err.find("95/95 upper bound of PTFIN " + largest_text + " Pa (the 1st largest of 59"),
+    EXPECT_NE(r.err.find("95/95 upper bound of PTFIN " + sweep::mpa(largest) + " (the 1st largest of 59"),
               std::string::npos)
         << r.err;
     const SweepRun few = sweep(dir, {"--samples", "58", "hot.dat", "VPS=uniform:100:1000"});
@@ -413,8 +418,8 @@ TEST(SweepStudy, SummaryBoundCountsFailedCasesAsLargest) {
         const std::size_t failed = 200 - in_model.size();
         ASSERT_GE(failed, 4u) << high << ": the study should have failed cases";
         if (failed < 5) {
-            EXPECT_NE(r.err.find("95/95 upper bound of PTFIN " + in_model[5 - failed - 1].second +
-                                 " Pa (the 5th largest of 200 cases, Wilks; the " + std::to_string(failed) +
+            EXPECT_NE(r.err.find("95/95 upper bound of PTFIN " + sweep::mpa(in_model[5 - failed - 1].first) +
+                                 " (the 5th largest of 200 cases, Wilks; the " + std::to_string(failed) +
                                  " without a final pressure inside the model"),
                       std::string::npos) << r.err;
         } else {
@@ -423,7 +428,8 @@ TEST(SweepStudy, SummaryBoundCountsFailedCasesAsLargest) {
                       std::string::npos) << r.err;
         }
         EXPECT_NE(r.err.find("PTFIN over the " + std::to_string(in_model.size()) +
-                             " converged cases inside the model: min " + in_model.back().second),
+                             " converged cases inside the model: min " +
+                             sweep::significant(in_model.back().first / 1e6, 5) + " median "),
                   std::string::npos) << r.err;
     }
 }
@@ -450,7 +456,8 @@ TEST(SweepOutput, FileOptionAndHeader) {
     EXPECT_EQ(r.out, "");
     const std::string csv = dir.read("study.csv");
     EXPECT_EQ(csv.substr(0, csv.find('\n') + 1),
-              "VCONT,PCONT,TCONT,TREFK,VPS,VSPPS,UPS,ending,passes,TFIN,PTFIN,PVFIN,PAFIN,XQUAL,physical\n");
+              "VCONT,PCONT,TCONT,TREFK,VPS,VSPPS,UPS,ending,passes,TFIN,PTFIN,PVFIN,PAFIN,XQUAL,physical,case,cases,"
+              "study\n");
     EXPECT_EQ(csv_rows(csv).size(), 2u);
 }
 
@@ -522,7 +529,7 @@ TEST(SweepOutput, VersionHelpAndAClosedPipe) {
     const std::string command = "cd '" + dir.path() + "' && ( '" + SWEEP +
                                 "' base.dat VPS=1:3000:1000000 2>err; echo $? >status ) | head -1 >out";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(dir.read("out"), "VCONT,PCONT,TCONT,TREFK,VPS,VSPPS,UPS,ending,passes,TFIN,PTFIN,PVFIN,PAFIN,XQUAL,physical\n");
+    EXPECT_EQ(dir.read("out"), std::string(sweep::csv_header()));
     EXPECT_EQ(dir.read("status"), "0\n");
     EXPECT_EQ(dir.read("err"), "");
 }
