@@ -73,6 +73,23 @@ bool set_option(std::string_view name, std::string_view value, Options& o, std::
     return true;
 }
 
+// The operands of --summarize, which takes no option but --plot.
+bool summarize_operands(Options& o, const std::vector<std::string_view>& operands, bool seed_given,
+                        std::string& error) {
+    const char* other = !o.output.empty() ? "-o" : o.threads != 0 ? "--threads" : o.samples != 0 ? "--samples"
+                        : seed_given ? "--seed" : o.parts != 1 ? "--part" : nullptr;
+    if (other != nullptr) {
+        error = std::string("'") + other + "' does not go with '--summarize', which reads the study from CSV files";
+        return false;
+    }
+    if (operands.empty()) {
+        error = "'--summarize' needs the study's CSV files";
+        return false;
+    }
+    o.files.assign(operands.begin(), operands.end());
+    return true;
+}
+
 }  // namespace
 
 bool parse_options(int argc, const char* const* argv, Options& o, std::string& error) {
@@ -96,6 +113,10 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
         if (arg == "--version") {
             o.version = true;
             return true;
+        }
+        if (arg == "--summarize") {
+            o.summarize = true;
+            continue;
         }
         // --name=value or --name value (-o FILE).
         std::string_view name = arg, value;
@@ -123,6 +144,9 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
             return false;
         }
         seed_given = seed_given || name == "--seed";
+    }
+    if (o.summarize) {
+        return summarize_operands(o, operands, seed_given, error);
     }
     if (seed_given && o.samples == 0) {
         error = "'--seed " + std::to_string(o.seed) + "': a seed needs --samples N";

@@ -1,6 +1,7 @@
 // The command line of vaultmix-sweep:
 //   vaultmix-sweep [options] DECK VAR=VALUES [VAR=VALUES]
 //   vaultmix-sweep [options] --samples N [--seed S] DECK VAR=DIST [VAR=DIST]...
+//   vaultmix-sweep --summarize [--plot FILE] CSV...
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,8 @@ struct Options {
     std::uint64_t seed = 0;
     std::uint64_t part = 1;          // K of --part K/N
     std::uint64_t parts = 1;         // N of --part K/N
+    bool summarize = false;          // --summarize: the operands are CSV files
+    std::vector<std::string> files;  // ... these
     bool help = false;
     bool version = false;
 };

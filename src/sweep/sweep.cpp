@@ -21,6 +21,7 @@
 #include "sweep/plot.hpp"
 #include "sweep/runner.hpp"
 #include "sweep/study.hpp"
+#include "sweep/summarize.hpp"
 #include "sweep/summary.hpp"
 
 namespace vaultmix::sweep {
@@ -183,6 +184,17 @@ std::unique_ptr<Plot> open_plot(const Options& o, const Study& study, RunSetting
     return plot;
 }
 
+// vaultmix-sweep --summarize: the whole study's summary from its CSV files.
+int summarize_main(const Options& o) {
+    std::string text, error;
+    if (!summarize_files(o.files, text, error)) {
+        to_stderr("vaultmix-sweep: " + error + "\n");
+        return SUMMARIZE_REFUSED_STATUS;
+    }
+    to_stderr(text);
+    return 0;
+}
+
 }  // namespace
 
 int sweep_main(int argc, const char* const* argv) {
@@ -200,6 +212,9 @@ int sweep_main(int argc, const char* const* argv) {
     if (o.version) {
         std::printf("vaultmix-sweep %s\n", VERSION);
         return 0;
+    }
+    if (o.summarize) {
+        return summarize_main(o);
     }
     Study study;
     if (error = make_study(o, study); !error.empty()) {
