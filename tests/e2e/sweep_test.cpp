@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <set>
@@ -615,6 +616,167 @@ TEST(SweepProgress, ShownOnATerminalForALongStudy) {
     ::close(master);
     EXPECT_TRUE(shown) << seen;
     EXPECT_EQ(seen.rfind("\rvaultmix-sweep: ", 0), 0u) << seen;
+}
+
+}  // namespace
+}  // namespace vaultmix::testing
+
+namespace vaultmix::testing {
+namespace {
+
+// A Monte Carlo study with no_root cases (the largest releases) and a grid
+// with no_root and not_converged ones.
+const std::string HOT = deck("50000.0 1.01E5 30.0 273.15", "300.0 1.3E-3 1.25E6");
+const std::vector<std::string> HOT_MC = {"--samples", "400", "--seed", "3", "hot.dat", "VPS=uniform:100:2300",
+                                         "TCONT=normal:30:5", "UPS=uniform:1.2e6:1.3e6"};
+const std::vector<std::string> HOT_GRID = {"hot.dat", "VPS=100:3000:30", "TCONT=10,30,50"};
+
+// Runs part k of n of `study` into part<k>.csv.
+void run_part(const TempDir& dir, const std::vector<std::string>& study, int k, int n, const std::string& name) {
+    std::vector<std::string> args = study;
+    args.insert(args.begin(), {"--part", std::to_string(k) + "/" + std::to_string(n), "-o", name});
+    const SweepRun r = sweep(dir, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+}
+
+std::vector<std::string> summarize_args(std::vector<std::string> files) {
+    files.insert(files.begin(), "--summarize");
+    return files;
+}
+
+// The parts' files in any order, or joined, give the whole run's summary
+// byte for byte.
+TEST(SweepSummarize, PartsGiveTheWholeRunsSummary) {
+    TempDir dir;
+    dir.write("hot.dat", HOT);
+    for (const auto& study : {HOT_MC, HOT_GRID}) {
+        const SweepRun whole = sweep(dir, study);
+        ASSERT_EQ(whole.status, 0) << whole.err;
+        ASSERT_NE(whole.err.find("no_root: "), std::string::npos) << whole.err;
+        std::string joined;
+        for (int k = 1; k <= 5; ++k) {
+            run_part(dir, study, k, 5, "part" + std::to_string(k) + ".csv");
+            joined += dir.read("part" + std::to_string(k) + ".csv");
+        }
+        dir.write("joined.csv", joined);
+        for (const auto& files : {std::vector<std::string>{"part3.csv", "part5.csv", "part1.csv", "part4.csv",
+                                                            "part2.csv"},
+                                  std::vector<std::string>{"joined.csv"}}) {
+            const SweepRun r = sweep(dir, summarize_args(files));
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, whole.err) << files[0] << " of " << study[1];
+            EXPECT_EQ(r.out, "");
+        }
+    }
+}
+
+// The manual's recipe: eight parts through GNU parallel, then --summarize.
+TEST(SweepSummarize, EightPartsThroughGnuParallel) {
+    if (std::system("command -v parallel >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "GNU parallel is not installed (Debian package parallel)";
+    }
+    TempDir dir;
+    dir.write("hot.dat", HOT);
+    const SweepRun whole = sweep(dir, HOT_MC);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    std::string command = "cd '" + dir.path() + "' && parallel --will-cite '" + SWEEP +
+                          "' --part {}/8 -o part{}.csv";
+    for (const std::string& a : HOT_MC) command += " '" + a + "'";
+    command += " ::: 1 2 3 4 5 6 7 8 2>parallel.err";
+    ASSERT_EQ(std::system(command.c_str()), 0) << dir.read("parallel.err");
+    const SweepRun r = sweep(dir, summarize_args({"part8.csv", "part1.csv", "part2.csv", "part3.csv", "part4.csv",
+                                                  "part5.csv", "part6.csv", "part7.csv"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, whole.err);
+}
+
+// Files that are not one whole study are refused, naming the fault.
+TEST(SweepSummarize, RefusesWhatIsNotOneWholeStudy) {
+    TempDir dir;
+    dir.write("hot.dat", HOT);
+    const std::vector<std::string> study = {"--samples", "100", "--seed", "1", "hot.dat", "VPS=uniform:100:900"};
+    for (int k = 1; k <= 4; ++k) run_part(dir, study, k, 4, "p" + std::to_string(k) + ".csv");
+    run_part(dir, study, 3, 3, "r3.csv");  // cases 66 to 99
+    std::vector<std::string> reseeded = study;
+    reseeded[3] = "2";
+    run_part(dir, reseeded, 2, 4, "q2.csv");
+    const std::string p4 = dir.read("p4.csv");
+    dir.write("p4cut.csv", p4.substr(0, p4.size() - 1));
+    dir.write("old.csv", "VCONT,PCONT,TCONT,TREFK,VPS,VSPPS,UPS,ending,passes,TFIN,PTFIN,PVFIN,PAFIN,XQUAL,physical\n");
+    dir.write("other.csv", "a,b,c\n");
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"p1.csv", "p2.csv", "p4.csv"}, "vaultmix-sweep: cases 50 to 74 of the study's 100 are missing"},
+        {{"p4.csv", "p2.csv", "p3.csv"}, "vaultmix-sweep: cases 0 to 24 of the study's 100 are missing"},
+        {{"p1.csv", "p2.csv", "p3.csv"}, "vaultmix-sweep: cases 75 to 99 of the study's 100 are missing"},
+        {{"p1.csv", "p2.csv", "p3.csv", "p4.csv", "p2.csv"}, "vaultmix-sweep: p2.csv is given twice"},
+        {{"p1.csv", "p2.csv", "p3.csv", "p4.csv", "r3.csv"},
+         "vaultmix-sweep: case 66 is given twice: p3.csv line 17 and r3.csv line 1"},
+        {{"p1.csv", "q2.csv", "p3.csv", "p4.csv"}, "vaultmix-sweep: q2.csv line 1: a case of another study"},
+        {{"p1.csv", "p2.csv", "p3.csv", "p4cut.csv"},
+         "vaultmix-sweep: p4cut.csv line 25: the last row has no line end"},
+        {{"old.csv", "p1.csv"}, "vaultmix-sweep: old.csv line 1: the header is not this version's"},
+        {{"other.csv"}, "vaultmix-sweep: other.csv line 1: not a row of vaultmix-sweep: it has 3 columns"},
+        {{"nothing.csv"}, "vaultmix-sweep: cannot open nothing.csv: No such file"},
+        {{"old.csv"}, "vaultmix-sweep: old.csv line 1: the header"},
+    };
+    for (const auto& [files, message] : cases) {
+        const SweepRun r = sweep(dir, summarize_args(files));
+        EXPECT_EQ(r.status, 6) << message;
+        EXPECT_EQ(r.err.rfind(message, 0), 0u) << "expected '" << message << "' in: " << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    const SweepRun whole = sweep(dir, summarize_args({"p1.csv", "p2.csv", "p3.csv", "p4.csv"}));
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    for (const auto& args : {std::vector<std::string>{"--summarize"},
+                             std::vector<std::string>{"--summarize", "-o", "x.csv", "p1.csv"},
+                             std::vector<std::string>{"--summarize", "--part", "1/2", "p1.csv"}}) {
+        const SweepRun r = sweep(dir, args);
+        EXPECT_EQ(r.status, 4) << args.back();
+        EXPECT_NE(r.err.find("usage error: "), std::string::npos) << r.err;
+    }
+}
+
+// Spearman's correlations of the summary against scipy.stats.spearmanr on
+// the study's own CSV (converged rows inside the model).
+TEST(SweepSummarize, SpearmanAgreesWithScipy) {
+    if (std::system("/usr/bin/python3 -c 'import scipy.stats' >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "no /usr/bin/python3 with scipy (Debian package python3-scipy)";
+    }
+    TempDir dir;
+    dir.write("hot.dat", HOT);
+    const SweepRun r = sweep(dir, {"--samples", "700", "--seed", "4", "-o", "mc.csv", "hot.dat",
+                                   "VPS=uniform:100:2300", "TCONT=normal:30:8", "UPS=uniform:1.1e6:1.3e6",
+                                   "VCONT=uniform:40000:60000"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    dir.write("rho.py",
+              "import csv, sys\n"
+              "from scipy.stats import spearmanr\n"
+              "rows = [r for r in csv.DictReader(open(sys.argv[1])) if r['ending'] == 'converged' and"
+              " r['physical'] == 'yes']\n"
+              "p = [float(r['PTFIN']) for r in rows]\n"
+              "for v in ('VPS', 'TCONT', 'UPS', 'VCONT'):\n"
+              "    print(v, repr(spearmanr([float(r[v]) for r in rows], p)[0]))\n");
+    const std::string command = "/usr/bin/python3 '" + dir.file("rho.py") + "' '" + dir.file("mc.csv") + "' >'" +
+                                dir.file("rho.txt") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::size_t at = r.err.find("Spearman's rank correlation over the ");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const std::string line = r.err.substr(at, r.err.find('\n', at) - at);
+    std::istringstream scipy(dir.read("rho.txt"));
+    std::vector<std::pair<double, std::size_t>> by_size;  // |rho| and where the summary shows it
+    for (std::string name, value; scipy >> name >> value;) {
+        const std::size_t shown = line.find(" " + name + " ");
+        ASSERT_NE(shown, std::string::npos) << name << " in " << line;
+        const std::size_t start = shown + name.size() + 2 + (line[shown + name.size() + 2] == '+');
+        const double figure = number(line.substr(start, line.find_first_of(",", start) - start));
+        EXPECT_NEAR(figure, number(value), 0.5e-4 + 1e-12) << name << ": " << line;
+        by_size.emplace_back(std::fabs(number(value)), shown);
+    }
+    ASSERT_EQ(by_size.size(), 4u);
+    std::sort(by_size.rbegin(), by_size.rend());
+    for (std::size_t k = 1; k < by_size.size(); ++k) {
+        EXPECT_LT(by_size[k - 1].second, by_size[k].second) << "largest first: " << line;
+    }
 }
 
 }  // namespace
