@@ -34,4 +34,8 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
 // The usage text, ending in a line feed.
 const char* usage_text();
 
+// The --help text: the usage, every option with its default, the value
+// forms and the exit statuses, ending in a line feed.
+const char* help_text();
+
 }  // namespace vaultmix::sweep

@@ -115,7 +115,16 @@ private:
     std::string buffer_;
 };
 
-// "N of M cases" on a terminal's standard error, once the study has run a
+// Seconds as H:MM:SS.
+std::string clock_text(double seconds) {
+    const std::uint64_t s = seconds < 1e15 ? static_cast<std::uint64_t>(seconds + 0.5) : 999'999'999'999'999;
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%llu:%02u:%02u", static_cast<unsigned long long>(s / 3600),
+                  static_cast<unsigned>(s / 60 % 60), static_cast<unsigned>(s % 60));
+    return buf;
+}
+
+// "N of M cases (P %), R cases/s, H:MM:SS left" on a terminal's standard error, once the study has run a
 // second, at most five times a second.
 class Progress {
 public:
@@ -129,8 +138,13 @@ public:
         }
         last_ = now;
         shown_ = true;
-        to_stderr("\rvaultmix-sweep: " + std::to_string(done) + " of " + std::to_string(total_) +
-                  " cases (" + std::to_string(done * 100 / total_) + " %)");
+        const double seconds = std::chrono::duration<double>(now - start_).count();
+        const double rate = static_cast<double>(done) / seconds;
+        const double left = rate > 0.0 ? static_cast<double>(total_ - done) / rate : 0.0;
+        to_stderr("\rvaultmix-sweep: " + std::to_string(done) + " of " + std::to_string(total_) + " cases (" +
+                  std::to_string(static_cast<std::uint64_t>(static_cast<unsigned __int128>(done) * 100 / total_)) +
+                  " %), " + std::to_string(static_cast<std::uint64_t>(rate)) + " cases/s, " + clock_text(left) +
+                  " left\033[K");
     }
     void clear() {
         if (shown_) to_stderr("\r\033[K");
@@ -206,7 +220,7 @@ int sweep_main(int argc, const char* const* argv) {
         return usage_error(error);
     }
     if (o.help) {
-        std::fputs(usage_text(), stdout);
+        std::fputs(help_text(), stdout);
         return 0;
     }
     if (o.version) {

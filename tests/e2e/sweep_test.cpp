@@ -10,6 +10,7 @@
 #include <set>
 #include <fcntl.h>
 #include <poll.h>
+#include <regex>
 #include <pty.h>
 #include <sstream>
 #include <sys/resource.h>
@@ -525,7 +526,12 @@ TEST(SweepOutput, VersionHelpAndAClosedPipe) {
     const SweepRun help = sweep(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: vaultmix-sweep ", 0), 0u) << help.out;
-    EXPECT_NE(help.out.find("--version"), std::string::npos);
+    for (const char* word : {"--output FILE", "--threads N", "--samples N", "--seed S", "--part K/N", "--plot FILE",
+                             "--summarize", "--version", "(default: one per processor)", "(default: 0)",
+                             "FROM:TO:N:log", "normal:MEAN:SD", "Exit status", "  6   --summarize",
+                             "man vaultmix-sweep"}) {
+        EXPECT_NE(help.out.find(word), std::string::npos) << word;
+    }
     // A reader that stops after the header: a quiet end, status 0.
     const std::string command = "cd '" + dir.path() + "' && ( '" + SWEEP +
                                 "' base.dat VPS=1:3000:1000000 2>err; echo $? >status ) | head -1 >out";
@@ -608,7 +614,8 @@ TEST(SweepProgress, ShownOnATerminalForALongStudy) {
         const ssize_t n = ::read(master, buf, sizeof buf);
         if (n <= 0) break;  // the study ended (it should not, with 10^12 cases)
         seen.append(buf, static_cast<std::size_t>(n));
-        shown = seen.find(" of 1000000000000 cases (") != std::string::npos;
+        const std::size_t at = seen.find(" of 1000000000000 cases (");
+        shown = at != std::string::npos && seen.find(" left", at) != std::string::npos;
     }
     ::kill(pid, SIGTERM);
     int status = 0;
@@ -616,6 +623,10 @@ TEST(SweepProgress, ShownOnATerminalForALongStudy) {
     ::close(master);
     EXPECT_TRUE(shown) << seen;
     EXPECT_EQ(seen.rfind("\rvaultmix-sweep: ", 0), 0u) << seen;
+    // Cases done, the rate and the time left.
+    EXPECT_TRUE(std::regex_search(seen, std::regex("\rvaultmix-sweep: [0-9]+ of 1000000000000 cases \\([0-9]+ %\\), "
+                                                   "[0-9]+ cases/s, [0-9]+:[0-5][0-9]:[0-5][0-9] left")))
+        << seen;
 }
 
 }  // namespace
