@@ -1,46 +1,27 @@
 #include "sweep/runner.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include "sweep/case_run.hpp"
+#include "sweep/plot.hpp"
 
 namespace vaultmix::sweep {
 namespace {
-
-void append_plot_number(std::string& out, double x) {
-    char buf[32];
-    out.append(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
-}
 
 void compute_block(const Study& study, const RunSettings& s, const std::string& row_end_text, Block& b) {
     b.csv.clear();
     b.plot.clear();
     b.summary.clear();
-    const int x_variable = study.monte_carlo() ? study.draws[0].variable : study.axes[0].variable;
-    const std::uint64_t group = study.monte_carlo() ? 0 : study.axes[0].size();
     for (std::uint64_t i = b.first; i < b.first + b.count; ++i) {
         const DeckValues d = study.case_values(i);
         const CaseResult r = run_case(d);
         append_row(b.csv, d, r, i, row_end_text);
         b.summary.add(s.summary, i, d, r.search.end, r.physical, r.search.TFIN, r.search.PTFIN);
         if (s.plot_data) {
-            if (group != 0 && i % group == 0 && i != s.first) {
-                b.plot += "\n\n";
-            }
-            append_plot_number(b.plot, value_of(d, x_variable));
-            if (r.search.end == SearchEnd::converged) {
-                b.plot += ' ';
-                append_plot_number(b.plot, r.search.PTFIN / 1e6);
-                b.plot += ' ';
-                append_plot_number(b.plot, r.search.TFIN);
-                b.plot += r.physical ? " 0\n" : " 1\n";
-            } else {
-                b.plot += " NaN NaN 0\n";
-            }
+            append_plot_line(b.plot, study, s.first, i, d, r.search.end, r.physical, r.search.TFIN, r.search.PTFIN);
         }
     }
 }

@@ -218,7 +218,8 @@ std::string study_tag(const Study& study) {
         f.add(d.b);
     }
     for (const GridAxis& a : study.axes) {
-        tag += ":" + std::string(VARIABLE_NAMES[a.variable]);
+        tag += ":" + std::string(VARIABLE_NAMES[a.variable]) + "*" + std::to_string(a.size()) +
+               (a.logarithmic ? "*log" : "");
         f.add(static_cast<std::uint64_t>(a.variable) * 2 + a.logarithmic);
         f.add(a.values.size());
         for (const double x : a.values) f.add(x);
@@ -231,20 +232,35 @@ std::string study_tag(const Study& study) {
     return tag + ":" + hex;
 }
 
-bool parse_study_tag(std::string_view tag, bool& monte_carlo, std::vector<int>& varied) {
+bool study_from_tag(std::string_view tag, Study& study) {
     const auto parts = split(tag, ':');
     if (parts.size() < 3 || (parts[0] != "mc" && parts[0] != "grid") || parts.back().size() != 16 ||
         parts.back().find_first_not_of("0123456789abcdef") != std::string_view::npos) {
         return false;
     }
-    monte_carlo = parts[0] == "mc";
-    varied.clear();
+    const bool mc = parts[0] == "mc";
+    study.draws.clear();
+    study.axes.clear();
+    bool seen[VARIABLE_COUNT] = {};
     for (std::size_t k = 1; k + 1 < parts.size(); ++k) {
-        const auto v = variable_index(parts[k]);
-        if (!v || std::find(varied.begin(), varied.end(), *v) != varied.end()) return false;
-        varied.push_back(*v);
+        const auto field = split(parts[k], '*');
+        const auto v = variable_index(field[0]);
+        if (!v || seen[*v] || field.size() != (mc ? 1u : field.size())) return false;
+        seen[*v] = true;
+        if (mc) {
+            study.draws.push_back(Draw{*v});
+            continue;
+        }
+        GridAxis axis;
+        axis.variable = *v;
+        if (field.size() < 2 || field.size() > 3 || !parse_count(field[1], axis.points) || axis.points == 0 ||
+            (field.size() == 3 && field[2] != "log")) {
+            return false;
+        }
+        axis.logarithmic = field.size() == 3;
+        study.axes.push_back(axis);
     }
-    return true;
+    return !(mc ? study.draws.empty() : study.axes.empty());
 }
 
 }  // namespace vaultmix::sweep

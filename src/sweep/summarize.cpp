@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "sweep/case_run.hpp"
+#include "sweep/plot.hpp"
 #include "sweep/summary.hpp"
 
 namespace vaultmix::sweep {
@@ -81,10 +82,14 @@ public:
     explicit Reader(const std::vector<std::string>& files) : files_(files) {}
     bool read_file(std::size_t k, std::string& error);
     bool finish(std::string& text, std::string& error);
+    // Sends every row to the plot, in case order. False with `error` when a
+    // file's rows are not consecutive cases.
+    bool plot(const std::string& name, std::string& error);
 
 private:
     bool take_line(std::string_view line, std::string& error);
     bool take_row(const Row& row, std::string& error);
+    void plot_row(const Row& row);
 
     const std::vector<std::string>& files_;
     std::size_t file_ = 0;
@@ -93,7 +98,10 @@ private:
     std::uint64_t cases_ = 0;
     std::size_t tag_file_ = 0;
     std::uint64_t tag_line_ = 0;
+    Study outline_;  // the study's kind and varied values, from its tag
     SummaryShape shape_;
+    Plot* plot_ = nullptr;  // the second pass, for the plot
+    std::string plot_lines_;
     std::optional<Tally> tally_;
     Share share_;
     std::vector<Stretch> stretches_;
@@ -164,17 +172,22 @@ bool Reader::take_row(const Row& row, std::string& error) {
         cases_ = row.cases;
         tag_file_ = file_;
         tag_line_ = line_;
-        shape_.cases = cases_;
-        if (!parse_study_tag(tag_, shape_.monte_carlo, shape_.varied)) {
+        if (!study_from_tag(tag_, outline_) || (!outline_.monte_carlo() && outline_.case_count() != cases_)) {
             error = where + "not a row of vaultmix-sweep: its study column is not a study's tag";
             return false;
         }
+        outline_.samples = outline_.monte_carlo() ? cases_ : 0;
+        shape_ = summary_shape(outline_);
         if (shape_.monte_carlo && cases_ > MAX_SUMMARY_CASES) {
             error = where + "a Monte Carlo study of " + std::to_string(cases_) + " cases; a summary takes at most " +
                     std::to_string(MAX_SUMMARY_CASES);
             return false;
         }
         tally_.emplace(shape_);
+    }
+    if (plot_ != nullptr) {
+        plot_row(row);
+        return true;
     }
     if (row.tag != tag_ || row.cases != cases_) {
         error = where + "a case of another study (" + std::string(row.tag) + ", " + std::to_string(row.cases) +
@@ -193,6 +206,43 @@ bool Reader::take_row(const Row& row, std::string& error) {
         share_.clear();
     }
     return true;
+}
+
+void Reader::plot_row(const Row& row) {
+    if (!outline_.monte_carlo() && outline_.axes.size() == 2 && row.index % outline_.axes[0].size() == 0) {
+        // The legend names each curve by its value of the second variable.
+        outline_.axes[1].values[row.index / outline_.axes[0].size()] = value_of(row.deck, outline_.axes[1].variable);
+    }
+    append_plot_line(plot_lines_, outline_, 0, row.index, row.deck, row.end, row.physical, row.TFIN, row.PTFIN);
+    if (plot_lines_.size() >= (1u << 16)) {
+        plot_->data(plot_lines_);
+        plot_lines_.clear();
+    }
+}
+
+bool Reader::plot(const std::string& name, std::string& error) {
+    for (std::size_t k = 1; k < stretches_.size(); ++k) {
+        for (std::size_t j = 0; j < k; ++j) {
+            if (stretches_[j].file == stretches_[k].file) {
+                error = "the rows of " + files_[stretches_[k].file] +
+                        " are not consecutive cases; the plot takes them in case order";
+                return false;
+            }
+        }
+    }
+    if (!outline_.monte_carlo() && outline_.axes.size() == 2) {
+        outline_.axes[1].values.assign(outline_.axes[1].points, 0.0);
+    }
+    Plot plot(name, outline_);
+    plot_ = &plot;
+    for (const Stretch& s : stretches_) {
+        if (!plot.ok() || !read_file(s.file, error)) break;
+    }
+    plot.data(plot_lines_);
+    plot_ = nullptr;
+    if (!error.empty()) return false;
+    if (!plot.finish(0, cases_)) error = plot.error();
+    return error.empty();
 }
 
 std::string range_text(std::uint64_t first, std::uint64_t last) {
@@ -241,12 +291,15 @@ bool Reader::finish(std::string& text, std::string& error) {
 
 }  // namespace
 
-bool summarize_files(const std::vector<std::string>& files, std::string& text, std::string& error) {
+SummarizeEnd summarize_files(const std::vector<std::string>& files, const std::string& plot, std::string& text,
+                             std::string& error) {
     Reader reader(files);
     for (std::size_t k = 0; k < files.size(); ++k) {
-        if (!reader.read_file(k, error)) return false;
+        if (!reader.read_file(k, error)) return SummarizeEnd::refused;
     }
-    return reader.finish(text, error);
+    if (!reader.finish(text, error)) return SummarizeEnd::refused;
+    if (!plot.empty() && !reader.plot(plot, error)) return SummarizeEnd::plot_failed;
+    return SummarizeEnd::done;
 }
 
 }  // namespace vaultmix::sweep

@@ -201,12 +201,13 @@ std::unique_ptr<Plot> open_plot(const Options& o, const Study& study, RunSetting
 // vaultmix-sweep --summarize: the whole study's summary from its CSV files.
 int summarize_main(const Options& o) {
     std::string text, error;
-    if (!summarize_files(o.files, text, error)) {
-        to_stderr("vaultmix-sweep: " + error + "\n");
-        return SUMMARIZE_REFUSED_STATUS;
-    }
+    const SummarizeEnd end = summarize_files(o.files, o.plot, text, error);
     to_stderr(text);
-    return 0;
+    if (end != SummarizeEnd::done) {
+        to_stderr("vaultmix-sweep: " + error + "\n");
+    }
+    return end == SummarizeEnd::done ? 0 : end == SummarizeEnd::refused ? SUMMARIZE_REFUSED_STATUS
+                                                                         : PLOT_FAILURE_STATUS;
 }
 
 }  // namespace

@@ -701,6 +701,34 @@ TEST(SweepSummarize, EightPartsThroughGnuParallel) {
     EXPECT_EQ(r.err, whole.err);
 }
 
+// The plot drawn from the parts' files is the whole run's, byte for byte;
+// rows out of case order cannot be plotted.
+TEST(SweepSummarize, PlotFromThePartsIsTheWholeRunsPlot) {
+    if (!has_gnuplot()) GTEST_SKIP() << "gnuplot not installed (Debian package gnuplot-nox)";
+    TempDir dir;
+    dir.write("hot.dat", HOT);
+    for (const auto& study : {HOT_MC, HOT_GRID}) {
+        std::vector<std::string> args = study;
+        args.insert(args.begin(), {"--plot", "whole.svg"});
+        const SweepRun whole = sweep(dir, args);
+        ASSERT_EQ(whole.status, 0) << whole.err;
+        for (int k = 1; k <= 3; ++k) run_part(dir, study, k, 3, "part" + std::to_string(k) + ".csv");
+        const SweepRun r = sweep(dir, {"--summarize", "--plot", "parts.svg", "part2.csv", "part3.csv", "part1.csv"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, whole.err);
+        EXPECT_EQ(dir.read("parts.svg"), dir.read("whole.svg")) << study[1];
+    }
+    const std::string part = dir.read("part1.csv");
+    const std::size_t second = part.find('\n', part.find('\n') + 1) + 1;
+    const std::size_t third = part.find('\n', second) + 1;
+    // Header, then rows 1, 0, 2...: a whole study, not in case order.
+    dir.write("swapped.csv", part.substr(0, part.find('\n') + 1) + part.substr(second, third - second) +
+                                 part.substr(part.find('\n') + 1, second - part.find('\n') - 1) + part.substr(third));
+    const SweepRun r = sweep(dir, {"--summarize", "--plot", "swapped.svg", "swapped.csv", "part2.csv", "part3.csv"});
+    EXPECT_EQ(r.status, 5) << r.err;
+    EXPECT_NE(r.err.find("the rows of swapped.csv are not consecutive cases"), std::string::npos) << r.err;
+}
+
 // Files that are not one whole study are refused, naming the fault.
 TEST(SweepSummarize, RefusesWhatIsNotOneWholeStudy) {
     TempDir dir;
