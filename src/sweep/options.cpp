@@ -132,6 +132,8 @@ bool summarize_operands(Options& o, const std::vector<std::string_view>& operand
     return true;
 }
 
+bool study_operands(Options& o, const std::vector<std::string_view>& operands, bool seed_given, std::string& error);
+
 }  // namespace
 
 bool parse_options(int argc, const char* const* argv, Options& o, std::string& error) {
@@ -187,9 +189,14 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
         }
         seed_given = seed_given || name == "--seed";
     }
-    if (o.summarize) {
-        return summarize_operands(o, operands, seed_given, error);
-    }
+    return o.summarize ? summarize_operands(o, operands, seed_given, error)
+                       : study_operands(o, operands, seed_given, error);
+}
+
+namespace {
+
+// The operands of a study: the deck, then its VAR=VALUES.
+bool study_operands(Options& o, const std::vector<std::string_view>& operands, bool seed_given, std::string& error) {
     if (seed_given && o.samples == 0) {
         error = "'--seed " + std::to_string(o.seed) + "': a seed needs --samples N";
         return false;
@@ -208,5 +215,7 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
     }
     return true;
 }
+
+}  // namespace
 
 }  // namespace vaultmix::sweep

@@ -198,6 +198,27 @@ std::unique_ptr<Plot> open_plot(const Options& o, const Study& study, RunSetting
     return plot;
 }
 
+// The summary on standard error; a part's after a line that names it.
+void print_summary(const Options& o, const Study& study, const RunSettings& run, Tally& tally) {
+    if (o.parts > 1) {
+        to_stderr("vaultmix-sweep: part " + std::to_string(o.part) + " of " + std::to_string(o.parts) + ", cases " +
+                  std::to_string(run.first) + " to " + std::to_string(run.last) + " of " +
+                  std::to_string(study.case_count()) + " (vaultmix-sweep --summarize joins the parts)\n");
+    }
+    to_stderr(tally.text());
+}
+
+// Draws the plot, if one was asked for: 0, or 5 when it is not made.
+int finish_plot(Plot* plot, const RunSettings& run) {
+    if (plot == nullptr) {
+        return 0;
+    }
+    if (plot->ok() && !plot->finish(run.first, run.last)) {
+        to_stderr("vaultmix-sweep: " + plot->error() + "\n");
+    }
+    return plot->ok() ? 0 : PLOT_FAILURE_STATUS;
+}
+
 // vaultmix-sweep --summarize: the whole study's summary from its CSV files.
 int summarize_main(const Options& o) {
     std::string text, error;
@@ -269,21 +290,8 @@ int sweep_main(int argc, const char* const* argv) {
     progress.clear();
     out.close();
 
-    if (o.parts > 1) {
-        to_stderr("vaultmix-sweep: part " + std::to_string(o.part) + " of " + std::to_string(o.parts) + ", cases " +
-                  std::to_string(run.first) + " to " + std::to_string(run.last) + " of " +
-                  std::to_string(study.case_count()) + " (vaultmix-sweep --summarize joins the parts)\n");
-    }
-    to_stderr(tally.text());
-    if (plot) {
-        if (plot->ok() && !plot->finish(run.first, run.last)) {
-            to_stderr("vaultmix-sweep: " + plot->error() + "\n");
-        }
-        if (!plot->ok()) {
-            return PLOT_FAILURE_STATUS;
-        }
-    }
-    return 0;
+    print_summary(o, study, run, tally);
+    return finish_plot(plot.get(), run);
 }
 
 }  // namespace vaultmix::sweep
