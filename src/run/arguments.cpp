@@ -67,9 +67,6 @@ const char* const USAGE =
 
 }  // namespace
 
-const char* usage_text() { return USAGE; }
-const char* version_line() { return VERSION_LINE.c_str(); }
-
 void handle_arguments(int argc, const char* const* argv) {
     if (argc <= 1) {
         return;
@@ -83,7 +80,7 @@ void handle_arguments(int argc, const char* const* argv) {
             usage_error(argv[i]);
         }
     }
-    print_and_exit(help ? USAGE : version_line());
+    print_and_exit(help ? USAGE : VERSION_LINE.c_str());
 }
 
 }  // namespace vaultmix

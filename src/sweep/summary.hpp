@@ -90,7 +90,6 @@ public:
     void add(const Share& share);
     // A converged case inside the model.
     void add_in_model(double TFIN, double PTFIN);
-    std::uint64_t in_model() const { return in_model_; }
 
     // The summary lines (each ending in a line feed). Reorders the kept values.
     std::string text();
