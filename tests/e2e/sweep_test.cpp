@@ -690,11 +690,12 @@ TEST(SweepSummarize, EightPartsThroughGnuParallel) {
     dir.write("hot.dat", HOT);
     const SweepRun whole = sweep(dir, HOT_MC);
     ASSERT_EQ(whole.status, 0) << whole.err;
-    std::string command = "cd '" + dir.path() + "' && parallel --will-cite '" + SWEEP +
+    std::string command = "cd '" + dir.path() + "' && timeout 300 parallel --will-cite '" + SWEEP +
                           "' --part {}/8 -o part{}.csv";
     for (const std::string& a : HOT_MC) command += " '" + a + "'";
     command += " ::: 1 2 3 4 5 6 7 8 2>parallel.err";
-    ASSERT_EQ(std::system(command.c_str()), 0) << dir.read("parallel.err");
+    ASSERT_EQ(std::system(command.c_str()), 0)
+        << "GNU parallel's eight parts failed or did not end within 300 s: " << dir.read("parallel.err");
     const SweepRun r = sweep(dir, summarize_args({"part8.csv", "part1.csv", "part2.csv", "part3.csv", "part4.csv",
                                                   "part5.csv", "part6.csv", "part7.csv"}));
     EXPECT_EQ(r.status, 0) << r.err;
@@ -795,9 +796,9 @@ TEST(SweepSummarize, SpearmanAgreesWithScipy) {
               "p = [float(r['PTFIN']) for r in rows]\n"
               "for v in ('VPS', 'TCONT', 'UPS', 'VCONT'):\n"
               "    print(v, repr(spearmanr([float(r[v]) for r in rows], p)[0]))\n");
-    const std::string command = "/usr/bin/python3 '" + dir.file("rho.py") + "' '" + dir.file("mc.csv") + "' >'" +
+    const std::string command = "timeout 300 /usr/bin/python3 '" + dir.file("rho.py") + "' '" + dir.file("mc.csv") + "' >'" +
                                 dir.file("rho.txt") + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(std::system(command.c_str()), 0) << "scipy's spearmanr failed or did not end within 300 s";
     const std::size_t at = r.err.find("Spearman's rank correlation over the ");
     ASSERT_NE(at, std::string::npos) << r.err;
     const std::string line = r.err.substr(at, r.err.find('\n', at) - at);
