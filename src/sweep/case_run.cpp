@@ -36,10 +36,16 @@ CaseResult run_case(const DeckValues& deck, PropertySet set) {
 }
 
 const char* csv_header() {
-    return "VCONT,PCONT,TCONT,TREFK,VPS,VSPPS,UPS,ending,passes,TFIN,PTFIN,PVFIN,PAFIN,XQUAL,physical,properties\n";
+    return "VCONT,PCONT,TCONT,TREFK,VPS,VSPPS,UPS,ending,passes,TFIN,PTFIN,PVFIN,PAFIN,XQUAL,physical,case,cases,study,properties\n";
 }
 
-void append_row(std::string& out, const DeckValues& d, const CaseResult& r) {
+std::string row_end(const Study& study, PropertySet properties) {
+    return "," + std::to_string(study.case_count()) + "," + study_tag(study) + "," +
+           property_set_name(properties) + "\n";
+}
+
+void append_row(std::string& out, const DeckValues& d, const CaseResult& r, std::uint64_t index,
+                const std::string& end) {
     for (double x : {d.VCONT, d.PCONT, d.TCONT, d.TREFK, d.VPS, d.VSPPS, d.UPS}) {
         append_number(out, x);
         out += ',';
@@ -50,22 +56,21 @@ void append_row(std::string& out, const DeckValues& d, const CaseResult& r) {
     case SearchEnd::no_root: out += "no_root,"; break;
     case SearchEnd::not_converged: out += "not_converged,"; break;
     }
-    char buf[16];
+    char buf[24];
     out.append(buf, std::to_chars(buf, buf + sizeof buf, s.passes).ptr);
     out += ',';
     if (s.end == SearchEnd::no_root) {
         out += ",,,,,,";  // no final state
-        out += property_set_name(r.properties);
-        out += '\n';
-        return;
+    } else {
+        for (double x : {s.TFIN, s.PTFIN, s.PVFIN, s.PAFIN, r.XQUAL}) {
+            append_number(out, x);
+            out += ',';
+        }
+        // A final state that never balanced is no result either.
+        out += r.physical && s.end == SearchEnd::converged ? "yes," : "no,";
     }
-    for (double x : {s.TFIN, s.PTFIN, s.PVFIN, s.PAFIN, r.XQUAL}) {
-        append_number(out, x);
-        out += ',';
-    }
-    out += r.physical ? "yes," : "no,";
-    out += property_set_name(r.properties);
-    out += '\n';
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, index).ptr);
+    out += end;
 }
 
 }  // namespace vaultmix::sweep

@@ -7,6 +7,7 @@
 
 #include "model/search.hpp"
 #include "run/startup.hpp"
+#include "sweep/study.hpp"
 
 namespace vaultmix::sweep {
 
@@ -24,10 +25,17 @@ CaseResult run_case(const DeckValues& deck, PropertySet set = PropertySet::fits)
 // The CSV header line, with its line feed.
 const char* csv_header();
 
-// Appends the case's row, with its line feed: the seven values, ending,
-// passes, TFIN, PTFIN, PVFIN, PAFIN, XQUAL (empty for no_root), physical
-// (yes/no; empty for no_root), properties (fits or if97). Numbers in the shortest form that reads back
-// to the same double.
-void append_row(std::string& out, const DeckValues& deck, const CaseResult& r);
+// The end of every row of `study` run on `properties`: ",cases,study,properties"
+// and the line feed (the study's case count, its tag, see study_tag, and the
+// property set's name).
+std::string row_end(const Study& study, PropertySet properties);
+
+// Appends the row of case `index`: the seven values, ending, passes, TFIN,
+// PTFIN, PVFIN, PAFIN, XQUAL (empty for no_root), physical (yes for a
+// converged case inside the model, no otherwise; empty for no_root), case
+// (the index) and `end` from row_end. Numbers in the shortest form that
+// reads back to the same double.
+void append_row(std::string& out, const DeckValues& deck, const CaseResult& r, std::uint64_t index,
+                const std::string& end);
 
 }  // namespace vaultmix::sweep

@@ -1,6 +1,7 @@
 // The command line of vaultmix-sweep:
 //   vaultmix-sweep [options] DECK VAR=VALUES [VAR=VALUES]
 //   vaultmix-sweep [options] --samples N [--seed S] DECK VAR=DIST [VAR=DIST]...
+//   vaultmix-sweep --summarize [--plot FILE] CSV...
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,8 @@ struct Options {
     std::uint64_t part = 1;          // K of --part K/N
     std::uint64_t parts = 1;         // N of --part K/N
     PropertySet properties = PropertySet::fits;  // --properties
+    bool summarize = false;          // --summarize: the operands are CSV files
+    std::vector<std::string> files;  // ... these
     bool help = false;
     bool version = false;
 };
@@ -33,5 +36,9 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
 
 // The usage text, ending in a line feed.
 const char* usage_text();
+
+// The --help text: the usage, every option with its default, the value
+// forms and the exit statuses, ending in a line feed.
+const char* help_text();
 
 }  // namespace vaultmix::sweep

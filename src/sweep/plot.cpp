@@ -37,6 +37,22 @@ std::string axis_label(int variable) {
 
 }  // namespace
 
+void append_plot_line(std::string& out, const Study& study, std::uint64_t first, std::uint64_t i,
+                      const DeckValues& d, SearchEnd end, bool physical, double TFIN, double PTFIN) {
+    const int x_variable = study.monte_carlo() ? study.draws[0].variable : study.axes[0].variable;
+    const std::uint64_t group = study.monte_carlo() ? 0 : study.axes[0].size();
+    if (group != 0 && i % group == 0 && i != first) {
+        out += "\n\n";
+    }
+    out += number(value_of(d, x_variable));
+    if (end == SearchEnd::converged) {
+        out += ' ' + number(PTFIN / 1e6) + ' ' + number(TFIN);
+        out += physical ? " 0\n" : " 1\n";
+    } else {
+        out += " NaN NaN 0\n";
+    }
+}
+
 Plot::Plot(const std::string& svg, const Study& study) : study_(study), svg_(svg) {
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {

@@ -8,9 +8,16 @@
 #include <string>
 #include <sys/types.h>
 
+#include "model/search.hpp"
 #include "sweep/study.hpp"
 
 namespace vaultmix::sweep {
+
+// Appends case i's line of plot data, "x PTFIN/1e6 TFIN outside", after
+// two blank lines when it starts a grid's next curve (unless i is `first`,
+// the first case plotted). Cases without a final state have NaN figures.
+void append_plot_line(std::string& out, const Study& study, std::uint64_t first, std::uint64_t i,
+                      const DeckValues& d, SearchEnd end, bool physical, double TFIN, double PTFIN);
 
 class Plot {
 public:

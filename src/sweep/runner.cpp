@@ -1,7 +1,6 @@
 #include "sweep/runner.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
@@ -10,51 +9,22 @@
 #include <thread>
 
 #include "sweep/case_run.hpp"
+#include "sweep/plot.hpp"
 
 namespace vaultmix::sweep {
 namespace {
 
-void append_plot_number(std::string& out, double x) {
-    char buf[32];
-    out.append(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
-}
-
-void compute_block(const Study& study, const RunSettings& s, Block& b) {
+void compute_block(const Study& study, const RunSettings& s, const std::string& row_end_text, Block& b) {
     b.csv.clear();
     b.plot.clear();
-    b.no_root = b.not_converged = b.outside = b.converged_outside = 0;
-    b.TFIN.clear();
-    b.PTFIN.clear();
-    const int x_variable = study.monte_carlo() ? study.draws[0].variable : study.axes[0].variable;
-    const std::uint64_t group = study.monte_carlo() ? 0 : study.axes[0].size();
+    b.summary.clear();
     for (std::uint64_t i = b.first; i < b.first + b.count; ++i) {
         const DeckValues d = study.case_values(i);
         const CaseResult r = run_case(d, s.properties);
-        append_row(b.csv, d, r);
-        const bool figures = r.search.end != SearchEnd::no_root;
-        b.no_root += r.search.end == SearchEnd::no_root;
-        b.not_converged += r.search.end == SearchEnd::not_converged;
-        b.outside += figures && !r.physical;
-        const bool converged = r.search.end == SearchEnd::converged;
-        b.converged_outside += converged && !r.physical;
-        if (s.keep_figures && converged && r.physical) {
-            b.TFIN.push_back(r.search.TFIN);
-            b.PTFIN.push_back(r.search.PTFIN);
-        }
+        append_row(b.csv, d, r, i, row_end_text);
+        b.summary.add(s.summary, i, d, r.search.end, r.physical, r.search.TFIN, r.search.PTFIN);
         if (s.plot_data) {
-            if (group != 0 && i % group == 0 && i != s.first) {
-                b.plot += "\n\n";
-            }
-            append_plot_number(b.plot, value_of(d, x_variable));
-            if (r.search.end == SearchEnd::converged) {
-                b.plot += ' ';
-                append_plot_number(b.plot, r.search.PTFIN / 1e6);
-                b.plot += ' ';
-                append_plot_number(b.plot, r.search.TFIN);
-                b.plot += r.physical ? " 0\n" : " 1\n";
-            } else {
-                b.plot += " NaN NaN 0\n";
-            }
+            append_plot_line(b.plot, study, s.first, i, d, r.search.end, r.physical, r.search.TFIN, r.search.PTFIN);
         }
     }
 }
@@ -171,11 +141,12 @@ void run_cases(const Study& study, const RunSettings& s,
     const std::uint64_t size = block_size(total, threads);
     const std::uint64_t blocks = (total + size - 1) / size;
     BlockWindow window(blocks, blocks_alive(threads) - threads);
+    const std::string row_end_text = row_end(study, s.properties);
 
     auto compute = [&](std::uint64_t k, Block& b) {
         b.first = s.first + k * size;
         b.count = std::min(size, s.last - b.first);
-        compute_block(study, s, b);
+        compute_block(study, s, row_end_text, b);
     };
     std::string why;
     std::vector<std::thread> pool = start_workers(threads, [&] {

@@ -12,6 +12,7 @@
 
 #include "model/property_set.hpp"
 #include "sweep/study.hpp"
+#include "sweep/summary.hpp"
 
 namespace vaultmix::sweep {
 
@@ -20,12 +21,7 @@ struct Block {
     std::uint64_t count = 0;
     std::string csv;          // the rows
     std::string plot;         // "x PTFIN/1e6 TFIN outside" lines, groups apart by two blank lines
-    std::uint64_t no_root = 0;
-    std::uint64_t not_converged = 0;
-    std::uint64_t outside = 0;            // converged or not, outside the model
-    std::uint64_t converged_outside = 0;  // converged and outside the model
-    std::vector<double> TFIN;   // converged cases inside the model, when figures are kept
-    std::vector<double> PTFIN;
+    Share summary;            // the block's share of the summary
 };
 
 // The bound on the rows, plot lines and kept figures that exist at once,
@@ -50,8 +46,8 @@ struct RunSettings {
     std::uint64_t last = 0;
     unsigned threads = 1;
     bool plot_data = false;   // fill Block::plot
-    bool keep_figures = false;  // fill Block::TFIN and PTFIN
     PropertySet properties = PropertySet::fits;  // every case's property set
+    SummaryShape summary;     // the whole study's, for Block::summary and the CSV's case columns
 };
 
 // Calls `deliver` on the calling thread for each block in case order.

@@ -2,6 +2,8 @@
 #include "sweep/study.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdio>
 #include <charconv>
 #include <cmath>
 
@@ -192,6 +194,86 @@ DeckValues Study::case_values(std::uint64_t index) const {
         index /= n;
     }
     return d;
+}
+
+}  // namespace vaultmix::sweep
+
+namespace vaultmix::sweep {
+namespace {
+
+// FNV-1a over 64-bit words: the fingerprint of a study's definition.
+class Fingerprint {
+public:
+    void add(std::uint64_t word) {
+        for (int k = 0; k < 8; ++k) {
+            hash_ = (hash_ ^ ((word >> (8 * k)) & 0xff)) * 0x100000001b3ull;
+        }
+    }
+    void add(double x) { add(std::bit_cast<std::uint64_t>(x)); }
+    std::uint64_t value() const { return hash_; }
+
+private:
+    std::uint64_t hash_ = 0xcbf29ce484222325ull;
+};
+
+}  // namespace
+
+std::string study_tag(const Study& study) {
+    Fingerprint f;
+    for (int v = 0; v < VARIABLE_COUNT; ++v) f.add(value_of(study.base, v));
+    f.add(study.samples);
+    f.add(study.seed);
+    std::string tag = study.monte_carlo() ? "mc" : "grid";
+    for (const Draw& d : study.draws) {
+        tag += ":" + std::string(VARIABLE_NAMES[d.variable]);
+        f.add(static_cast<std::uint64_t>(d.variable) * 2 + (d.kind == Draw::Kind::normal));
+        f.add(d.a);
+        f.add(d.b);
+    }
+    for (const GridAxis& a : study.axes) {
+        tag += ":" + std::string(VARIABLE_NAMES[a.variable]) + "*" + std::to_string(a.size()) +
+               (a.logarithmic ? "*log" : "");
+        f.add(static_cast<std::uint64_t>(a.variable) * 2 + a.logarithmic);
+        f.add(a.values.size());
+        for (const double x : a.values) f.add(x);
+        f.add(a.from);
+        f.add(a.to);
+        f.add(a.points);
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(f.value()));
+    return tag + ":" + hex;
+}
+
+bool study_from_tag(std::string_view tag, Study& study) {
+    const auto parts = split(tag, ':');
+    if (parts.size() < 3 || (parts[0] != "mc" && parts[0] != "grid") || parts.back().size() != 16 ||
+        parts.back().find_first_not_of("0123456789abcdef") != std::string_view::npos) {
+        return false;
+    }
+    const bool mc = parts[0] == "mc";
+    study.draws.clear();
+    study.axes.clear();
+    bool seen[VARIABLE_COUNT] = {};
+    for (std::size_t k = 1; k + 1 < parts.size(); ++k) {
+        const auto field = split(parts[k], '*');
+        const auto v = variable_index(field[0]);
+        if (!v || seen[*v] || field.size() != (mc ? 1u : field.size())) return false;
+        seen[*v] = true;
+        if (mc) {
+            study.draws.push_back(Draw{*v});
+            continue;
+        }
+        GridAxis axis;
+        axis.variable = *v;
+        if (field.size() < 2 || field.size() > 3 || !parse_count(field[1], axis.points) || axis.points == 0 ||
+            (field.size() == 3 && field[2] != "log")) {
+            return false;
+        }
+        axis.logarithmic = field.size() == 3;
+        study.axes.push_back(axis);
+    }
+    return !(mc ? study.draws.empty() : study.axes.empty());
 }
 
 }  // namespace vaultmix::sweep

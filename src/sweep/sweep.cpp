@@ -25,6 +25,7 @@
 #include "sweep/plot.hpp"
 #include "sweep/runner.hpp"
 #include "sweep/study.hpp"
+#include "sweep/summarize.hpp"
 #include "sweep/summary.hpp"
 
 namespace vaultmix::sweep {
@@ -111,7 +112,16 @@ std::string make_study(const Options& o, Study& study) {
     return "";
 }
 
-// "N of M cases" on a terminal's standard error, once the study has run a
+// Seconds as H:MM:SS.
+std::string clock_text(double seconds) {
+    const std::uint64_t s = seconds < 1e15 ? static_cast<std::uint64_t>(seconds + 0.5) : 999'999'999'999'999;
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%llu:%02u:%02u", static_cast<unsigned long long>(s / 3600),
+                  static_cast<unsigned>(s / 60 % 60), static_cast<unsigned>(s % 60));
+    return buf;
+}
+
+// "N of M cases (P %), R cases/s, H:MM:SS left" on a terminal's standard error, once the study has run a
 // second, at most five times a second.
 class Progress {
 public:
@@ -125,8 +135,13 @@ public:
         }
         last_ = now;
         shown_ = true;
-        to_stderr("\rvaultmix-sweep: " + std::to_string(done) + " of " + std::to_string(total_) +
-                  " cases (" + std::to_string(done * 100 / total_) + " %)");
+        const double seconds = std::chrono::duration<double>(now - start_).count();
+        const double rate = static_cast<double>(done) / seconds;
+        const double left = rate > 0.0 ? static_cast<double>(total_ - done) / rate : 0.0;
+        to_stderr("\rvaultmix-sweep: " + std::to_string(done) + " of " + std::to_string(total_) + " cases (" +
+                  std::to_string(static_cast<std::uint64_t>(static_cast<unsigned __int128>(done) * 100 / total_)) +
+                  " %), " + std::to_string(static_cast<std::uint64_t>(rate)) + " cases/s, " + clock_text(left) +
+                  " left\033[K");
     }
     void clear() {
         if (shown_) to_stderr("\r\033[K");
@@ -149,8 +164,8 @@ RunSettings settings_for(const Options& o, const Study& study) {
     run.last = static_cast<std::uint64_t>(Wide(count) * o.part / o.parts);
     run.threads = o.threads != 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
     run.plot_data = !o.plot.empty();
-    run.keep_figures = study.monte_carlo();
     run.properties = o.properties;
+    run.summary = summary_shape(study);
     return run;
 }
 
@@ -168,14 +183,37 @@ std::unique_ptr<Plot> open_plot(const Options& o, const Study& study, RunSetting
     return plot;
 }
 
-void add_to_tally(Tally& tally, const Block& b) {
-    tally.no_root += b.no_root;
-    tally.not_converged += b.not_converged;
-    tally.outside += b.outside;
-    tally.converged_outside += b.converged_outside;
-    for (std::size_t k = 0; k < b.PTFIN.size(); ++k) {
-        tally.add_in_model(b.TFIN[k], b.PTFIN[k]);
+// The summary on standard error; a part's after a line that names it.
+void print_summary(const Options& o, const Study& study, const RunSettings& run, Tally& tally) {
+    if (o.parts > 1) {
+        to_stderr("vaultmix-sweep: part " + std::to_string(o.part) + " of " + std::to_string(o.parts) + ", cases " +
+                  std::to_string(run.first) + " to " + std::to_string(run.last) + " of " +
+                  std::to_string(study.case_count()) + " (vaultmix-sweep --summarize joins the parts)\n");
     }
+    to_stderr(tally.text());
+}
+
+// Draws the plot, if one was asked for: 0, or 5 when it is not made.
+int finish_plot(Plot* plot, const RunSettings& run) {
+    if (plot == nullptr) {
+        return 0;
+    }
+    if (plot->ok() && !plot->finish(run.first, run.last)) {
+        to_stderr("vaultmix-sweep: " + plot->error() + "\n");
+    }
+    return plot->ok() ? 0 : PLOT_FAILURE_STATUS;
+}
+
+// vaultmix-sweep --summarize: the whole study's summary from its CSV files.
+int summarize_main(const Options& o) {
+    std::string text, error;
+    const SummarizeEnd end = summarize_files(o.files, o.plot, text, error);
+    to_stderr(text);
+    if (end != SummarizeEnd::done) {
+        to_stderr("vaultmix-sweep: " + error + "\n");
+    }
+    return end == SummarizeEnd::done ? 0 : end == SummarizeEnd::refused ? SUMMARIZE_REFUSED_STATUS
+                                                                         : PLOT_FAILURE_STATUS;
 }
 
 // Says on standard error that fewer threads run the study than were asked.
@@ -194,34 +232,24 @@ int run_study(const Options& o, Study& study, RunSettings& run, int fd) {
     if (o.part == 1) {
         out.add(csv_header(), 0);
     }
-    // Only a Monte Carlo study has a summary (Wilks' rank alone takes time
-    // in the number of cases).
-    std::optional<Tally> tally;
-    if (study.monte_carlo()) tally.emplace(run.last - run.first);
+    // The summary of the cases run: the whole study's, or this part's.
+    SummaryShape shape = run.summary;
+    shape.cases = run.last - run.first;
+    Tally tally(shape);
     Progress progress(run.last - run.first);
     std::uint64_t done = 0;
     run_cases(study, run, [&](const Block& b) {
         out.add(b.csv, b.count);
         if (run.plot_data) plot->data(b.plot);
-        if (tally) add_to_tally(*tally, b);
+        tally.add(b.summary);
         done += b.count;
         progress.update(done);
     }, [&](unsigned started, const char* why) { threads_started(run.threads, started, why); });
     progress.clear();
     out.close();
 
-    if (tally) {
-        to_stderr(tally->text());
-    }
-    if (plot) {
-        if (plot->ok() && !plot->finish(run.first, run.last)) {
-            to_stderr("vaultmix-sweep: " + plot->error() + "\n");
-        }
-        if (!plot->ok()) {
-            return PLOT_FAILURE_STATUS;
-        }
-    }
-    return 0;
+    print_summary(o, study, run, tally);
+    return finish_plot(plot.get(), run);
 }
 
 }  // namespace
@@ -236,10 +264,13 @@ int sweep_main(int argc, const char* const* argv) {
         return usage_error(error);
     }
     if (o.help) {
-        return print(usage_text());
+        return print(help_text());
     }
     if (o.version) {
         return print(std::string("vaultmix-sweep ") + VERSION + "\n");
+    }
+    if (o.summarize) {
+        return summarize_main(o);
     }
     Study study;
     if (error = make_study(o, study); !error.empty()) {

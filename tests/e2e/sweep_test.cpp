@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <set>
 #include <fcntl.h>
 #include <poll.h>
+#include <regex>
 #include <pty.h>
 #include <sstream>
 #include <grp.h>
@@ -30,6 +32,8 @@
 #include "run/channels.hpp"
 #include "run/outside_warnings.hpp"
 #include "run/startup.hpp"
+#include "sweep/case_run.hpp"
+#include "sweep/figures.hpp"
 #include "sweep/summary.hpp"
 #include "version.hpp"
 
@@ -121,16 +125,18 @@ void check_rows_against_vaultmix(const std::string& csv, std::set<std::string>& 
         const auto& c = rows[k];
         SCOPED_TRACE("row " + std::to_string(k) + ": " + c[0] + " " + c[1] + " " + c[2] + " " + c[3] +
                      " / " + c[4] + " " + c[5] + " " + c[6]);
-        ASSERT_EQ(c.size(), 16u);
+        ASSERT_EQ(c.size(), 19u);
+        EXPECT_EQ(c[15], std::to_string(k - 1)) << "the case's index";
+        EXPECT_EQ(c[16], std::to_string(rows.size() - 1)) << "the study's case count";
         endings.insert(c[7]);
         PropertySet set = PropertySet::fits;
-        ASSERT_TRUE(parse_property_set(c[15], set)) << c[15];
+        ASSERT_TRUE(parse_property_set(c[18], set)) << c[18];
 
         TempDir dir;
         dir.write("vaultmix.dat", deck(c[0] + " " + c[1] + " " + c[2] + " " + c[3], c[4] + " " + c[5] + " " + c[6]));
         RunOptions options;
         if (set != PropertySet::fits) {
-            options.arguments = {"--properties", c[15]};
+            options.arguments = {"--properties", c[18]};
         }
         const RunResult run = run_vaultmix(dir.path(), options);
         const std::string console = run.out;
@@ -173,7 +179,8 @@ void check_rows_against_vaultmix(const std::string& csv, std::set<std::string>& 
             EXPECT_EQ(number(c[11]), r.PVFIN);
             EXPECT_EQ(number(c[12]), r.PAFIN);
             EXPECT_EQ(number(c[13]), state.XQUAL);
-            EXPECT_EQ(c[14], check_run(d, state, r).any() ? "no" : "yes");
+            // Yes only for a real result: converged inside the model.
+            EXPECT_EQ(c[14], c[7] == "converged" && !check_run(d, state, r).any() ? "yes" : "no");
         }
     }
 }
@@ -191,7 +198,8 @@ TEST(SweepRows, EqualVaultmixOnGridDecks) {
     // separates no root; the log grid gives long shortest forms.
     const SweepRun grid = sweep(dir, {"base.dat", "UPS=6.8E5,6.9E5,1.25e6", "VPS=300,5000"});
     ASSERT_EQ(grid.status, 0) << grid.err;
-    EXPECT_EQ(grid.err, "");
+    EXPECT_EQ(first_line(grid.err),
+              "vaultmix-sweep: 6 cases: 4 converged (0 of them outside the model), 1 no_root, 1 not_converged\n");
     EXPECT_EQ(csv_rows(grid.out).size(), 1u + 6u);
     check_rows_against_vaultmix(grid.out, endings);
     const SweepRun log = sweep(dir, {"base.dat", "VPS=0.7:1300:5:log"});
@@ -199,7 +207,8 @@ TEST(SweepRows, EqualVaultmixOnGridDecks) {
     check_rows_against_vaultmix(log.out, endings);
     const SweepRun outside = sweep(dir, {"overfilled.dat", "UPS=1e5,4e5", "--threads", "1"});
     ASSERT_EQ(outside.status, 0) << outside.err;
-    EXPECT_NE(outside.out.find(",no,fits\n"), std::string::npos) << "a case outside the model";
+    EXPECT_NE(outside.out.find(",converged,"), std::string::npos);
+    EXPECT_NE(outside.out.find(",no,"), std::string::npos) << "a case outside the model";
     check_rows_against_vaultmix(outside.out, endings);
     EXPECT_EQ(endings, (std::set<std::string>{"converged", "no_root", "not_converged"}));
 }
@@ -212,8 +221,10 @@ TEST(SweepRows, EqualVaultmixUnderIf97) {
     dir.write("dry.dat", deck("51000 101300 26.85 273.15", "84.4 1.6824E-3 1603802"));
     const SweepRun run = sweep(dir, {"--properties", "if97", "dry.dat", "VPS=84.4,91.2,5000"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "vaultmix-sweep: note: saturated-water properties from IAPWS-IF97 (--properties if97), "
-                       "valid from 0.01 to 350 degrees C\n");
+    // The note comes first, once; the summary follows it.
+    EXPECT_TRUE(run.err.starts_with("vaultmix-sweep: note: saturated-water properties from IAPWS-IF97 "
+                                    "(--properties if97), valid from 0.01 to 350 degrees C\nvaultmix-sweep: 3 cases: "))
+        << run.err;
     const auto rows = csv_rows(run.out);
     ASSERT_EQ(rows.size(), 4u);
     for (std::size_t k = 1; k < rows.size(); ++k) {
@@ -410,16 +421,14 @@ TEST(SweepStudy, SummaryBoundIsTheLargestOfFiftyNine) {
     const SweepRun r = sweep(dir, {"--samples", "59", "--seed", "1", "hot.dat", "VPS=uniform:100:1000"});
     ASSERT_EQ(r.status, 0) << r.err;
     double largest = 0.0;
-    std::string largest_text;
     const auto rows = csv_rows(r.out);
     for (std::size_t k = 1; k < rows.size(); ++k) {
         ASSERT_EQ(rows[k][7], "converged");
         if (number(rows[k][10]) > largest) {
             largest = number(rows[k][10]);
-            largest_text = rows[k][10];
         }
     }
-    EXPECT_NE(r.err.find("95/95 upper bound of PTFIN " + largest_text + " Pa (the 1st largest of 59"),
+    EXPECT_NE(r.err.find("95/95 upper bound of PTFIN " + sweep::mpa(largest) + " (the 1st largest of 59"),
               std::string::npos)
         << r.err;
     const SweepRun few = sweep(dir, {"--samples", "58", "hot.dat", "VPS=uniform:100:1000"});
@@ -449,8 +458,8 @@ TEST(SweepStudy, SummaryBoundCountsFailedCasesAsLargest) {
         const std::size_t failed = 200 - in_model.size();
         ASSERT_GE(failed, 4u) << high << ": the study should have failed cases";
         if (failed < 5) {
-            EXPECT_NE(r.err.find("95/95 upper bound of PTFIN " + in_model[5 - failed - 1].second +
-                                 " Pa (the 5th largest of 200 cases, Wilks; the " + std::to_string(failed) +
+            EXPECT_NE(r.err.find("95/95 upper bound of PTFIN " + sweep::mpa(in_model[5 - failed - 1].first) +
+                                 " (the 5th largest of 200 cases, Wilks; the " + std::to_string(failed) +
                                  " without a final pressure inside the model"),
                       std::string::npos) << r.err;
         } else {
@@ -459,7 +468,8 @@ TEST(SweepStudy, SummaryBoundCountsFailedCasesAsLargest) {
                       std::string::npos) << r.err;
         }
         EXPECT_NE(r.err.find("PTFIN over the " + std::to_string(in_model.size()) +
-                             " converged cases inside the model: min " + in_model.back().second),
+                             " converged cases inside the model: min " +
+                             sweep::significant(in_model.back().first / 1e6, 5) + " median "),
                   std::string::npos) << r.err;
     }
 }
@@ -486,7 +496,8 @@ TEST(SweepOutput, FileOptionAndHeader) {
     EXPECT_EQ(r.out, "");
     const std::string csv = dir.read("study.csv");
     EXPECT_EQ(csv.substr(0, csv.find('\n') + 1),
-              "VCONT,PCONT,TCONT,TREFK,VPS,VSPPS,UPS,ending,passes,TFIN,PTFIN,PVFIN,PAFIN,XQUAL,physical,properties\n");
+              "VCONT,PCONT,TCONT,TREFK,VPS,VSPPS,UPS,ending,passes,TFIN,PTFIN,PVFIN,PAFIN,XQUAL,physical,case,cases,"
+              "study,properties\n");
     EXPECT_EQ(csv_rows(csv).size(), 2u);
 }
 
@@ -553,12 +564,17 @@ TEST(SweepOutput, VersionHelpAndAClosedPipe) {
     const SweepRun help = sweep(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: vaultmix-sweep ", 0), 0u) << help.out;
-    EXPECT_NE(help.out.find("--version"), std::string::npos);
+    for (const char* word : {"--output FILE", "--threads N", "--samples N", "--seed S", "--part K/N", "--plot FILE",
+                             "--summarize", "--version", "(default: one per processor)", "(default: 0)",
+                             "FROM:TO:N:log", "normal:MEAN:SD", "Exit status", "  6   --summarize",
+                             "man vaultmix-sweep"}) {
+        EXPECT_NE(help.out.find(word), std::string::npos) << word;
+    }
     // A reader that stops after the header: a quiet end, status 0.
     const std::string command = "cd '" + dir.path() + "' && ( '" + SWEEP +
                                 "' base.dat VPS=1:3000:1000000 2>err; echo $? >status ) | head -1 >out";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(dir.read("out"), "VCONT,PCONT,TCONT,TREFK,VPS,VSPPS,UPS,ending,passes,TFIN,PTFIN,PVFIN,PAFIN,XQUAL,physical,properties\n");
+    EXPECT_EQ(dir.read("out"), std::string(sweep::csv_header()));
     EXPECT_EQ(dir.read("status"), "0\n");
     EXPECT_EQ(dir.read("err"), "");
 }
@@ -637,7 +653,8 @@ TEST(SweepProgress, ShownOnATerminalForALongStudy) {
         const ssize_t n = ::read(master, buf, sizeof buf);
         if (n <= 0) break;  // the study ended (it should not, with 10^12 cases)
         seen.append(buf, static_cast<std::size_t>(n));
-        shown = seen.find(" of 1000000000000 cases (") != std::string::npos;
+        const std::size_t at = seen.find(" of 1000000000000 cases (");
+        shown = at != std::string::npos && seen.find(" left", at) != std::string::npos;
     }
     ::kill(pid, SIGTERM);
     struct rusage usage {};
@@ -645,6 +662,200 @@ TEST(SweepProgress, ShownOnATerminalForALongStudy) {
     ::close(master);
     EXPECT_TRUE(shown) << "no progress line on the terminal (waited at most " << WAIT_BOUND_SECONDS << " s): " << seen;
     EXPECT_EQ(seen.rfind("\rvaultmix-sweep: ", 0), 0u) << seen;
+    // Cases done, the rate and the time left.
+    EXPECT_TRUE(std::regex_search(seen, std::regex("\rvaultmix-sweep: [0-9]+ of 1000000000000 cases \\([0-9]+ %\\), "
+                                                   "[0-9]+ cases/s, [0-9]+:[0-5][0-9]:[0-5][0-9] left")))
+        << seen;
+}
+
+}  // namespace
+}  // namespace vaultmix::testing
+
+namespace vaultmix::testing {
+namespace {
+
+// A Monte Carlo study with no_root cases (the largest releases) and a grid
+// with no_root and not_converged ones.
+const std::string HOT = deck("50000.0 1.01E5 30.0 273.15", "300.0 1.3E-3 1.25E6");
+const std::vector<std::string> HOT_MC = {"--samples", "400", "--seed", "3", "hot.dat", "VPS=uniform:100:2300",
+                                         "TCONT=normal:30:5", "UPS=uniform:1.2e6:1.3e6"};
+const std::vector<std::string> HOT_GRID = {"hot.dat", "VPS=100:3000:30", "TCONT=10,30,50"};
+
+// Runs part k of n of `study` into part<k>.csv.
+void run_part(const TempDir& dir, const std::vector<std::string>& study, int k, int n, const std::string& name) {
+    std::vector<std::string> args = study;
+    args.insert(args.begin(), {"--part", std::to_string(k) + "/" + std::to_string(n), "-o", name});
+    const SweepRun r = sweep(dir, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+}
+
+std::vector<std::string> summarize_args(std::vector<std::string> files) {
+    files.insert(files.begin(), "--summarize");
+    return files;
+}
+
+// The parts' files in any order, or joined, give the whole run's summary
+// byte for byte.
+TEST(SweepSummarize, PartsGiveTheWholeRunsSummary) {
+    TempDir dir;
+    dir.write("hot.dat", HOT);
+    for (const auto& study : {HOT_MC, HOT_GRID}) {
+        const SweepRun whole = sweep(dir, study);
+        ASSERT_EQ(whole.status, 0) << whole.err;
+        ASSERT_NE(whole.err.find("no_root: "), std::string::npos) << whole.err;
+        std::string joined;
+        for (int k = 1; k <= 5; ++k) {
+            run_part(dir, study, k, 5, "part" + std::to_string(k) + ".csv");
+            joined += dir.read("part" + std::to_string(k) + ".csv");
+        }
+        dir.write("joined.csv", joined);
+        for (const auto& files : {std::vector<std::string>{"part3.csv", "part5.csv", "part1.csv", "part4.csv",
+                                                            "part2.csv"},
+                                  std::vector<std::string>{"joined.csv"}}) {
+            const SweepRun r = sweep(dir, summarize_args(files));
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, whole.err) << files[0] << " of " << study[1];
+            EXPECT_EQ(r.out, "");
+        }
+    }
+}
+
+// The manual's recipe: eight parts through GNU parallel, then --summarize.
+TEST(SweepSummarize, EightPartsThroughGnuParallel) {
+    if (std::system("command -v parallel >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "GNU parallel is not installed (Debian package parallel)";
+    }
+    TempDir dir;
+    dir.write("hot.dat", HOT);
+    const SweepRun whole = sweep(dir, HOT_MC);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    std::string command = "cd '" + dir.path() + "' && timeout 300 parallel --will-cite '" + SWEEP +
+                          "' --part {}/8 -o part{}.csv";
+    for (const std::string& a : HOT_MC) command += " '" + a + "'";
+    command += " ::: 1 2 3 4 5 6 7 8 2>parallel.err";
+    ASSERT_EQ(std::system(command.c_str()), 0)
+        << "GNU parallel's eight parts failed or did not end within 300 s: " << dir.read("parallel.err");
+    const SweepRun r = sweep(dir, summarize_args({"part8.csv", "part1.csv", "part2.csv", "part3.csv", "part4.csv",
+                                                  "part5.csv", "part6.csv", "part7.csv"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, whole.err);
+}
+
+// The plot drawn from the parts' files is the whole run's, byte for byte;
+// rows out of case order cannot be plotted.
+TEST(SweepSummarize, PlotFromThePartsIsTheWholeRunsPlot) {
+    if (!has_gnuplot()) GTEST_SKIP() << "gnuplot not installed (Debian package gnuplot-nox)";
+    TempDir dir;
+    dir.write("hot.dat", HOT);
+    for (const auto& study : {HOT_MC, HOT_GRID}) {
+        std::vector<std::string> args = study;
+        args.insert(args.begin(), {"--plot", "whole.svg"});
+        const SweepRun whole = sweep(dir, args);
+        ASSERT_EQ(whole.status, 0) << whole.err;
+        for (int k = 1; k <= 3; ++k) run_part(dir, study, k, 3, "part" + std::to_string(k) + ".csv");
+        const SweepRun r = sweep(dir, {"--summarize", "--plot", "parts.svg", "part2.csv", "part3.csv", "part1.csv"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, whole.err);
+        EXPECT_EQ(dir.read("parts.svg"), dir.read("whole.svg")) << study[1];
+    }
+    const std::string part = dir.read("part1.csv");
+    const std::size_t second = part.find('\n', part.find('\n') + 1) + 1;
+    const std::size_t third = part.find('\n', second) + 1;
+    // Header, then rows 1, 0, 2...: a whole study, not in case order.
+    dir.write("swapped.csv", part.substr(0, part.find('\n') + 1) + part.substr(second, third - second) +
+                                 part.substr(part.find('\n') + 1, second - part.find('\n') - 1) + part.substr(third));
+    const SweepRun r = sweep(dir, {"--summarize", "--plot", "swapped.svg", "swapped.csv", "part2.csv", "part3.csv"});
+    EXPECT_EQ(r.status, 5) << r.err;
+    EXPECT_NE(r.err.find("the rows of swapped.csv are not consecutive cases"), std::string::npos) << r.err;
+}
+
+// Files that are not one whole study are refused, naming the fault.
+TEST(SweepSummarize, RefusesWhatIsNotOneWholeStudy) {
+    TempDir dir;
+    dir.write("hot.dat", HOT);
+    const std::vector<std::string> study = {"--samples", "100", "--seed", "1", "hot.dat", "VPS=uniform:100:900"};
+    for (int k = 1; k <= 4; ++k) run_part(dir, study, k, 4, "p" + std::to_string(k) + ".csv");
+    run_part(dir, study, 3, 3, "r3.csv");  // cases 66 to 99
+    std::vector<std::string> reseeded = study;
+    reseeded[3] = "2";
+    run_part(dir, reseeded, 2, 4, "q2.csv");
+    const std::string p4 = dir.read("p4.csv");
+    dir.write("p4cut.csv", p4.substr(0, p4.size() - 1));
+    dir.write("old.csv", "VCONT,PCONT,TCONT,TREFK,VPS,VSPPS,UPS,ending,passes,TFIN,PTFIN,PVFIN,PAFIN,XQUAL,physical\n");
+    dir.write("other.csv", "a,b,c\n");
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"p1.csv", "p2.csv", "p4.csv"}, "vaultmix-sweep: cases 50 to 74 of the study's 100 are missing"},
+        {{"p4.csv", "p2.csv", "p3.csv"}, "vaultmix-sweep: cases 0 to 24 of the study's 100 are missing"},
+        {{"p1.csv", "p2.csv", "p3.csv"}, "vaultmix-sweep: cases 75 to 99 of the study's 100 are missing"},
+        {{"p1.csv", "p2.csv", "p3.csv", "p4.csv", "p2.csv"}, "vaultmix-sweep: p2.csv is given twice"},
+        {{"p1.csv", "p2.csv", "p3.csv", "p4.csv", "r3.csv"},
+         "vaultmix-sweep: case 66 is given twice: p3.csv line 17 and r3.csv line 1"},
+        {{"p1.csv", "q2.csv", "p3.csv", "p4.csv"}, "vaultmix-sweep: q2.csv line 1: a case of another study"},
+        {{"p1.csv", "p2.csv", "p3.csv", "p4cut.csv"},
+         "vaultmix-sweep: p4cut.csv line 25: the last row has no line end"},
+        {{"old.csv", "p1.csv"}, "vaultmix-sweep: old.csv line 1: the header is not this version's"},
+        {{"other.csv"}, "vaultmix-sweep: other.csv line 1: not a row of vaultmix-sweep: it has 3 columns"},
+        {{"nothing.csv"}, "vaultmix-sweep: cannot open nothing.csv: No such file"},
+        {{"old.csv"}, "vaultmix-sweep: old.csv line 1: the header"},
+    };
+    for (const auto& [files, message] : cases) {
+        const SweepRun r = sweep(dir, summarize_args(files));
+        EXPECT_EQ(r.status, 6) << message;
+        EXPECT_EQ(r.err.rfind(message, 0), 0u) << "expected '" << message << "' in: " << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    const SweepRun whole = sweep(dir, summarize_args({"p1.csv", "p2.csv", "p3.csv", "p4.csv"}));
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    for (const auto& args : {std::vector<std::string>{"--summarize"},
+                             std::vector<std::string>{"--summarize", "-o", "x.csv", "p1.csv"},
+                             std::vector<std::string>{"--summarize", "--part", "1/2", "p1.csv"}}) {
+        const SweepRun r = sweep(dir, args);
+        EXPECT_EQ(r.status, 4) << args.back();
+        EXPECT_NE(r.err.find("usage error: "), std::string::npos) << r.err;
+    }
+}
+
+// Spearman's correlations of the summary against scipy.stats.spearmanr on
+// the study's own CSV (converged rows inside the model).
+TEST(SweepSummarize, SpearmanAgreesWithScipy) {
+    if (std::system("/usr/bin/python3 -c 'import scipy.stats' >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "no /usr/bin/python3 with scipy (Debian package python3-scipy)";
+    }
+    TempDir dir;
+    dir.write("hot.dat", HOT);
+    const SweepRun r = sweep(dir, {"--samples", "700", "--seed", "4", "-o", "mc.csv", "hot.dat",
+                                   "VPS=uniform:100:2300", "TCONT=normal:30:8", "UPS=uniform:1.1e6:1.3e6",
+                                   "VCONT=uniform:40000:60000"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    dir.write("rho.py",
+              "import csv, sys\n"
+              "from scipy.stats import spearmanr\n"
+              "rows = [r for r in csv.DictReader(open(sys.argv[1])) if r['ending'] == 'converged' and"
+              " r['physical'] == 'yes']\n"
+              "p = [float(r['PTFIN']) for r in rows]\n"
+              "for v in ('VPS', 'TCONT', 'UPS', 'VCONT'):\n"
+              "    print(v, repr(spearmanr([float(r[v]) for r in rows], p)[0]))\n");
+    const std::string command = "timeout 300 /usr/bin/python3 '" + dir.file("rho.py") + "' '" + dir.file("mc.csv") + "' >'" +
+                                dir.file("rho.txt") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "scipy's spearmanr failed or did not end within 300 s";
+    const std::size_t at = r.err.find("Spearman's rank correlation over the ");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const std::string line = r.err.substr(at, r.err.find('\n', at) - at);
+    std::istringstream scipy(dir.read("rho.txt"));
+    std::vector<std::pair<double, std::size_t>> by_size;  // |rho| and where the summary shows it
+    for (std::string name, value; scipy >> name >> value;) {
+        const std::size_t shown = line.find(" " + name + " ");
+        ASSERT_NE(shown, std::string::npos) << name << " in " << line;
+        const std::size_t start = shown + name.size() + 2 + (line[shown + name.size() + 2] == '+');
+        const double figure = number(line.substr(start, line.find_first_of(",", start) - start));
+        EXPECT_NEAR(figure, number(value), 0.5e-4 + 1e-12) << name << ": " << line;
+        by_size.emplace_back(std::fabs(number(value)), shown);
+    }
+    ASSERT_EQ(by_size.size(), 4u);
+    std::sort(by_size.rbegin(), by_size.rend());
+    for (std::size_t k = 1; k < by_size.size(); ++k) {
+        EXPECT_LT(by_size[k - 1].second, by_size[k].second) << "largest first: " << line;
+    }
 }
 
 }  // namespace
