@@ -1,7 +1,6 @@
 #include "sweep/runner.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -11,19 +10,12 @@
 namespace vaultmix::sweep {
 namespace {
 
-void append_plot_number(std::string& out, double x) {
-    char buf[32];
-    out.append(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
-}
-
 void compute_block(const Study& study, const RunSettings& s, Block& b) {
     b.csv.clear();
     b.plot.clear();
     b.no_root = b.not_converged = b.outside = b.converged_outside = 0;
     b.TFIN.clear();
     b.PTFIN.clear();
-    const int x_variable = study.monte_carlo() ? study.draws[0].variable : study.axes[0].variable;
-    const std::uint64_t group = study.monte_carlo() ? 0 : study.axes[0].size();
     for (std::uint64_t i = b.first; i < b.first + b.count; ++i) {
         const DeckValues d = study.case_values(i);
         const CaseResult r = run_case(d);
@@ -38,20 +30,8 @@ void compute_block(const Study& study, const RunSettings& s, Block& b) {
             b.TFIN.push_back(r.search.TFIN);
             b.PTFIN.push_back(r.search.PTFIN);
         }
-        if (s.plot_data) {
-            if (group != 0 && i % group == 0 && i != s.first) {
-                b.plot += "\n\n";
-            }
-            append_plot_number(b.plot, value_of(d, x_variable));
-            if (r.search.end == SearchEnd::converged) {
-                b.plot += ' ';
-                append_plot_number(b.plot, r.search.PTFIN / 1e6);
-                b.plot += ' ';
-                append_plot_number(b.plot, r.search.TFIN);
-                b.plot += r.physical ? " 0\n" : " 1\n";
-            } else {
-                b.plot += " NaN NaN 0\n";
-            }
+        if (s.plot != nullptr) {
+            b.plot.push_back(plot_point(*s.plot, d, r.search.end, r.search.TFIN, r.search.PTFIN, r.physical));
         }
     }
 }

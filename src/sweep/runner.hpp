@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "sweep/plot_script.hpp"
 #include "sweep/study.hpp"
 
 namespace vaultmix::sweep {
@@ -18,7 +19,7 @@ struct Block {
     std::uint64_t first = 0;  // index of the block's first case
     std::uint64_t count = 0;
     std::string csv;          // the rows
-    std::string plot;         // "x PTFIN/1e6 TFIN outside" lines, groups apart by two blank lines
+    std::vector<PlotPoint> plot;  // the cases' points, when a plot is drawn
     std::uint64_t no_root = 0;
     std::uint64_t not_converged = 0;
     std::uint64_t outside = 0;            // converged or not, outside the model
@@ -31,7 +32,7 @@ struct RunSettings {
     std::uint64_t first = 0;  // case range [first, last)
     std::uint64_t last = 0;
     unsigned threads = 1;
-    bool plot_data = false;   // fill Block::plot
+    const PlotFrame* plot = nullptr;  // fill Block::plot for this frame
     bool keep_figures = false;  // fill Block::TFIN and PTFIN
 };
 

@@ -83,6 +83,8 @@ std::string make_study(const Options& o, Study& study) {
 }
 
 // Buffered writes of the CSV; a failure ends the program with status 38.
+// A reader that stops early (| head) ends it quietly, with status 0, or 5
+// when the plot it would have drawn is left unmade.
 class Output {
 public:
     explicit Output(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
@@ -93,6 +95,12 @@ public:
     void flush() {
         if (const int err = write_all(fd_, buffer_.data(), buffer_.size()); err != 0) {
             if (err == EPIPE) {
+                if (plot_ != nullptr) {
+                    plot_->abandon();
+                    to_stderr("vaultmix-sweep: the reader of " + name_ + " stopped early; no plot made in " +
+                              plot_name_ + "\n");
+                    std::_Exit(PLOT_FAILURE_STATUS);
+                }
                 std::_Exit(0);  // the reader has all it wants (| head)
             }
             to_stderr("vaultmix-sweep: error writing " + name_ + ": " + std::strerror(err) + "\n");
@@ -107,11 +115,18 @@ public:
             std::_Exit(WRITE_FAILURE_STATUS);
         }
     }
+    // The plot drawn after the CSV, abandoned if the CSV's reader goes away.
+    void set_plot(Plot* plot, const std::string& name) {
+        plot_ = plot;
+        plot_name_ = name;
+    }
 
 private:
     int fd_;
     std::string name_;
     std::string buffer_;
+    Plot* plot_ = nullptr;
+    std::string plot_name_;
 };
 
 // "N of M cases" on a terminal's standard error, once the study has run a
@@ -151,7 +166,6 @@ RunSettings settings_for(const Options& o, const Study& study) {
     run.first = static_cast<std::uint64_t>(Wide(count) * (o.part - 1) / o.parts);
     run.last = static_cast<std::uint64_t>(Wide(count) * o.part / o.parts);
     run.threads = o.threads != 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
-    run.plot_data = !o.plot.empty();
     run.keep_figures = study.monte_carlo();
     return run;
 }
@@ -170,14 +184,15 @@ int open_output(const Options& o) {
 }
 
 // The plot, when one is asked for; a plot that cannot be started is left
-// out (run.plot_data false) after a line on standard error.
-std::unique_ptr<Plot> open_plot(const Options& o, const Study& study, RunSettings& run) {
+// out (run.plot stays null) after a line on standard error.
+std::unique_ptr<Plot> open_plot(const Options& o, const PlotFrame& frame, RunSettings& run) {
     std::unique_ptr<Plot> plot;
-    if (run.plot_data) {
-        plot = std::make_unique<Plot>(o.plot, study);
-        if (!plot->ok()) {
+    if (!o.plot.empty()) {
+        plot = std::make_unique<Plot>(o.plot, frame);
+        if (plot->ok()) {
+            run.plot = &frame;
+        } else {
             to_stderr("vaultmix-sweep: " + plot->error() + "\n");
-            run.plot_data = false;
         }
     }
     return plot;
@@ -221,14 +236,18 @@ int sweep_main(int argc, const char* const* argv) {
                            "so one run summarises at most " + std::to_string(MAX_SUMMARY_CASES) +
                            " cases; split the study with --part K/N");
     }
-    study.base = read_deck_file(o.deck);
+    std::string deck_title;
+    study.base = read_deck_file(o.deck, &deck_title);
     const int fd = open_output(o);
     if (fd < 0) {
         return OPEN_FAILURE_STATUS;
     }
     Output out(fd, o.output.empty() ? "standard output" : o.output);
 
-    std::unique_ptr<Plot> plot = open_plot(o, study, run);
+    // The property set is the fits' until the sweep can choose another.
+    const PlotFrame frame = plot_frame(study, deck_title, "fits");
+    std::unique_ptr<Plot> plot = open_plot(o, frame, run);
+    if (run.plot != nullptr) out.set_plot(plot.get(), o.plot);
 
     if (o.part == 1) {
         out.add(csv_header());
@@ -241,7 +260,7 @@ int sweep_main(int argc, const char* const* argv) {
     std::uint64_t done = 0;
     run_cases(study, run, [&](const Block& b) {
         out.add(b.csv);
-        if (run.plot_data) plot->data(b.plot);
+        for (const PlotPoint& p : b.plot) plot->add(p);
         if (tally) add_to_tally(*tally, b);
         done += b.count;
         progress.update(done);
@@ -253,7 +272,7 @@ int sweep_main(int argc, const char* const* argv) {
         to_stderr(tally->text());
     }
     if (plot) {
-        if (plot->ok() && !plot->finish(run.first, run.last)) {
+        if (plot->ok() && !plot->finish()) {
             to_stderr("vaultmix-sweep: " + plot->error() + "\n");
         }
         if (!plot->ok()) {
