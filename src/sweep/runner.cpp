@@ -16,10 +16,11 @@ void compute_block(const Study& study, const RunSettings& s, Block& b) {
     b.no_root = b.not_converged = b.outside = b.converged_outside = 0;
     b.TFIN.clear();
     b.PTFIN.clear();
+    RowWriter rows;
     for (std::uint64_t i = b.first; i < b.first + b.count; ++i) {
         const DeckValues d = study.case_values(i);
         const CaseResult r = run_case(d);
-        append_row(b.csv, d, r);
+        rows.append(b.csv, d, r);
         const bool figures = r.search.end != SearchEnd::no_root;
         b.no_root += r.search.end == SearchEnd::no_root;
         b.not_converged += r.search.end == SearchEnd::not_converged;
