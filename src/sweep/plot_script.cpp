@@ -222,7 +222,7 @@ std::string plot_script(const PlotFrame& f, const PlotTally& t) {
                     "\n";
     s += axes_commands(f, t);
     if (t.points == 0) {
-        return s + "set label 1 'no cases to draw' at graph 0.5, 0.5 center\nset xrange [0:1]\n"
+        return s + "set label 1 'no cases to draw' at graph 0.5, 0.5 center\nset xrange [0:1]\nset y2range [0:1]\n"
                    "plot NaN notitle\n";
     }
     if (!f.scatter && t.curves > PlotTally::NAMED_CURVES) {

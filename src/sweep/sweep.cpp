@@ -185,17 +185,29 @@ int open_output(const Options& o) {
 
 // The plot, when one is asked for; a plot that cannot be started is left
 // out (run.plot stays null) after a line on standard error.
-std::unique_ptr<Plot> open_plot(const Options& o, const PlotFrame& frame, RunSettings& run) {
+std::unique_ptr<Plot> open_plot(const Options& o, const PlotFrame& frame, RunSettings& run, Output& out) {
     std::unique_ptr<Plot> plot;
     if (!o.plot.empty()) {
         plot = std::make_unique<Plot>(o.plot, frame);
         if (plot->ok()) {
             run.plot = &frame;
+            out.set_plot(plot.get(), o.plot);
         } else {
             to_stderr("vaultmix-sweep: " + plot->error() + "\n");
         }
     }
     return plot;
+}
+
+// Draws the plot, if one was asked for; 0, or 5 when it is not whole.
+int end_plot(Plot* plot) {
+    if (plot == nullptr) {
+        return 0;
+    }
+    if (plot->ok() && !plot->finish()) {
+        to_stderr("vaultmix-sweep: " + plot->error() + "\n");
+    }
+    return plot->ok() ? 0 : PLOT_FAILURE_STATUS;
 }
 
 void add_to_tally(Tally& tally, const Block& b) {
@@ -246,8 +258,7 @@ int sweep_main(int argc, const char* const* argv) {
 
     // The property set is the fits' until the sweep can choose another.
     const PlotFrame frame = plot_frame(study, deck_title, "fits");
-    std::unique_ptr<Plot> plot = open_plot(o, frame, run);
-    if (run.plot != nullptr) out.set_plot(plot.get(), o.plot);
+    std::unique_ptr<Plot> plot = open_plot(o, frame, run, out);
 
     if (o.part == 1) {
         out.add(csv_header());
@@ -271,15 +282,7 @@ int sweep_main(int argc, const char* const* argv) {
     if (tally) {
         to_stderr(tally->text());
     }
-    if (plot) {
-        if (plot->ok() && !plot->finish()) {
-            to_stderr("vaultmix-sweep: " + plot->error() + "\n");
-        }
-        if (!plot->ok()) {
-            return PLOT_FAILURE_STATUS;
-        }
-    }
-    return 0;
+    return end_plot(plot.get());
 }
 
 }  // namespace vaultmix::sweep

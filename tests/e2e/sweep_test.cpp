@@ -611,9 +611,12 @@ TEST(SweepPlot, EmptySliceGivesAnEmptyFrame) {
         const SweepRun r = sweep(dir, {"--part", part, "--plot", "p.svg", "base.dat", "VPS=1,2,3"}, nullptr,
                                  +limit_memory);
         EXPECT_EQ(r.status, 0) << part << ": " << r.err;
+        EXPECT_EQ(r.err, "") << part;
         EXPECT_EQ(r.out, std::string(part) == "1/8" ? first_line(sweep(dir, {"base.dat", "VPS=1"}).out) : "");
         EXPECT_NE(dir.read("p.svg").find("no cases to draw"), std::string::npos) << part;
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizers' runtime takes far more than the program
         EXPECT_LT(r.max_rss_kib, 64 * 1024);
+#endif
     }
 }
 
