@@ -95,10 +95,12 @@ public:
     void flush() {
         if (const int err = write_all(fd_, buffer_.data(), buffer_.size()); err != 0) {
             if (err == EPIPE) {
-                if (plot_ != nullptr) {
-                    plot_->abandon();
-                    to_stderr("vaultmix-sweep: the reader of " + name_ + " stopped early; no plot made in " +
-                              plot_name_ + "\n");
+                if (plot_ != nullptr) {  // a plot was asked for
+                    if (plot_->ok()) {
+                        plot_->abandon();
+                        to_stderr("vaultmix-sweep: the reader of " + name_ + " stopped early; no plot made in " +
+                                  plot_name_ + "\n");
+                    }
                     std::_Exit(PLOT_FAILURE_STATUS);
                 }
                 std::_Exit(0);  // the reader has all it wants (| head)
@@ -189,9 +191,9 @@ std::unique_ptr<Plot> open_plot(const Options& o, const PlotFrame& frame, RunSet
     std::unique_ptr<Plot> plot;
     if (!o.plot.empty()) {
         plot = std::make_unique<Plot>(o.plot, frame);
+        out.set_plot(plot.get(), o.plot);
         if (plot->ok()) {
             run.plot = &frame;
-            out.set_plot(plot.get(), o.plot);
         } else {
             to_stderr("vaultmix-sweep: " + plot->error() + "\n");
         }

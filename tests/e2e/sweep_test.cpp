@@ -545,17 +545,24 @@ TEST(SweepPlot, PictureCutShortGivesStatusFive) {
     EXPECT_EQ(dir.read("limited.svg").size(), 8192u);
 }
 
-// A reader that stops early leaves the plot unmade: status 5, saying so.
+// A reader that stops early leaves the plot unmade: status 5, saying so (a
+// plot that could not even start has said so already).
 TEST(SweepPlot, ReaderThatStopsEarlyLeavesNoPlotAndStatusFive) {
     if (!has_gnuplot()) GTEST_SKIP() << "gnuplot not installed (Debian package gnuplot-nox)";
     if (std::system("command -v timeout >/dev/null 2>&1") != 0) GTEST_SKIP() << "no timeout(1) to bound the run";
     TempDir dir;
     dir.write("base.dat", BASE);
-    const std::string command = "cd '" + dir.path() + "' && ( timeout 300 '" + SWEEP +
-                                "' --plot p.svg base.dat VPS=1:3000:1000000 2>err; echo $? >status ) | head -1 >out";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(dir.read("status"), "5\n") << dir.read("err");
-    EXPECT_EQ(dir.read("err"), "vaultmix-sweep: the reader of standard output stopped early; no plot made in p.svg\n");
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "vaultmix-sweep: the reader of standard output stopped early; no plot made in p.svg\n"},
+        {"env PATH=/nonexistent ", "vaultmix-sweep: gnuplot not found (install gnuplot-nox); no plot made\n"},
+    };
+    for (const auto& [prefix, err] : cases) {
+        const std::string command = "cd '" + dir.path() + "' && ( timeout 300 " + prefix + "'" + SWEEP +
+                                    "' --plot p.svg base.dat VPS=1:3000:1000000 2>err; echo $? >status ) | head -1 >out";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(dir.read("status"), "5\n") << dir.read("err");
+        EXPECT_EQ(dir.read("err"), err);
+    }
     EXPECT_EQ(dir.read("p.svg"), "");
 }
 
