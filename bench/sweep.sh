@@ -7,8 +7,8 @@
 # CASES (default 1000000) cases of a VPS x TCONT grid through vaultmix-sweep
 # on every core and on one thread, CSV to a file, and through the compute
 # floor (bench/sweep_floor.cpp: the same cases' searches on as many threads,
-# results summed, nothing formatted or written); wall times are the best of
-# three. DIRS (default 500) case directories with the same kind of decks,
+# results summed, nothing formatted or written); the best wall and CPU times
+# of three runs each. DIRS (default 500) case directories with the same kind of decks,
 # vaultmix run in each by a shell loop and by xargs -P on every core. Prints
 # cases per second and the ratios.
 set -euo pipefail
@@ -31,21 +31,22 @@ n_t=$(( (cases + n_vps - 1) / n_vps ))
 total=$(( n_vps * n_t ))
 cores=$(nproc)
 
-# The shortest of three wall times of a command, in seconds.
+# The shortest of three wall times of a command and the least of its three
+# CPU times (user + system, which other load inflates less), in seconds.
 best_of_three() {
-  local best="" t0 t1
+  local wall="" cpu="" t
   for _ in 1 2 3; do
-    t0=$(now); "$@" >/dev/null; t1=$(now)
-    best=$(awk -v b="$best" -v t="$(awk -v a="$t0" -v c="$t1" 'BEGIN { print c - a }')" \
-      'BEGIN { print (b == "" || t < b) ? t : b }')
+    t=$( { TIMEFORMAT='%R %U %S'; time "$@" >/dev/null; } 2>&1 )
+    wall=$(awk -v b="$wall" -v t="$t" 'BEGIN { split(t, f, " "); print (b == "" || f[1] < b) ? f[1] : b }')
+    cpu=$(awk -v b="$cpu" -v t="$t" 'BEGIN { split(t, f, " "); c = f[2] + f[3]; print (b == "" || c < b) ? c : b }')
   done
-  echo "$best"
+  echo "$wall $cpu"
 }
 grid=("$deck" VPS=10:1500:$n_vps TCONT=10:60:$n_t)
-s_all=$(best_of_three "$build/vaultmix-sweep" --threads "$cores" -o "$work/all.csv" "${grid[@]}")
-s_one=$(best_of_three "$build/vaultmix-sweep" --threads 1 -o "$work/one.csv" "${grid[@]}")
-f_all=$(best_of_three "$build/bench/vaultmix_sweep_floor" "$cores" "${grid[@]}")
-f_one=$(best_of_three "$build/bench/vaultmix_sweep_floor" 1 "${grid[@]}")
+read -r s_all c_s_all < <(best_of_three "$build/vaultmix-sweep" --threads "$cores" -o "$work/all.csv" "${grid[@]}")
+read -r s_one c_s_one < <(best_of_three "$build/vaultmix-sweep" --threads 1 -o "$work/one.csv" "${grid[@]}")
+read -r f_all c_f_all < <(best_of_three "$build/bench/vaultmix_sweep_floor" "$cores" "${grid[@]}")
+read -r f_one c_f_one < <(best_of_three "$build/bench/vaultmix_sweep_floor" 1 "${grid[@]}")
 sweep_all=$(rate "$total" 0 "$s_all")
 sweep_one=$(rate "$total" 0 "$s_one")
 cmp -s "$work/all.csv" "$work/one.csv" || { echo "thread counts disagree" >&2; exit 1; }
@@ -69,8 +70,10 @@ echo "vaultmix-sweep, $total cases, $cores threads: $sweep_all cases/s"
 echo "vaultmix-sweep, $total cases, 1 thread:   $sweep_one cases/s"
 echo "compute floor, $total cases, $cores threads:  $(rate "$total" 0 "$f_all") cases/s"
 echo "compute floor, $total cases, 1 thread:    $(rate "$total" 0 "$f_one") cases/s"
-awk -v s="$s_all" -v f="$f_all" -v c="$cores" 'BEGIN { printf "ratio to the compute floor, %d threads: %.2f\n", c, s / f }'
-awk -v s="$s_one" -v f="$f_one" 'BEGIN { printf "ratio to the compute floor, 1 thread:  %.2f\n", s / f }'
+awk -v s="$s_all" -v f="$f_all" -v cs="$c_s_all" -v cf="$c_f_all" -v c="$cores" \
+  'BEGIN { printf "ratio to the compute floor, %d threads: wall %.2f, CPU %.2f\n", c, s / f, cs / cf }'
+awk -v s="$s_one" -v f="$f_one" -v cs="$c_s_one" -v cf="$c_f_one" \
+  'BEGIN { printf "ratio to the compute floor, 1 thread:  wall %.2f, CPU %.2f\n", s / f, cs / cf }'
 echo "vaultmix per directory, $dirs cases, shell loop:       $dir_loop cases/s"
 echo "vaultmix per directory, $dirs cases, xargs -P $cores:  $dir_par cases/s"
 awk -v a="$sweep_all" -v b="$dir_par" 'BEGIN { printf "ratio, every core both ways: %.0f\n", a / b }'
