@@ -1,5 +1,6 @@
 #include "sweep/case_run.hpp"
 
+#include <bit>
 #include <charconv>
 
 #include "model/mixstate.hpp"
@@ -11,6 +12,7 @@ namespace {
 
 class DiscardSink final : public LineSink {
 public:
+    DiscardSink() : LineSink(true) {}
     void put_line(int, const char*, std::size_t) override {}
     bool wants(int) const override { return false; }
 };
@@ -46,9 +48,22 @@ std::string row_end(const Study& study, PropertySet properties) {
 
 void append_row(std::string& out, const DeckValues& d, const CaseResult& r, std::uint64_t index,
                 const std::string& end) {
-    for (double x : {d.VCONT, d.PCONT, d.TCONT, d.TREFK, d.VPS, d.VSPPS, d.UPS}) {
-        append_number(out, x);
-        out += ',';
+    RowWriter().append(out, d, r, index, end);
+}
+
+void RowWriter::append(std::string& out, const DeckValues& d, const CaseResult& r, std::uint64_t index,
+                       const std::string& end) {
+    const double values[] = {d.VCONT, d.PCONT, d.TCONT, d.TREFK, d.VPS, d.VSPPS, d.UPS};
+    for (int k = 0; k < 7; ++k) {
+        Column& c = columns_[k];
+        const auto bits = std::bit_cast<std::uint64_t>(values[k]);
+        if (!c.set || c.bits != bits) {
+            c.size = static_cast<unsigned char>(std::to_chars(c.text, c.text + sizeof c.text, values[k]).ptr - c.text);
+            c.text[c.size++] = ',';
+            c.bits = bits;
+            c.set = true;
+        }
+        out.append(c.text, c.size);
     }
     const SearchResult& s = r.search;
     switch (s.end) {

@@ -38,4 +38,22 @@ std::string row_end(const Study& study, PropertySet properties);
 void append_row(std::string& out, const DeckValues& deck, const CaseResult& r, std::uint64_t index,
                 const std::string& end);
 
+// append_row for a run of rows: a deck value equal to the one in the same
+// column of the row before (a study's fixed values, a grid's slower axis)
+// reuses that row's text instead of converting the number again.
+class RowWriter {
+public:
+    void append(std::string& out, const DeckValues& deck, const CaseResult& r, std::uint64_t index,
+                const std::string& end);
+
+private:
+    struct Column {
+        std::uint64_t bits = 0;
+        bool set = false;
+        unsigned char size = 0;
+        char text[32];
+    };
+    Column columns_[7];
+};
+
 }  // namespace vaultmix::sweep

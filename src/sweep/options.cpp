@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "sweep/plot_script.hpp"
+
 namespace vaultmix::sweep {
 namespace {
 
@@ -14,8 +16,8 @@ bool parse_unsigned(std::string_view text, std::uint64_t& n) {
 }  // namespace
 
 const char* usage_text() {
-    return "usage: vaultmix-sweep [-o FILE] [--threads N] [--plot FILE.svg] [--part K/N] [--properties fits|if97]\n"
-           "                      DECK VAR=VALUES [VAR=VALUES]\n"
+    return "usage: vaultmix-sweep [-o FILE] [--threads N] [--plot FILE.svg|.png|.pdf] [--part K/N]\n"
+           "                      [--properties fits|if97] DECK VAR=VALUES [VAR=VALUES]\n"
            "       vaultmix-sweep --samples N [--seed S] [options] DECK VAR=DIST [VAR=DIST]...\n"
            "       vaultmix-sweep --help | --version\n"
            "VAR: VCONT PCONT TCONT TREFK VPS VSPPS UPS\n"
@@ -82,6 +84,10 @@ bool set_option(std::string_view name, std::string_view value, Options& o, std::
                 error = "'--plot': the file name holds a control character";
                 return false;
             }
+        }
+        if (plot_terminal(value).empty()) {
+            error = "'" + shown + "': the plot's name must end in .svg, .png or .pdf, which give its format";
+            return false;
         }
         o.plot = value;
     } else if (name == "--properties") {

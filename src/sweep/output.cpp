@@ -133,7 +133,7 @@ void Output::flush() {
     rows_in_flight(buffered_cases_, at < 0 ? -1 : static_cast<long long>(at + buffer_.size()));
     if (const int err = write_all(fd_, buffer_.data(), buffer_.size()); err != 0) {
         if (err == EPIPE) {
-            std::_Exit(0);  // the reader has all it wants (| head)
+            std::_Exit(reader_gone_ ? reader_gone_() : 0);  // the reader has all it wants (| head)
         }
         to_stderr("vaultmix-sweep: error writing " + shown(name_) + ": " + std::strerror(err) + "\n");
         std::_Exit(WRITE_FAILURE_STATUS);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace vaultmix::sweep {
@@ -26,10 +27,14 @@ struct OutputNames {
 int open_output(const OutputNames& names);
 
 // Buffered writes of the CSV; a failed write ends the program with status
-// 38, a reader that has gone (EPIPE) with status 0.
+// 38, a reader that has gone (EPIPE) with the status that the hook set by
+// on_reader_gone returns (0 without one).
 class Output {
 public:
     Output(int fd, std::string name);
+    // What ends the program when the CSV's reader has gone (| head): the
+    // hook says so where it must and returns the exit status.
+    void on_reader_gone(std::function<int()> hook) { reader_gone_ = std::move(hook); }
     // Appends rows of `cases` cases (0 for the header).
     void add(const std::string& text, std::uint64_t cases);
     void flush();
@@ -41,6 +46,7 @@ private:
     std::string buffer_;
     std::uint64_t buffered_cases_ = 0;
     bool emptied_ = false;  // an existing file is emptied at the first write
+    std::function<int()> reader_gone_;
 };
 
 }  // namespace vaultmix::sweep

@@ -18,13 +18,14 @@ void compute_block(const Study& study, const RunSettings& s, const std::string& 
     b.csv.clear();
     b.plot.clear();
     b.summary.clear();
+    RowWriter rows;
     for (std::uint64_t i = b.first; i < b.first + b.count; ++i) {
         const DeckValues d = study.case_values(i);
         const CaseResult r = run_case(d, s.properties);
-        append_row(b.csv, d, r, i, row_end_text);
+        rows.append(b.csv, d, r, i, row_end_text);
         b.summary.add(s.summary, i, d, r.search.end, r.physical, r.search.TFIN, r.search.PTFIN);
-        if (s.plot_data) {
-            append_plot_line(b.plot, study, s.first, i, d, r.search.end, r.physical, r.search.TFIN, r.search.PTFIN);
+        if (s.plot != nullptr) {
+            b.plot.push_back(plot_point(*s.plot, d, r.search.end, r.search.TFIN, r.search.PTFIN, r.physical));
         }
     }
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/property_set.hpp"
+#include "sweep/plot_script.hpp"
 #include "sweep/study.hpp"
 #include "sweep/summary.hpp"
 
@@ -20,8 +21,8 @@ struct Block {
     std::uint64_t first = 0;  // index of the block's first case
     std::uint64_t count = 0;
     std::string csv;          // the rows
-    std::string plot;         // "x PTFIN/1e6 TFIN outside" lines, groups apart by two blank lines
-    Share summary;            // the block's share of the summary
+    std::vector<PlotPoint> plot;  // the cases' points, when a plot is drawn
+    Share summary;                // the block's share of the summary
 };
 
 // The bound on the rows, plot lines and kept figures that exist at once,
@@ -45,7 +46,7 @@ struct RunSettings {
     std::uint64_t first = 0;  // case range [first, last)
     std::uint64_t last = 0;
     unsigned threads = 1;
-    bool plot_data = false;   // fill Block::plot
+    const PlotFrame* plot = nullptr;  // fill Block::plot for this frame
     PropertySet properties = PropertySet::fits;  // every case's property set
     SummaryShape summary;     // the whole study's, for Block::summary and the CSV's case columns
 };

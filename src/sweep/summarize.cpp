@@ -104,7 +104,7 @@ private:
     Study outline_;  // the study's kind and varied values, from its tag
     SummaryShape shape_;
     Plot* plot_ = nullptr;  // the second pass, for the plot
-    std::string plot_lines_;
+    PlotFrame frame_;
     std::optional<Tally> tally_;
     Share share_;
     std::vector<Stretch> stretches_;
@@ -212,15 +212,7 @@ bool Reader::take_row(const Row& row, std::string& error) {
 }
 
 void Reader::plot_row(const Row& row) {
-    if (!outline_.monte_carlo() && outline_.axes.size() == 2 && row.index % outline_.axes[0].size() == 0) {
-        // The legend names each curve by its value of the second variable.
-        outline_.axes[1].values[row.index / outline_.axes[0].size()] = value_of(row.deck, outline_.axes[1].variable);
-    }
-    append_plot_line(plot_lines_, outline_, 0, row.index, row.deck, row.end, row.physical, row.TFIN, row.PTFIN);
-    if (plot_lines_.size() >= (1u << 16)) {
-        plot_->data(plot_lines_);
-        plot_lines_.clear();
-    }
+    plot_->add(plot_point(frame_, row.deck, row.end, row.TFIN, row.PTFIN, row.physical));
 }
 
 bool Reader::plot(const std::string& name, std::string& error) {
@@ -233,18 +225,21 @@ bool Reader::plot(const std::string& name, std::string& error) {
             }
         }
     }
-    if (!outline_.monte_carlo() && outline_.axes.size() == 2) {
-        outline_.axes[1].values.assign(outline_.axes[1].points, 0.0);
-    }
-    Plot plot(name, outline_);
+    // The CSV holds no deck title: the picture is titled by its files.
+    frame_ = plot_frame(outline_, "from " + std::to_string(files_.size()) + " CSV file" +
+                                      (files_.size() == 1 ? "" : "s"),
+                        tag_.substr(tag_.find(',') + 1));
+    Plot plot(name, frame_);
     plot_ = &plot;
     for (const Stretch& s : stretches_) {
         if (!plot.ok() || !read_file(s.file, error)) break;
     }
-    plot.data(plot_lines_);
     plot_ = nullptr;
-    if (!error.empty()) return false;
-    if (!plot.finish(0, cases_)) error = plot.error();
+    if (!error.empty()) {
+        plot.abandon();
+        return false;
+    }
+    if (!plot.finish()) error = plot.error();
     return error.empty();
 }
 

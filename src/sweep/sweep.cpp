@@ -163,21 +163,30 @@ RunSettings settings_for(const Options& o, const Study& study) {
     run.first = static_cast<std::uint64_t>(Wide(count) * (o.part - 1) / o.parts);
     run.last = static_cast<std::uint64_t>(Wide(count) * o.part / o.parts);
     run.threads = o.threads != 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
-    run.plot_data = !o.plot.empty();
     run.properties = o.properties;
     run.summary = summary_shape(study);
     return run;
 }
 
 // The plot, when one is asked for; a plot that cannot be started is left
-// out (run.plot_data false) after a line on standard error.
-std::unique_ptr<Plot> open_plot(const Options& o, const Study& study, RunSettings& run) {
+// out (run.plot stays null) after a line on standard error.
+std::unique_ptr<Plot> open_plot(const Options& o, const PlotFrame& frame, RunSettings& run, Output& out) {
     std::unique_ptr<Plot> plot;
-    if (run.plot_data) {
-        plot = std::make_unique<Plot>(o.plot, study);
-        if (!plot->ok()) {
+    if (!o.plot.empty()) {
+        plot = std::make_unique<Plot>(o.plot, frame);
+        // A reader that stops early leaves the plot unmade: status 5.
+        out.on_reader_gone([p = plot.get(), &o] {
+            if (p->ok()) {
+                p->abandon();
+                const std::string csv = o.output.empty() ? "standard output" : o.output;
+                to_stderr("vaultmix-sweep: the reader of " + csv + " stopped early; no plot made in " + o.plot + "\n");
+            }
+            return PLOT_FAILURE_STATUS;
+        });
+        if (plot->ok()) {
+            run.plot = &frame;
+        } else {
             to_stderr("vaultmix-sweep: " + plot->error() + "\n");
-            run.plot_data = false;
         }
     }
     return plot;
@@ -193,12 +202,12 @@ void print_summary(const Options& o, const Study& study, const RunSettings& run,
     to_stderr(tally.text());
 }
 
-// Draws the plot, if one was asked for: 0, or 5 when it is not made.
-int finish_plot(Plot* plot, const RunSettings& run) {
+// Draws the plot, if one was asked for: 0, or 5 when it is not whole.
+int end_plot(Plot* plot) {
     if (plot == nullptr) {
         return 0;
     }
-    if (plot->ok() && !plot->finish(run.first, run.last)) {
+    if (plot->ok() && !plot->finish()) {
         to_stderr("vaultmix-sweep: " + plot->error() + "\n");
     }
     return plot->ok() ? 0 : PLOT_FAILURE_STATUS;
@@ -225,9 +234,10 @@ void threads_started(unsigned asked, unsigned started, const char* why) {
 }
 
 // Runs the study's cases into the CSV (and plot); the exit status.
-int run_study(const Options& o, Study& study, RunSettings& run, int fd) {
+int run_study(const Options& o, Study& study, RunSettings& run, int fd, const std::string& deck_title) {
     Output out(fd, o.output.empty() ? "standard output" : o.output);
-    std::unique_ptr<Plot> plot = open_plot(o, study, run);
+    const PlotFrame frame = plot_frame(study, deck_title, property_set_name(o.properties));
+    std::unique_ptr<Plot> plot = open_plot(o, frame, run, out);
     install_interrupt_line(run.last - run.first, fd);
     if (o.part == 1) {
         out.add(csv_header(), 0);
@@ -240,7 +250,7 @@ int run_study(const Options& o, Study& study, RunSettings& run, int fd) {
     std::uint64_t done = 0;
     run_cases(study, run, [&](const Block& b) {
         out.add(b.csv, b.count);
-        if (run.plot_data) plot->data(b.plot);
+        for (const PlotPoint& p : b.plot) plot->add(p);
         tally.add(b.summary);
         done += b.count;
         progress.update(done);
@@ -249,7 +259,7 @@ int run_study(const Options& o, Study& study, RunSettings& run, int fd) {
     out.close();
 
     print_summary(o, study, run, tally);
-    return finish_plot(plot.get(), run);
+    return end_plot(plot.get());
 }
 
 }  // namespace
@@ -283,12 +293,13 @@ int sweep_main(int argc, const char* const* argv) {
                            " cases; split the study with --part K/N");
     }
     to_stderr(property_set_note(o.properties, "vaultmix-sweep"));
-    study.base = read_deck_file(o.deck);
+    std::string deck_title;
+    study.base = read_deck_file(o.deck, &deck_title);
     const int fd = open_output({o.output, o.deck, o.plot});
     if (fd < 0) {
         return OPEN_FAILURE_STATUS;
     }
-    return run_study(o, study, run, fd);
+    return run_study(o, study, run, fd, deck_title);
 }
 
 }  // namespace vaultmix::sweep

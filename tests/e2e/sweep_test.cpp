@@ -521,9 +521,10 @@ TEST(SweepPlot, SvgMadeAndWellFormed) {
     }
     const std::string text = dir.read("study.svg");
     for (const char* label : {"VPS (m3)", "final pressure PTFIN (MPa)", "final temperature TFIN",
-                              "TCONT = 10", "TCONT = 30", "outside the model"}) {
+                              "TCONT = 10", "TCONT = 30"}) {
         EXPECT_NE(text.find(label), std::string::npos) << label;
     }
+    EXPECT_NE(dir.read("outside.svg").find("outside the model"), std::string::npos);
 }
 
 TEST(SweepPlot, WithoutGnuplotTheCsvIsStillWritten) {
@@ -537,7 +538,7 @@ TEST(SweepPlot, WithoutGnuplotTheCsvIsStillWritten) {
     EXPECT_FALSE(dir.exists("study.svg"));
 }
 
-// A plot file that cannot be written: status 5, the CSV whole and alone on
+// A plot file that cannot be opened: status 5, the CSV whole and alone on
 // standard output. A name starting with '|' is a file, not a command.
 TEST(SweepPlot, FailedPlotHasItsOwnStatusAndNamesAreFiles) {
     if (!has_gnuplot()) GTEST_SKIP() << "gnuplot not installed (Debian package gnuplot-nox)";
@@ -547,11 +548,148 @@ TEST(SweepPlot, FailedPlotHasItsOwnStatusAndNamesAreFiles) {
     const SweepRun r = sweep(dir, {"--plot", "no/such/dir/study.svg", "base.dat", "VPS=10:100:4"});
     EXPECT_EQ(r.status, 5) << r.err;
     EXPECT_EQ(r.out, with.out);
-    EXPECT_NE(r.err.find("vaultmix-sweep: gnuplot failed"), std::string::npos) << r.err;
-    const SweepRun piped = sweep(dir, {"--plot", "|touch pwned", "base.dat", "VPS=10:100:4"});
+    EXPECT_NE(r.err.find("vaultmix-sweep: cannot open no/such/dir/study.svg: No such file or directory"),
+              std::string::npos) << r.err;
+    const SweepRun piped = sweep(dir, {"--plot", "|touch pwned.svg", "base.dat", "VPS=10:100:4"});
     EXPECT_EQ(piped.status, 0) << piped.err;
-    EXPECT_FALSE(dir.exists("pwned"));
-    EXPECT_NE(dir.read("|touch pwned").find("<svg"), std::string::npos);
+    EXPECT_FALSE(dir.exists("pwned.svg"));
+    EXPECT_NE(dir.read("|touch pwned.svg").find("<svg"), std::string::npos);
+}
+
+// A plot file that takes only part of the picture (a full device, the
+// file-size limit): status 5 and a message naming the file, the CSV whole.
+TEST(SweepPlot, PictureCutShortGivesStatusFive) {
+    if (!has_gnuplot()) GTEST_SKIP() << "gnuplot not installed (Debian package gnuplot-nox)";
+    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no writable /dev/full";
+    TempDir dir;
+    dir.write("base.dat", BASE);
+    const std::vector<std::string> study = {"base.dat", "VPS=10:1000:20:log", "TCONT=10,30"};
+    const SweepRun with = sweep(dir, study);
+    ASSERT_EQ(with.status, 0) << with.err;
+    ASSERT_LT(with.out.size(), 16384u) << "the CSV must fit under the file-size limit below";
+    const auto limit_file_size = [] {
+        std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+        const struct rlimit limit {16384, 16384};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    ASSERT_EQ(::symlink("/dev/full", dir.file("full.svg").c_str()), 0);
+    const std::pair<const char*, const char*> cases[] = {
+        {"full.svg", "writing full.svg: No space left on device"},
+        {"limited.svg", "writing limited.svg: File too large"},
+    };
+    for (const auto& [file, why] : cases) {
+        std::vector<std::string> args = study;
+        args.insert(args.begin(), {"--plot", file});
+        const SweepRun r = sweep(dir, args, nullptr, std::string(file) == "full.svg" ? nullptr : +limit_file_size);
+        EXPECT_EQ(r.status, 5) << file << ": " << r.err;
+        EXPECT_EQ(r.out, with.out) << file;
+        EXPECT_NE(r.err.find(std::string("vaultmix-sweep: ") + why + "; the plot is not complete"), std::string::npos)
+            << r.err;
+    }
+    EXPECT_EQ(dir.read("limited.svg").size(), 16384u);
+}
+
+// A reader that stops early leaves the plot unmade: status 5, saying so (a
+// plot that could not even start has said so already).
+TEST(SweepPlot, ReaderThatStopsEarlyLeavesNoPlotAndStatusFive) {
+    if (!has_gnuplot()) GTEST_SKIP() << "gnuplot not installed (Debian package gnuplot-nox)";
+    if (std::system("command -v timeout >/dev/null 2>&1") != 0) GTEST_SKIP() << "no timeout(1) to bound the run";
+    TempDir dir;
+    dir.write("base.dat", BASE);
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "vaultmix-sweep: the reader of standard output stopped early; no plot made in p.svg\n"},
+        {"env PATH=/nonexistent ", "vaultmix-sweep: gnuplot not found (install gnuplot-nox); no plot made\n"},
+    };
+    for (const auto& [prefix, err] : cases) {
+        const std::string command = "cd '" + dir.path() + "' && ( timeout 300 " + prefix + "'" + SWEEP +
+                                    "' --plot p.svg base.dat VPS=1:3000:1000000 2>err; echo $? >status ) | head -1 >out";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(dir.read("status"), "5\n") << dir.read("err");
+        EXPECT_EQ(dir.read("err"), err);
+    }
+    EXPECT_EQ(dir.read("p.svg"), "");
+}
+
+// The name is a file's, never expanded: '~/x.svg' is x.svg in the folder '~'.
+TEST(SweepPlot, NameIsTakenAsGiven) {
+    if (!has_gnuplot()) GTEST_SKIP() << "gnuplot not installed (Debian package gnuplot-nox)";
+    TempDir dir, home;
+    dir.write("base.dat", BASE);
+    ASSERT_EQ(::mkdir(dir.file("~").c_str(), 0755), 0);
+    static std::string home_path;
+    home_path = home.path();
+    const SweepRun r = sweep(dir, {"--plot", "~/x.svg", "base.dat", "VPS=10:100:4"}, nullptr,
+                             [] { ::setenv("HOME", home_path.c_str(), 1); });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(dir.read("~/x.svg").find("<svg"), std::string::npos);
+    EXPECT_FALSE(home.exists("x.svg"));
+}
+
+// The format follows the name; any other name is refused before anything runs.
+TEST(SweepPlot, FormatFollowsTheName) {
+    if (!has_gnuplot()) GTEST_SKIP() << "gnuplot not installed (Debian package gnuplot-nox)";
+    TempDir dir;
+    dir.write("base.dat", BASE);
+    const std::pair<const char*, std::string> cases[] = {
+        {"p.svg", "<?xml"}, {"p.png", "\x89PNG\r\n"}, {"P.PDF", "%PDF-"}};
+    for (const auto& [file, magic] : cases) {
+        const SweepRun r = sweep(dir, {"--plot", file, "base.dat", "VPS=10:100:4"});
+        EXPECT_EQ(r.status, 0) << file << ": " << r.err;
+        EXPECT_EQ(dir.read(file).substr(0, magic.size()), magic) << file;
+    }
+    for (const char* file : {"p.jpg", "plot"}) {
+        const SweepRun r = sweep(dir, {"--plot", file, "base.dat", "VPS=10:100:4"});
+        EXPECT_EQ(r.status, 4) << file;
+        EXPECT_NE(r.err.find("usage error: '--plot " + std::string(file) + "': the plot's name must end in .svg"),
+                  std::string::npos) << r.err;
+        EXPECT_FALSE(dir.exists(file));
+    }
+}
+
+// A slice that holds no case: the header alone (part 1) or nothing, and a
+// frame that says there is nothing to draw, in bounded memory.
+TEST(SweepPlot, EmptySliceGivesAnEmptyFrame) {
+    if (!has_gnuplot()) GTEST_SKIP() << "gnuplot not installed (Debian package gnuplot-nox)";
+    TempDir dir;
+    dir.write("base.dat", BASE);
+    const auto limit_memory = [] {
+#if !defined(__SANITIZE_ADDRESS__)
+        const struct rlimit limit {1L << 30, 1L << 30};  // a runaway fails fast instead of filling the machine
+        ::setrlimit(RLIMIT_AS, &limit);
+#endif
+    };
+    for (const char* part : {"1/8", "2/8"}) {
+        const SweepRun r = sweep(dir, {"--part", part, "--plot", "p.svg", "base.dat", "VPS=1,2,3"}, nullptr,
+                                 +limit_memory);
+        EXPECT_EQ(r.status, 0) << part << ": " << r.err;
+        EXPECT_EQ(r.err, "vaultmix-sweep: part " + std::string(part, 1) + " of 8, cases 0 to 0 of 3 (vaultmix-sweep "
+                         "--summarize joins the parts)\nvaultmix-sweep: 0 cases: 0 converged (0 of them outside the "
+                         "model), 0 no_root, 0 not_converged\nvaultmix-sweep: no converged case inside the model: "
+                         "no spread of TFIN and PTFIN\n");
+        EXPECT_EQ(r.out, std::string(part) == "1/8" ? first_line(sweep(dir, {"base.dat", "VPS=1"}).out) : "");
+        EXPECT_NE(dir.read("p.svg").find("no cases to draw"), std::string::npos) << part;
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizers' runtime takes far more than the program
+        EXPECT_LT(r.max_rss_kib, 64 * 1024);
+#endif
+    }
+}
+
+// The picture says what it shows: the deck's title and the property set,
+// legend entries with units, and marks with their own entries for the cases
+// without a converged result.
+TEST(SweepPlot, LegendNamesCurvesAndFailedCases) {
+    if (!has_gnuplot()) GTEST_SKIP() << "gnuplot not installed (Debian package gnuplot-nox)";
+    TempDir dir;
+    dir.write("base.dat", "Release 'A' into <the> dry well\n50000.0 1.01E5 30.0 273.15\nP\n300.0 1.3E-3 6.9E5\n");
+    // 6.8E5 never converges; 5000 m3 of the hot liquid separates no root.
+    const SweepRun r = sweep(dir, {"--plot", "p.svg", "base.dat", "UPS=6.8E5,6.9E5,1.25e6", "VPS=300,5000"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string svg = dir.read("p.svg");
+    for (const char* text : {"Release 'A' into &lt;the> dry well", "properties: fits", "UPS (J/kg)",
+                             "PTFIN, VPS = 300 m3", "PTFIN, VPS = 5000 m3", "not converged in 1000 passes (1)",
+                             "no root from 5 to 200 °C (1)"}) {
+        EXPECT_NE(svg.find(text), std::string::npos) << text;
+    }
 }
 
 TEST(SweepOutput, VersionHelpAndAClosedPipe) {
@@ -741,8 +879,9 @@ TEST(SweepSummarize, EightPartsThroughGnuParallel) {
     EXPECT_EQ(r.err, whole.err);
 }
 
-// The plot drawn from the parts' files is the whole run's, byte for byte;
-// rows out of case order cannot be plotted.
+// The plot drawn from the parts' files is the whole run's, byte for byte
+// but for the title's first line (the CSV holds no deck title: the parts'
+// plot names its files); rows out of case order cannot be plotted.
 TEST(SweepSummarize, PlotFromThePartsIsTheWholeRunsPlot) {
     if (!has_gnuplot()) GTEST_SKIP() << "gnuplot not installed (Debian package gnuplot-nox)";
     TempDir dir;
@@ -756,7 +895,12 @@ TEST(SweepSummarize, PlotFromThePartsIsTheWholeRunsPlot) {
         const SweepRun r = sweep(dir, {"--summarize", "--plot", "parts.svg", "part2.csv", "part3.csv", "part1.csv"});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, whole.err);
-        EXPECT_EQ(dir.read("parts.svg"), dir.read("whole.svg")) << study[1];
+        const auto untitled = [](std::string svg, const std::string& title) {
+            const std::size_t at = svg.find("<text>" + title + "</text>");
+            return at == std::string::npos ? "title not found: " + title : svg.erase(at, title.size() + 13);
+        };
+        EXPECT_EQ(untitled(dir.read("parts.svg"), "from 3 CSV files"), untitled(dir.read("whole.svg"), HOT.substr(0, HOT.find('\n'))))
+            << study[1];
     }
     const std::string part = dir.read("part1.csv");
     const std::size_t second = part.find('\n', part.find('\n') + 1) + 1;
@@ -940,10 +1084,10 @@ TEST(SweepOutput, CollisionsRefusedBeforeAnythingIsWritten) {
         bool err_in_csv;
     } cases[] = {
         {"-o the deck", "-o base.dat base.dat VPS=1,2", "2>err", "cannot open base.dat: it is the deck\n", false},
-        {"-o the plot", "-o out.csv --plot out.csv base.dat VPS=1,2", "2>err",
-         "cannot open out.csv: it is the plot file\n", false},
-        {"a new -o the plot", "-o new.csv --plot ./new.csv base.dat VPS=1,2", "2>err",
-         "cannot open new.csv: it is the plot file\n", false},
+        {"-o the plot", "-o out.svg --plot out.svg base.dat VPS=1,2", "2>err",
+         "cannot open out.svg: it is the plot file\n", false},
+        {"a new -o the plot", "-o new.svg --plot ./new.svg base.dat VPS=1,2", "2>err",
+         "cannot open new.svg: it is the plot file\n", false},
         {"-o standard output", "-o out.csv base.dat VPS=1,2", ">>out.csv 2>err",
          "cannot open out.csv: it is standard output\n", false},
         {"-o standard error", "-o out.csv base.dat VPS=1,2", "2>>out.csv",
