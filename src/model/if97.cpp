@@ -122,25 +122,23 @@ struct Sums {
     double nJ = 0.0;
 };
 
-// One term into one partial sum of each; a zero weight adds nothing.
+// The two weighted sums side by side, so that one vector multiplication and
+// one vector addition take a term into both (each lane rounds as the scalar
+// operation would).
+using Pair = double __attribute__((vector_size(16)));
+
 template <Term t>
-[[gnu::always_inline]] inline void add_term(const Squares& x, const Squares& y, double& nI, double& nJ) {
-    const double product = power<t.I>(x) * power<t.J>(y);
-    if constexpr (t.I != 0) {
-        nI += (t.n * t.I) * product;
-    }
-    if constexpr (t.J != 0) {
-        nJ += (t.n * t.J) * product;
-    }
+[[gnu::always_inline]] inline void add_term(const Squares& x, const Squares& y, Pair& sum) {
+    sum += Pair{t.n * t.I, t.n * t.J} * (power<t.I>(x) * power<t.J>(y));
 }
 
-// Four partial sums of each, so that the additions do not wait on one
-// another.
+// Four partial sums, so that the additions do not wait on one another.
 template <const auto& TERMS, std::size_t... k>
 [[gnu::always_inline]] inline Sums sums(const Squares& x, const Squares& y, std::index_sequence<k...>) {
-    double nI[4] = {}, nJ[4] = {};
-    (add_term<TERMS[k]>(x, y, nI[k % 4], nJ[k % 4]), ...);
-    return {(nI[0] + nI[1]) + (nI[2] + nI[3]), (nJ[0] + nJ[1]) + (nJ[2] + nJ[3])};
+    Pair sum[4] = {};
+    (add_term<TERMS[k]>(x, y, sum[k % 4]), ...);
+    const Pair total = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+    return {total[0], total[1]};
 }
 
 template <const auto& TERMS>
