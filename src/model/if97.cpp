@@ -93,6 +93,7 @@ struct Squares {
     }
 };
 
+// The product of the squares at the set bits of M from bit B up.
 template <unsigned M, int B = 0>
 [[gnu::always_inline]] inline double bits(const double (&square)[6]) {
     static_assert(M >> B != 0 && B < 6);
@@ -105,6 +106,7 @@ template <unsigned M, int B = 0>
     }
 }
 
+// x^K, K of either sign.
 template <int K>
 [[gnu::always_inline]] inline double power(const Squares& x) {
     if constexpr (K == 0) {
