@@ -26,11 +26,6 @@
 
 namespace {
 
-class Discard final : public vaultmix::LineSink {
-public:
-    void put_line(int, const char*, std::size_t) override {}
-};
-
 bool parse(const char* text, double& x) {
     const char* end = text + std::strlen(text);
     const auto r = std::from_chars(text, end, x);
@@ -53,7 +48,7 @@ int usage() {
 // "ending TFIN PTFIN PVFIN PAFIN XQUAL inside|outside", as vaultmix computes the deck.
 std::string case_line(vaultmix::PropertySet set, const double v[7]) {
     using namespace vaultmix;
-    Discard sink;
+    DiscardSink sink;
     const DeckValues deck{v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
     MixState state;
     state.properties = set;
@@ -91,7 +86,7 @@ int cases(vaultmix::PropertySet set) {
 
 int main(int argc, char** argv) {
     using namespace vaultmix;
-    Discard sink;
+    DiscardSink sink;
     PropertySet set = PropertySet::fits;
     if (argc >= 3 && std::strcmp(argv[1], "--properties") == 0) {
         if (!parse_property_set(argv[2], set)) return usage();

@@ -5,18 +5,9 @@
 #include "model/residual.hpp"
 
 namespace vaultmix {
-namespace {
-
-class Discard final : public LineSink {
-public:
-    void put_line(int, const char*, std::size_t) override {}
-    bool wants(int) const override { return false; }
-};
-
-}  // namespace
 
 SwitchJump fits_switch_jump(const MixState& state) {
-    Discard none;
+    DiscardSink none;
     MixState copy = state;
     copy.properties = PropertySet::fits;
     const double below = FRES(none, copy, std::nextafter(FITS_SWITCH, 0.0));

@@ -33,4 +33,13 @@ private:
     bool discards_all_;
 };
 
+// A sink that keeps no line: for the figures of a search without its
+// report, console or editing.
+class DiscardSink final : public LineSink {
+public:
+    DiscardSink() : LineSink(true) {}
+    void put_line(int, const char*, std::size_t) override {}
+    bool wants(int) const override { return false; }
+};
+
 }  // namespace vaultmix

@@ -14,12 +14,6 @@
 namespace vaultmix {
 namespace {
 
-class DiscardSink final : public LineSink {
-public:
-    void put_line(int, const char*, std::size_t) override {}
-    bool wants(int) const override { return false; }
-};
-
 // A failed write on standard output has the status of a failed write.
 constexpr int WRITE_FAILED_STATUS = 38;
 

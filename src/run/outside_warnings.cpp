@@ -12,12 +12,6 @@ namespace vaultmix {
 namespace {
 
 // The correlations' range warnings of an evaluation made only to explain.
-class DiscardSink final : public LineSink {
-public:
-    void put_line(int, const char*, std::size_t) override {}
-    bool wants(int) const override { return false; }
-};
-
 // A deck value as it was read, shortest form.
 std::string value(double v) {
     char buf[32];

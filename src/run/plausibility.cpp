@@ -10,12 +10,6 @@
 namespace vaultmix {
 namespace {
 
-class DiscardSink final : public LineSink {
-public:
-    void put_line(int, const char*, std::size_t) override {}
-    bool wants(int) const override { return false; }
-};
-
 std::string named(const char* name, double v, const char* unit) {
     return std::string(name) + " = " + value_text(v) + " " + unit;
 }

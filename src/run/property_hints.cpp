@@ -8,12 +8,6 @@
 namespace vaultmix {
 namespace {
 
-class Discard final : public LineSink {
-public:
-    void put_line(int, const char*, std::size_t) override {}
-    bool wants(int) const override { return false; }
-};
-
 // A figure with `digits` decimals, or significant digits in general form.
 std::string fixed(double v, int digits) {
     char buf[64];
@@ -29,7 +23,7 @@ std::string signed_joules(double v) {
 }  // namespace
 
 std::string if97_answer(const DeckValues& deck) {
-    Discard none;
+    DiscardSink none;
     MixState state;
     state.properties = PropertySet::if97;
     const double RAIR = start_up(none, deck, state);

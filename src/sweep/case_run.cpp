@@ -11,13 +11,6 @@
 namespace vaultmix::sweep {
 namespace {
 
-class DiscardSink final : public LineSink {
-public:
-    DiscardSink() : LineSink(true) {}
-    void put_line(int, const char*, std::size_t) override {}
-    bool wants(int) const override { return false; }
-};
-
 void append_number(std::string& out, double x) {
     char buf[32];
     out.append(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
