@@ -16,9 +16,11 @@ bool parse_unsigned(std::string_view text, std::uint64_t& n) {
 const char* usage_text() {
     return "usage: vaultmix-sweep [-o FILE] [--threads N] [--plot FILE.svg] [--part K/N] DECK VAR=VALUES [VAR=VALUES]\n"
            "       vaultmix-sweep --samples N [--seed S] [options] DECK VAR=DIST [VAR=DIST]...\n"
+           "       vaultmix-sweep --solve VAR --target OUT=VALUE [--within A:B] [options] DECK [VAR2=VALUES ...]\n"
            "       vaultmix-sweep --help | --version\n"
            "VAR: VCONT PCONT TCONT TREFK VPS VSPPS UPS\n"
-           "VALUES: FROM:TO:N, FROM:TO:N:log or a comma list; DIST: uniform:A:B or normal:MEAN:SD\n";
+           "VALUES: FROM:TO:N, FROM:TO:N:log or a comma list; DIST: uniform:A:B or normal:MEAN:SD\n"
+           "OUT: TFIN PTFIN PVFIN PAFIN\n";
 }
 
 namespace {
@@ -41,6 +43,9 @@ bool set_option(std::string_view name, std::string_view value, Options& o, std::
             }
         }
         o.plot = value;
+    } else if (name == "--solve" || name == "--target" || name == "--within") {
+        if (value.empty()) { error = "'" + shown + "': empty value"; return false; }
+        (name == "--solve" ? o.solve : name == "--target" ? o.target : o.within) = value;
     } else if (name == "--threads") {
         if (!parse_unsigned(value, n) || n == 0 || n > 1024) {
             error = "'" + shown + "': the thread count must be 1 to 1024";
@@ -107,7 +112,8 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
         }
         const bool known = name == "-o" || name == "--output" || name == "--threads" ||
                            name == "--samples" || name == "--seed" || name == "--plot" ||
-                           name == "--part";
+                           name == "--part" || name == "--solve" || name == "--target" ||
+                           name == "--within";
         if (!known) {
             error = "unknown option '" + std::string(arg) + "'";
             return false;
@@ -136,7 +142,7 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
     for (std::size_t k = 1; k < operands.size(); ++k) {
         o.assignments.emplace_back(operands[k]);
     }
-    if (o.assignments.empty()) {
+    if (o.assignments.empty() && o.solve.empty()) {
         error = "missing VAR=VALUES after the deck '" + o.deck + "'";
         return false;
     }

@@ -22,6 +22,12 @@ void compute_block(const Study& study, const RunSettings& s, Block& b) {
     b.no_root = b.not_converged = b.outside = b.converged_outside = 0;
     b.TFIN.clear();
     b.PTFIN.clear();
+    b.notes.clear();
+    std::fill(std::begin(b.solutions), std::end(b.solutions), 0);
+    if (s.each_case) {
+        for (std::uint64_t i = b.first; i < b.first + b.count; ++i) s.each_case(i, study.case_values(i), b);
+        return;
+    }
     const int x_variable = study.monte_carlo() ? study.draws[0].variable : study.axes[0].variable;
     const std::uint64_t group = study.monte_carlo() ? 0 : study.axes[0].size();
     for (std::uint64_t i = b.first; i < b.first + b.count; ++i) {

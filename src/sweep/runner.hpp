@@ -25,6 +25,8 @@ struct Block {
     std::uint64_t converged_outside = 0;  // converged and outside the model
     std::vector<double> TFIN;   // converged cases inside the model, when figures are kept
     std::vector<double> PTFIN;
+    std::string notes;  // per-case lines for standard error (a solve's summary)
+    std::uint64_t solutions[3] = {};  // a solve's cases by Solution
 };
 
 struct RunSettings {
@@ -33,6 +35,9 @@ struct RunSettings {
     unsigned threads = 1;
     bool plot_data = false;   // fill Block::plot
     bool keep_figures = false;  // fill Block::TFIN and PTFIN
+    // When set, called for each case (index, values) on a worker thread in
+    // place of the plain run, to fill the block's rows and notes itself.
+    std::function<void(std::uint64_t, const DeckValues&, Block&)> each_case;
 };
 
 // Calls `deliver` on the calling thread for each block in case order.

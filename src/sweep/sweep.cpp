@@ -20,6 +20,7 @@
 #include "sweep/options.hpp"
 #include "sweep/plot.hpp"
 #include "sweep/runner.hpp"
+#include "sweep/solve_study.hpp"
 #include "sweep/study.hpp"
 #include "sweep/summary.hpp"
 
@@ -215,7 +216,14 @@ int sweep_main(int argc, const char* const* argv) {
     if (error = make_study(o, study); !error.empty()) {
         return usage_error(error);
     }
+    std::optional<SolveSpec> solve;
+    if (error = make_solve(o, study, solve); !error.empty()) {
+        return usage_error(error);
+    }
     RunSettings run = settings_for(o, study);
+    if (solve) {
+        run.each_case = solve_each_case(study, *solve, run.first, run.plot_data);
+    }
     if (study.monte_carlo() && run.last - run.first > MAX_SUMMARY_CASES) {
         return usage_error("'--samples " + std::to_string(o.samples) + "': the summary keeps up to 8.4 bytes a case, " +
                            "so one run summarises at most " + std::to_string(MAX_SUMMARY_CASES) +
@@ -231,8 +239,9 @@ int sweep_main(int argc, const char* const* argv) {
     std::unique_ptr<Plot> plot = open_plot(o, study, run);
 
     if (o.part == 1) {
-        out.add(csv_header());
+        out.add(solve ? solve_header() : csv_header());
     }
+    std::uint64_t solutions[3] = {};
     // Only a Monte Carlo study has a summary (Wilks' rank alone takes time
     // in the number of cases).
     std::optional<Tally> tally;
@@ -243,6 +252,8 @@ int sweep_main(int argc, const char* const* argv) {
         out.add(b.csv);
         if (run.plot_data) plot->data(b.plot);
         if (tally) add_to_tally(*tally, b);
+        if (!b.notes.empty()) to_stderr(b.notes);
+        for (int k = 0; k < 3; ++k) solutions[k] += b.solutions[k];
         done += b.count;
         progress.update(done);
     });
@@ -251,6 +262,9 @@ int sweep_main(int argc, const char* const* argv) {
 
     if (tally) {
         to_stderr(tally->text());
+    }
+    if (solve) {
+        to_stderr(solve_totals(*solve, solutions));
     }
     if (plot) {
         if (plot->ok() && !plot->finish(run.first, run.last)) {

@@ -1,0 +1,71 @@
+#include "sweep/solve_study.hpp"
+
+#include <charconv>
+
+namespace vaultmix::sweep {
+namespace {
+
+std::string shortest(double x) {
+    char buf[32];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
+}
+
+// "VPS = 100, TCONT = 30": the case's grid values ("" for the base deck).
+std::string case_label(const Study& study, const DeckValues& d) {
+    std::string label;
+    for (const GridAxis& a : study.axes) {
+        if (!label.empty()) label += ", ";
+        label += std::string(VARIABLE_NAMES[a.variable]) + " = " + shortest(value_of(d, a.variable));
+    }
+    return label;
+}
+
+}  // namespace
+
+std::string make_solve(const Options& o, const Study& study, std::optional<SolveSpec>& spec) {
+    spec.reset();
+    if (o.solve.empty()) {
+        if (!o.target.empty()) return "'--target " + o.target + "' needs --solve VAR";
+        if (!o.within.empty()) return "'--within " + o.within + "' needs --solve VAR";
+        return "";
+    }
+    SolveSpec s;
+    if (std::string why = parse_solve_spec(o.solve, o.target, o.within, s); !why.empty()) return why;
+    if (o.samples > 0) return "'--solve " + o.solve + "' takes a grid or a list of cases, not --samples";
+    for (std::size_t k = 0; k < study.axes.size(); ++k) {
+        if (study.axes[k].variable == s.variable) {
+            return "'" + o.assignments[k] + "': the solved variable " + o.solve + " cannot be varied too";
+        }
+    }
+    if (!o.plot.empty() && study.axes.empty()) {
+        return "'--plot " + o.plot + "' with --solve needs a grid variable to draw the solution against";
+    }
+    spec = s;
+    return "";
+}
+
+std::function<void(std::uint64_t, const DeckValues&, Block&)> solve_each_case(
+    const Study& study, const SolveSpec& spec, std::uint64_t first, bool plot_data) {
+    return [&study, spec, first, plot_data](std::uint64_t i, const DeckValues& d, Block& b) {
+        const SolvedCase c = solve_case(d, spec, run_case);
+        append_solved_row(b.csv, spec, c);
+        b.notes += solve_note(spec, d, c, case_label(study, d));
+        ++b.solutions[static_cast<int>(c.solution)];
+        if (!plot_data) return;
+        const std::uint64_t group = study.axes[0].size();
+        if (i % group == 0 && i != first) b.plot += "\n\n";
+        b.plot += shortest(value_of(d, study.axes[0].variable)) + " " +
+                  (c.solution == Solution::none ? std::string("NaN") : shortest(value_of(c.deck, spec.variable))) +
+                  (c.solution == Solution::unconverged ? " 1\n" : " 0\n");
+    };
+}
+
+std::string solve_totals(const SolveSpec& spec, const std::uint64_t (&n)[3]) {
+    const std::uint64_t total = n[0] + n[1] + n[2];
+    return "vaultmix-sweep: " + std::to_string(total) + (total == 1 ? " case" : " cases") + " solved for " +
+           std::string(VARIABLE_NAMES[spec.variable]) + " at " + target_text(spec) + ": " +
+           std::to_string(n[0]) + " exact, " + std::to_string(n[1]) + " unconverged, " +
+           std::to_string(n[2]) + " none\n";
+}
+
+}  // namespace vaultmix::sweep

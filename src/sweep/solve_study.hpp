@@ -1,0 +1,33 @@
+// A study of solves: the base deck, or each case of a grid or list over
+// other variables, solved for a target. Ties the solve to the command line,
+// the runner's blocks and the summary on standard error.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "sweep/options.hpp"
+#include "sweep/runner.hpp"
+#include "sweep/solve.hpp"
+#include "sweep/study.hpp"
+
+namespace vaultmix::sweep {
+
+// Reads --solve, --target and --within and checks them against the study:
+// a target needs --solve and --solve a target, the solved variable is not
+// varied too, no --samples, and --plot needs a grid variable. Leaves `spec`
+// empty for a plain study. Returns "" or an error naming the argument.
+std::string make_solve(const Options& o, const Study& study, std::optional<SolveSpec>& spec);
+
+// The runner's per-case function: solve the case, append its row, its note
+// and, with plot_data, its plot line "x solved" (NaN for none; groups of the
+// second grid variable apart by two blank lines).
+std::function<void(std::uint64_t, const DeckValues&, Block&)> solve_each_case(
+    const Study& study, const SolveSpec& spec, std::uint64_t first, bool plot_data);
+
+// The closing summary line: the cases by solution.
+std::string solve_totals(const SolveSpec& spec, const std::uint64_t (&solutions)[3]);
+
+}  // namespace vaultmix::sweep
