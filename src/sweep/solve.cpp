@@ -123,10 +123,11 @@ std::string solve_note(const SolveSpec& spec, const DeckValues& base, const Solv
     case Solution::exact:
         break;
     case Solution::unconverged:
-        note += who + var + " = " + shortest(c.root.x) + " meets " + target_text(spec) +
-                ", but its run stops after 1000 passes without convergence at TFIN = " +
-                six(c.result.search.TFIN) + " °C (" + out + " = " +
-                six(output_of(c.result.search, spec.output)) + " " + unit + ")\n";
+        note += who + var + " = " + shortest(c.root.x) + " meets " + target_text(spec) + " (" + out +
+                " = " + six(output_of(c.result.search, spec.output)) + " " + unit +
+                "), but its run stops after 1000 passes without convergence at TFIN = " +
+                six(c.result.search.TFIN) + " degrees C" +
+                (c.result.search.TFIN == 100.0 ? ", where the saturation fits change tables" : "") + "\n";
         break;
     case Solution::none:
         if (c.outside_limits) {

@@ -20,7 +20,7 @@ namespace vaultmix::sweep {
 inline constexpr double EXACT_RELATIVE_TOLERANCE = 1e-9;
 
 inline constexpr std::array<std::string_view, 4> OUTPUT_NAMES = {"TFIN", "PTFIN", "PVFIN", "PAFIN"};
-inline constexpr std::array<std::string_view, 4> OUTPUT_UNITS = {"°C", "Pa", "Pa", "Pa"};
+inline constexpr std::array<std::string_view, 4> OUTPUT_UNITS = {"degrees C", "Pa", "Pa", "Pa"};
 
 // The figure's index in OUTPUT_NAMES, or nothing.
 std::optional<int> output_index(std::string_view name);
