@@ -90,7 +90,7 @@ void Plot::send(const std::string& text) {
 void Plot::data(const std::string& lines) { send(lines); }
 
 bool Plot::finish(std::uint64_t first, std::uint64_t last) {
-    std::string s = "EOD\n";
+    std::string s;
     const bool mc = study_.monte_carlo();
     const int x_var = mc ? study_.draws[0].variable : study_.axes[0].variable;
     s += "set title " + quoted(mc ? "vaultmix-sweep: Monte Carlo study of " +
@@ -132,7 +132,11 @@ bool Plot::finish(std::uint64_t first, std::uint64_t last) {
     }
     s += "$D using 1:($4 > 0 ? $2 : NaN) with points pt 6 ps 1.8 lc rgb 'red' "
          "title 'outside the model'\n";
-    send(s);
+    return finish_with(s);
+}
+
+bool Plot::finish_with(const std::string& commands) {
+    send("EOD\n" + commands);
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;

@@ -28,6 +28,9 @@ public:
     // Ends the data, draws cases [first, last) and waits for gnuplot.
     // Returns ok().
     bool finish(std::uint64_t first, std::uint64_t last);
+    // Ends the data, sends the drawing commands given and waits for gnuplot.
+    // Returns ok().
+    bool finish_with(const std::string& commands);
 
 private:
     void send(const std::string& text);

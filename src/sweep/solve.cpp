@@ -123,9 +123,10 @@ std::string solve_note(const SolveSpec& spec, const DeckValues& base, const Solv
     case Solution::exact:
         break;
     case Solution::unconverged:
-        note += who + var + " = " + shortest(c.root.x) + " meets " + target_text(spec) + " (" + out +
-                " = " + six(output_of(c.result.search, spec.output)) + " " + unit +
-                "), but its run stops after 1000 passes without convergence at TFIN = " +
+        note += who + var + " = " + shortest(c.root.x) + " meets " + target_text(spec) +
+                (spec.output == 0 ? std::string()
+                                  : " (" + out + " = " + six(output_of(c.result.search, spec.output)) + " " + unit + ")") +
+                ", but its run stops after 1000 passes without convergence at TFIN = " +
                 six(c.result.search.TFIN) + " degrees C" +
                 (c.result.search.TFIN == 100.0 ? ", where the saturation fits change tables" : "") + "\n";
         break;

@@ -60,6 +60,29 @@ std::function<void(std::uint64_t, const DeckValues&, Block&)> solve_each_case(
     };
 }
 
+std::string solve_plot_commands(const Study& study, const SolveSpec& spec, std::uint64_t first,
+                                std::uint64_t last) {
+    const auto label = [](int v) {
+        return std::string(VARIABLE_NAMES[v]) + " (" + std::string(VARIABLE_UNITS[v]) + ")";
+    };
+    const GridAxis& x = study.axes[0];
+    const std::string solved(VARIABLE_NAMES[spec.variable]);
+    std::string s = "set title 'vaultmix-sweep: " + solved + " that gives " + target_text(spec) + "'\n" +
+                    "set xlabel '" + label(x.variable) + "'\nset ylabel '" + label(spec.variable) + "'\n" +
+                    "set grid\nset key outside bottom center horizontal maxrows 3\n";
+    if (x.logarithmic) s += "set logscale x\n";
+    const std::uint64_t g0 = first / x.size(), g1 = (last - 1) / x.size();
+    s += "plot ";
+    for (std::uint64_t g = g0; g <= g1; ++g) {
+        const std::string name = study.axes.size() == 2 ? std::string(VARIABLE_NAMES[study.axes[1].variable]) +
+                                                              " = " + shortest(study.axes[1].value(g))
+                                                        : solved;
+        s += "$D index " + std::to_string(g - g0) + " using 1:2 with linespoints pt 7 ps 0.6 lc " +
+             std::to_string(g - g0 + 1) + (g1 - g0 < 12 || g == g0 ? " title '" + name + "'" : " notitle") + ", ";
+    }
+    return s + "$D using 1:($3 > 0 ? $2 : NaN) with points pt 6 ps 1.8 lc rgb 'red' title 'unconverged'\n";
+}
+
 std::string solve_totals(const SolveSpec& spec, const std::uint64_t (&n)[3]) {
     const std::uint64_t total = n[0] + n[1] + n[2];
     return "vaultmix-sweep: " + std::to_string(total) + (total == 1 ? " case" : " cases") + " solved for " +

@@ -27,6 +27,12 @@ std::string make_solve(const Options& o, const Study& study, std::optional<Solve
 std::function<void(std::uint64_t, const DeckValues&, Block&)> solve_each_case(
     const Study& study, const SolveSpec& spec, std::uint64_t first, bool plot_data);
 
+// gnuplot's commands that draw the solved value against the first grid
+// variable over cases [first, last), one curve per value of the second,
+// unconverged solutions ringed.
+std::string solve_plot_commands(const Study& study, const SolveSpec& spec, std::uint64_t first,
+                                std::uint64_t last);
+
 // The closing summary line: the cases by solution.
 std::string solve_totals(const SolveSpec& spec, const std::uint64_t (&solutions)[3]);
 

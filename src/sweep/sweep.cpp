@@ -267,7 +267,11 @@ int sweep_main(int argc, const char* const* argv) {
         to_stderr(solve_totals(*solve, solutions));
     }
     if (plot) {
-        if (plot->ok() && !plot->finish(run.first, run.last)) {
+        const auto draw = [&] {
+            return solve ? plot->finish_with(solve_plot_commands(study, *solve, run.first, run.last))
+                         : plot->finish(run.first, run.last);
+        };
+        if (plot->ok() && !draw()) {
             to_stderr("vaultmix-sweep: " + plot->error() + "\n");
         }
         if (!plot->ok()) {

@@ -131,12 +131,29 @@ TEST(SolveRows, GridOverTheReleaseAndTheFitsBand) {
         EXPECT_LT(released, 91.3);
         EXPECT_EQ(round_trip(stuck[k], 2)[0], 100.0);
         EXPECT_NE(band.err.find("VPS = " + stuck[k][4] + ": VCONT = " + stuck[k][0] +
-                                " meets TFIN=100 (TFIN = 100 degrees C), but its run stops after 1000 passes"),
+                                " meets TFIN=100, but its run stops after 1000 passes without convergence at "
+                                "TFIN = 100 degrees C, where the saturation fits change tables\n"),
                   std::string::npos)
             << band.err;
     }
     EXPECT_NE(band.err.find("4 cases solved for VCONT at TFIN=100: 0 exact, 4 unconverged, 0 none"),
               std::string::npos);
+}
+
+TEST(SolvePlot, SolvedValueAgainstTheGridVariable) {
+    if (std::system("command -v gnuplot > /dev/null") != 0) {
+        GTEST_SKIP() << "gnuplot not installed (Debian package gnuplot-nox)";
+    }
+    TempDir dir;
+    dir.write("dry.dat", DRY);
+    const RunResult r = solve(dir, {"--plot", "band.svg", "--solve", "VCONT", "--target", "TFIN=100", "dry.dat",
+                                    "VPS=100:400:4", "TCONT=20,30"});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    const std::string svg = dir.read("band.svg");
+    for (const char* text : {"<svg", "VCONT that gives TFIN=100", "VPS (m3)", "VCONT (m3)", "TCONT = 30",
+                             "unconverged", "</svg>"}) {
+        EXPECT_NE(svg.find(text), std::string::npos) << text;
+    }
 }
 
 TEST(SolveArguments, UsageErrorsExitFour) {
