@@ -24,6 +24,7 @@ void compute_block(const Study& study, const RunSettings& s, Block& b) {
     b.PTFIN.clear();
     b.notes.clear();
     std::fill(std::begin(b.solutions), std::end(b.solutions), 0);
+    b.model_runs = 0;
     if (s.each_case) {
         for (std::uint64_t i = b.first; i < b.first + b.count; ++i) s.each_case(i, study.case_values(i), b);
         return;

@@ -27,6 +27,7 @@ struct Block {
     std::vector<double> PTFIN;
     std::string notes;  // per-case lines for standard error (a solve's summary)
     std::uint64_t solutions[3] = {};  // a solve's cases by Solution
+    std::uint64_t model_runs = 0;     // a solve's model runs
 };
 
 struct RunSettings {

@@ -51,6 +51,7 @@ std::function<void(std::uint64_t, const DeckValues&, Block&)> solve_each_case(
         append_solved_row(b.csv, spec, c);
         b.notes += solve_note(spec, d, c, case_label(study, d));
         ++b.solutions[static_cast<int>(c.solution)];
+        b.model_runs += c.root.evaluations + (c.solution == Solution::none ? 0 : 1);
         if (!plot_data) return;
         const std::uint64_t group = study.axes[0].size();
         if (i % group == 0 && i != first) b.plot += "\n\n";
@@ -83,12 +84,16 @@ std::string solve_plot_commands(const Study& study, const SolveSpec& spec, std::
     return s + "$D using 1:($3 > 0 ? $2 : NaN) with points pt 6 ps 1.8 lc rgb 'red' title 'unconverged'\n";
 }
 
-std::string solve_totals(const SolveSpec& spec, const std::uint64_t (&n)[3]) {
+std::string solve_totals(const SolveSpec& spec, const std::uint64_t (&n)[3], std::uint64_t model_runs) {
     const std::uint64_t total = n[0] + n[1] + n[2];
+    char buf[32];
+    const double mean = total > 0 ? static_cast<double>(model_runs) / static_cast<double>(total) : 0.0;
+    const std::string per_case(buf, std::to_chars(buf, buf + sizeof buf, mean, std::chars_format::fixed, 1).ptr);
     return "vaultmix-sweep: " + std::to_string(total) + (total == 1 ? " case" : " cases") + " solved for " +
            std::string(VARIABLE_NAMES[spec.variable]) + " at " + target_text(spec) + ": " +
            std::to_string(n[0]) + " exact, " + std::to_string(n[1]) + " unconverged, " +
-           std::to_string(n[2]) + " none\n";
+           std::to_string(n[2]) + " none; " + std::to_string(model_runs) + " model runs, " + per_case +
+           " a case\n";
 }
 
 }  // namespace vaultmix::sweep

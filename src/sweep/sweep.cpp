@@ -241,7 +241,7 @@ int sweep_main(int argc, const char* const* argv) {
     if (o.part == 1) {
         out.add(solve ? solve_header() : csv_header());
     }
-    std::uint64_t solutions[3] = {};
+    std::uint64_t solutions[3] = {}, model_runs = 0;
     // Only a Monte Carlo study has a summary (Wilks' rank alone takes time
     // in the number of cases).
     std::optional<Tally> tally;
@@ -254,6 +254,7 @@ int sweep_main(int argc, const char* const* argv) {
         if (tally) add_to_tally(*tally, b);
         if (!b.notes.empty()) to_stderr(b.notes);
         for (int k = 0; k < 3; ++k) solutions[k] += b.solutions[k];
+        model_runs += b.model_runs;
         done += b.count;
         progress.update(done);
     });
@@ -264,7 +265,7 @@ int sweep_main(int argc, const char* const* argv) {
         to_stderr(tally->text());
     }
     if (solve) {
-        to_stderr(solve_totals(*solve, solutions));
+        to_stderr(solve_totals(*solve, solutions, model_runs));
     }
     if (plot) {
         const auto draw = [&] {

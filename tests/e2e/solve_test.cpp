@@ -2,6 +2,7 @@
 // vaultmix give the target, across a grid and in the fits' band.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <sstream>
@@ -116,7 +117,9 @@ TEST(SolveRows, GridOverTheReleaseAndTheFitsBand) {
         EXPECT_NEAR(number(rows[k][0]) / number(rows[k][4]), ratio, 1e-9 * ratio);
         EXPECT_LE(std::fabs(round_trip(rows[k], 0)[1] - 4.5e5), 4.5e-4);
     }
-    EXPECT_EQ(pressure.err, "vaultmix-sweep: 7 cases solved for VCONT at PTFIN=450000: 7 exact, 0 unconverged, 0 none\n");
+    EXPECT_EQ(pressure.err.rfind("vaultmix-sweep: 7 cases solved for VCONT at PTFIN=450000: 7 exact, 0 unconverged, "
+                                 "0 none; ", 0), 0u) << pressure.err;
+    EXPECT_EQ(std::count(pressure.err.begin(), pressure.err.end(), '\n'), 1) << pressure.err;
 
     const RunResult band = solve(dir, {"--solve", "VCONT", "--target", "TFIN=100", "dry.dat", "VPS=100:400:4"});
     ASSERT_EQ(band.exit_status, 0) << band.err;
