@@ -84,7 +84,13 @@ std::string solve_plot_commands(const Study& study, const SolveSpec& spec, std::
     return s + "$D using 1:($3 > 0 ? $2 : NaN) with points pt 6 ps 1.8 lc rgb 'red' title 'unconverged'\n";
 }
 
-std::string solve_totals(const SolveSpec& spec, const std::uint64_t (&n)[3], std::uint64_t model_runs) {
+void SolveTotals::add(const Block& b) {
+    for (int k = 0; k < 3; ++k) solutions[k] += b.solutions[k];
+    model_runs += b.model_runs;
+}
+
+std::string SolveTotals::text(const SolveSpec& spec) const {
+    const std::uint64_t* n = solutions;
     const std::uint64_t total = n[0] + n[1] + n[2];
     char buf[32];
     const double mean = total > 0 ? static_cast<double>(model_runs) / static_cast<double>(total) : 0.0;

@@ -33,7 +33,13 @@ std::function<void(std::uint64_t, const DeckValues&, Block&)> solve_each_case(
 std::string solve_plot_commands(const Study& study, const SolveSpec& spec, std::uint64_t first,
                                 std::uint64_t last);
 
-// The closing summary line: the cases by solution and the model runs made.
-std::string solve_totals(const SolveSpec& spec, const std::uint64_t (&solutions)[3], std::uint64_t model_runs);
+// The cases of a solve by solution and the model runs made.
+struct SolveTotals {
+    std::uint64_t solutions[3] = {};  // by Solution
+    std::uint64_t model_runs = 0;
+    void add(const Block& b);
+    // The closing summary line.
+    std::string text(const SolveSpec& spec) const;
+};
 
 }  // namespace vaultmix::sweep

@@ -41,8 +41,9 @@ int usage_error(const std::string& what) {
     return USAGE_STATUS;
 }
 
-// Turns the VAR=VALUES operands into the study's axes or draws; "" or an error.
-std::string make_study(const Options& o, Study& study) {
+// Turns the VAR=VALUES operands into the study's axes or draws, and the
+// solve's options into its spec; "" or an error.
+std::string make_study(const Options& o, Study& study, std::optional<SolveSpec>& solve) {
     bool seen[VARIABLE_COUNT] = {};
     for (const std::string& arg : o.assignments) {
         const std::size_t eq = arg.find('=');
@@ -80,7 +81,7 @@ std::string make_study(const Options& o, Study& study) {
     }
     study.samples = o.samples;
     study.seed = o.seed;
-    return "";
+    return make_solve(o, study, solve);
 }
 
 // Buffered writes of the CSV; a failure ends the program with status 38.
@@ -194,6 +195,31 @@ void add_to_tally(Tally& tally, const Block& b) {
     }
 }
 
+// The summaries on standard error, then the plot (either may be missing);
+// the exit status.
+int finish_study(Tally* tally, const std::optional<SolveSpec>& solve, const SolveTotals& totals, Plot* plot,
+                 const Study& study, const RunSettings& run) {
+    if (tally) {
+        to_stderr(tally->text());
+    }
+    if (solve) {
+        to_stderr(totals.text(*solve));
+    }
+    if (plot) {
+        const auto draw = [&] {
+            return solve ? plot->finish_with(solve_plot_commands(study, *solve, run.first, run.last))
+                         : plot->finish(run.first, run.last);
+        };
+        if (plot->ok() && !draw()) {
+            to_stderr("vaultmix-sweep: " + plot->error() + "\n");
+        }
+        if (!plot->ok()) {
+            return PLOT_FAILURE_STATUS;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int sweep_main(int argc, const char* const* argv) {
@@ -213,17 +239,12 @@ int sweep_main(int argc, const char* const* argv) {
         return 0;
     }
     Study study;
-    if (error = make_study(o, study); !error.empty()) {
-        return usage_error(error);
-    }
     std::optional<SolveSpec> solve;
-    if (error = make_solve(o, study, solve); !error.empty()) {
+    if (error = make_study(o, study, solve); !error.empty()) {
         return usage_error(error);
     }
     RunSettings run = settings_for(o, study);
-    if (solve) {
-        run.each_case = solve_each_case(study, *solve, run.first, run.plot_data);
-    }
+    if (solve) run.each_case = solve_each_case(study, *solve, run.first, run.plot_data);
     if (study.monte_carlo() && run.last - run.first > MAX_SUMMARY_CASES) {
         return usage_error("'--samples " + std::to_string(o.samples) + "': the summary keeps up to 8.4 bytes a case, " +
                            "so one run summarises at most " + std::to_string(MAX_SUMMARY_CASES) +
@@ -241,7 +262,7 @@ int sweep_main(int argc, const char* const* argv) {
     if (o.part == 1) {
         out.add(solve ? solve_header() : csv_header());
     }
-    std::uint64_t solutions[3] = {}, model_runs = 0;
+    SolveTotals solve_totals;
     // Only a Monte Carlo study has a summary (Wilks' rank alone takes time
     // in the number of cases).
     std::optional<Tally> tally;
@@ -253,33 +274,13 @@ int sweep_main(int argc, const char* const* argv) {
         if (run.plot_data) plot->data(b.plot);
         if (tally) add_to_tally(*tally, b);
         if (!b.notes.empty()) to_stderr(b.notes);
-        for (int k = 0; k < 3; ++k) solutions[k] += b.solutions[k];
-        model_runs += b.model_runs;
+        solve_totals.add(b);
         done += b.count;
         progress.update(done);
     });
     progress.clear();
     out.close();
-
-    if (tally) {
-        to_stderr(tally->text());
-    }
-    if (solve) {
-        to_stderr(solve_totals(*solve, solutions, model_runs));
-    }
-    if (plot) {
-        const auto draw = [&] {
-            return solve ? plot->finish_with(solve_plot_commands(study, *solve, run.first, run.last))
-                         : plot->finish(run.first, run.last);
-        };
-        if (plot->ok() && !draw()) {
-            to_stderr("vaultmix-sweep: " + plot->error() + "\n");
-        }
-        if (!plot->ok()) {
-            return PLOT_FAILURE_STATUS;
-        }
-    }
-    return 0;
+    return finish_study(tally ? &*tally : nullptr, solve, solve_totals, plot.get(), study, run);
 }
 
 }  // namespace vaultmix::sweep
