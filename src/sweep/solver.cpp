@@ -100,6 +100,27 @@ std::vector<std::pair<Point, Point>> candidates(std::vector<Point>& points) {
     return found;
 }
 
+// Where f stops being defined next to the points, each edge found by
+// bisection (of the logarithm for a wide positive span) to 1e-12 relative;
+// the points evaluated are added.
+void refine_edges(const Function& f, std::vector<Point>& points, RootResult& r) {
+    std::sort(points.begin(), points.end(), [](const Point& u, const Point& v) { return u.x < v.x; });
+    const std::size_t n = points.size();
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        if (std::isnan(points[i].f) == std::isnan(points[i + 1].f)) continue;
+        double in = points[i].x, out = points[i + 1].x;
+        if (std::isnan(points[i].f)) std::swap(in, out);
+        while (std::fabs(out - in) > SOLVE_RELATIVE_TOLERANCE * std::fabs(in)) {
+            const bool wide = in > 0.0 && out > 0.0 && (in > 2.0 * out || out > 2.0 * in);
+            const double mid = wide ? std::sqrt(in) * std::sqrt(out) : in * 0.5 + out * 0.5;
+            if (mid == in || mid == out) break;
+            const Point p = evaluate(f, mid, r);
+            points.push_back(p);
+            (std::isnan(p.f) ? out : in) = mid;
+        }
+    }
+}
+
 void summarise(const std::vector<Point>& points, RootResult& r) {
     bool any = false;
     for (const Point& p : points) {
@@ -178,7 +199,11 @@ RootResult find_root(const Function& f, const RootQuery& q) {
             if (a.x != b.x) scan(f, q, a.x, b.x, points, r);
         }
     }
-    const auto found = candidates(points);
+    auto found = candidates(points);
+    if (found.empty()) {  // perhaps at the edge of where f is defined
+        refine_edges(f, points, r);
+        found = candidates(points);
+    }
     summarise(points, r);
     r.roots = static_cast<int>(found.size());
     if (found.empty()) {

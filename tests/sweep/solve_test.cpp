@@ -104,6 +104,26 @@ TEST(Solve, RowsAndNotes) {
     EXPECT_NE(stuck.find("stops after 1000 passes"), std::string::npos) << stuck;
 }
 
+// A final figure that steps across the target: the bracket closes on the
+// step, whose converged run does not meet the target.
+TEST(Solve, StepAcrossTheTargetIsNone) {
+    const CaseRunner step = [](const DeckValues& d) {
+        CaseResult r;
+        r.search.end = SearchEnd::converged;
+        r.search.PTFIN = d.VCONT < 60000.0 ? 4e5 : 5e5;
+        return r;
+    };
+    const SolveSpec s = spec("VCONT", "PTFIN=4.5e5");
+    const SolvedCase c = solve_case(TEXTBOOK, s, step);
+    EXPECT_EQ(c.solution, Solution::none);
+    EXPECT_NEAR(c.root.x, 60000.0, 60000.0 * 2e-12);
+    const std::string why = solve_note(s, TEXTBOOK, c, "");
+    EXPECT_NE(why.find("PTFIN=450000 is not reached: PTFIN jumps across it at VCONT = "), std::string::npos) << why;
+    std::string row;
+    append_solved_row(row, s, c);
+    EXPECT_EQ(row.substr(0, 9), ",101300,2") << row;
+}
+
 TEST(Solve, ArgumentErrorsNameTheArgument) {
     const std::tuple<const char*, const char*, const char*, const char*> cases[] = {
         {"VOLUME", "PTFIN=1", "", "'--solve VOLUME': expected one of VCONT"},

@@ -65,6 +65,9 @@ TEST(RootSearch, LandsOnTheRootNearestTheStart) {
         {"never zero", [](double x) { return 1.0 / x + 1.0; }, from(3.0), RootEnd::not_reached, NaN, 0.0, 0},
         {"zero beyond where f is defined", [](double x) { return x > 7.0 ? NaN : x - 10.0; }, from(3.0),
          RootEnd::not_reached, NaN, 0.0, 0},
+        // A root just inside the edge of where f is defined: found at the edge.
+        {"root at the edge", [](double x) { return x > 7.0 ? NaN : x - 6.9999999; }, from(3.0), RootEnd::found,
+         6.9999999, 1e-10, 1},
         {"undefined inside the bracket", [](double x) { return x > 4.0 && x < 4.5 ? NaN : x - 4.2; },
          within(1.0, 4.0, 4.5), RootEnd::not_reached, NaN, 0.0, 0},
     };
@@ -112,7 +115,7 @@ TEST(RootSearch, NotReachedNamesTheRangeSearched) {
     EXPECT_GT(r.searched_low, 0.0);
     EXPECT_LT(r.searched_low, 1e-3);
     EXPECT_LE(r.searched_high, 100.0);
-    EXPECT_GT(r.searched_high, 30.0);
+    EXPECT_GT(r.searched_high, 100.0 - 1e-10) << "the edge of where f is defined";
     EXPECT_EQ(r.f_min, 1.0 / r.searched_high + 1.0);
     EXPECT_EQ(r.f_max, 1.0 / r.searched_low + 1.0);
 
