@@ -1,8 +1,12 @@
 // The program's side of the accuracy study, from the library itself:
 //
-//   vaultmix_probe fits T...          T and the five saturation fits at T
-//   vaultmix_probe case V P T TR VPS VSPPS UPS
+//   vaultmix_probe [--properties fits|if97] fits T...
+//                                     T and the five saturation properties at T
+//   vaultmix_probe [--properties fits|if97] case V P T TR VPS VSPPS UPS
 //                                     the ending and final figures of that deck
+//
+// The property set is the fits unless --properties names another; "fits T"
+// gives the selected set's five functions under the fits' names.
 //
 // Every number is written in the shortest form that reads back to the same
 // double. Report lines are discarded.
@@ -11,7 +15,7 @@
 #include <cstring>
 #include <string>
 
-#include "model/correlations.hpp"
+#include "model/property_set.hpp"
 #include "model/mixstate.hpp"
 #include "model/outside_model.hpp"
 #include "model/search.hpp"
@@ -37,7 +41,8 @@ void put(std::string& line, double x) {
 }
 
 int usage() {
-    std::fputs("usage: vaultmix_probe fits T... | case VCONT PCONT TCONT TREFK VPS VSPPS UPS\n", stderr);
+    std::fputs("usage: vaultmix_probe [--properties fits|if97] fits T... | case VCONT PCONT TCONT TREFK VPS VSPPS UPS\n",
+               stderr);
     return 4;
 }
 
@@ -46,12 +51,20 @@ int usage() {
 int main(int argc, char** argv) {
     using namespace vaultmix;
     Discard sink;
+    PropertySet set = PropertySet::fits;
+    if (argc >= 3 && std::strcmp(argv[1], "--properties") == 0) {
+        if (!parse_property_set(argv[2], set)) return usage();
+        argc -= 2;
+        argv += 2;
+    }
     if (argc >= 3 && std::strcmp(argv[1], "fits") == 0) {
         for (int i = 2; i < argc; ++i) {
             double T;
             if (!parse(argv[i], T)) return usage();
+            SaturationProperties sat(set);
             std::string line;
-            for (double x : {T, PSAT(sink, T), VLSAT(sink, T), VVSAT(sink, T), ULSAT(sink, T), UVSAT(sink, T)}) {
+            for (double x : {T, sat.PSAT(sink, T), sat.VLSAT(sink, T), sat.VVSAT(sink, T), sat.ULSAT(sink, T),
+                             sat.UVSAT(sink, T)}) {
                 put(line, x);
             }
             line.back() = '\n';
@@ -66,6 +79,7 @@ int main(int argc, char** argv) {
         }
         const DeckValues deck{v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
         MixState state;
+        state.properties = set;
         const double RAIR = start_up(sink, deck, state);
         const SearchResult r = search_equilibrium(sink, state, RAIR);
         static const char* const names[] = {"converged", "no_root", "not_converged"};

@@ -28,7 +28,7 @@ constexpr Coefficients UVSAT_C = {
 
 constexpr double T_LOW = 5.0;
 constexpr double T_HIGH = 200.0;
-constexpr double VVSAT_SWITCH = 100.0;
+constexpr double VVSAT_SWITCH = FITS_SWITCH;
 
 // The range warning, then the polynomial: p := c1; p := p * T + c(k) for
 // k = 2..7, product first. Both range comparisons are strict; NaN fails

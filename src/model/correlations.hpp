@@ -8,6 +8,9 @@
 
 namespace vaultmix {
 
+// Where VVSAT changes from one table to the other, degrees C.
+inline constexpr double FITS_SWITCH = 100.0;
+
 double PSAT(LineSink& out, double T);   // saturation pressure, Pa
 double VLSAT(LineSink& out, double T);  // saturated liquid specific volume, m3/kg
 double VVSAT(LineSink& out, double T);  // saturated vapour specific volume, m3/kg

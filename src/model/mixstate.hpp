@@ -1,6 +1,9 @@
 // The record shared by the run sequence, the residual and the final state.
-// One instance for the whole run; all fields start at 0.0.
+// One instance for the whole run; all figures start at 0.0, the property set
+// at the fits.
 #pragma once
+
+#include "model/property_set.hpp"
 
 namespace vaultmix {
 
@@ -12,6 +15,7 @@ struct MixState {
     double CVAIR = 0.0;  // air specific heat at constant volume, J/(kg K)
     double XQUAL = 0.0;  // vapour quality left by the latest FRES call (unclamped)
     double TREFK = 0.0;  // absolute temperature of zero air internal energy, K
+    PropertySet properties = PropertySet::fits;  // where the saturation properties come from
 };
 
 // Gas constant of air, J/(kg K).

@@ -2,18 +2,19 @@
 // grouping changes the last bits and so the pass at which the search stops.
 #include "model/residual.hpp"
 
-#include "model/correlations.hpp"
+#include "model/property_set.hpp"
 
 namespace vaultmix {
 
 double FRES(LineSink& out, MixState& state, double T) {
+    SaturationProperties sat(state.properties);
     const double v = state.VTOT / state.MWAT;
-    const double vl = VLSAT(out, T);
-    const double vv = VVSAT(out, T);
+    const double vl = sat.VLSAT(out, T);
+    const double vv = sat.VVSAT(out, T);
     state.XQUAL = (v - vl) / (vv - vl);
     const double xl = 1.0 - state.XQUAL;
-    const double ul = ULSAT(out, T);
-    const double uv = UVSAT(out, T);
+    const double ul = sat.ULSAT(out, T);
+    const double uv = sat.UVSAT(out, T);
     const double uair = ((T + KELVIN_OFFSET) - state.TREFK) * (state.MAIR * state.CVAIR);
     const double um = xl * ul + uv * state.XQUAL;
     const double uw = um * state.MWAT;

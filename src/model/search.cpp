@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "model/correlations.hpp"
+#include "model/property_set.hpp"
 #include "model/residual.hpp"
 #include "report/layouts.hpp"
 #include "report/write_layout.hpp"
@@ -13,18 +13,17 @@
 namespace vaultmix {
 namespace {
 
-constexpr double T_START_LOW = 5.0;
-constexpr double T_START_HIGH = 200.0;
 constexpr std::int32_t LAST_REGULA_FALSI_PASS = 100;
 constexpr double TOLERANCE = 1.0;  // J
 
 // Final pressures at TFIN, from the XQUAL that the FRES call at TFIN left.
 // Always inlined: its statements show as the search's own in a traceback.
 [[gnu::always_inline]] inline void final_state(LineSink& out, const MixState& state, double RAIR, double T, SearchResult& r) {
+    SaturationProperties sat(state.properties);
     const double TFIN = T;
-    const double PVFIN = PSAT(out, TFIN);
+    const double PVFIN = sat.PSAT(out, TFIN);
     const double MLFIN = (1.0 - state.XQUAL) * state.MWAT;
-    const double VGFIN = state.VTOT - VLSAT(out, TFIN) * MLFIN;
+    const double VGFIN = state.VTOT - sat.VLSAT(out, TFIN) * MLFIN;
     const double PAFIN = ((TFIN + KELVIN_OFFSET) * (RAIR * state.MAIR)) / VGFIN;
     const double PTFIN = PVFIN + PAFIN;
     write_report_then_console(out, FMT_FINAL_STATE, {TFIN, PTFIN, PVFIN, PAFIN});
@@ -38,9 +37,10 @@ constexpr double TOLERANCE = 1.0;  // J
 
 SearchResult search_equilibrium(LineSink& out, MixState& state, double RAIR) {
     SearchResult r;
-    double TA = T_START_LOW;
+    const ValidityRange bracket = validity_range(state.properties);
+    double TA = bracket.low;
     double FA = FRES(out, state, TA);
-    double TB = T_START_HIGH;
+    double TB = bracket.high;
     double FB = FRES(out, state, TB);
     if (FA * FB > 0.0) {
         write_report_then_console(out, FMT_NO_ROOT);

@@ -1,5 +1,5 @@
-// The equilibrium search: bracket the root of FRES between 5 and 200 degrees
-// C, regula falsi for passes 1 to 100, bisection from pass 101, at most 1000
+// The equilibrium search: bracket the root of FRES over the validity range
+// of the run's property set (5 to 200 degrees C for the fits), regula falsi for passes 1 to 100, bisection from pass 101, at most 1000
 // passes, converged at the first |F| < 1 J; then the final temperature and
 // pressures. Every pass and the final block go to the report file, then the
 // console.
@@ -17,7 +17,7 @@ inline constexpr std::int32_t MAX_PASSES = 1000;
 
 enum class SearchEnd {
     converged,      // |F| < 1 J reached; final block written
-    no_root,        // FRES(5) and FRES(200) of the same sign; no-root message written
+    no_root,        // FRES at both ends of the bracket of the same sign; no-root message written
     not_converged,  // 1000 passes without |F| < 1 J; final block written all the same
 };
 

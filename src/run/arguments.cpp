@@ -18,12 +18,12 @@ constexpr int WRITE_FAILED_STATUS = 38;
 const std::string VERSION_LINE = std::string("vaultmix ") + VERSION + "\n";
 
 const char* const USAGE =
-    "Usage: vaultmix [--help | --version]\n"
+    "Usage: vaultmix [--properties fits|if97] | --help | --version\n"
     "\n"
     "Computes the final equilibrium state of a closed containment after the\n"
     "liquid water of a primary system is released into it.\n"
     "\n"
-    "Run it in the directory of the case; it takes no other arguments. It reads\n"
+    "Run it in the directory of the case; it takes no file names. It reads\n"
     "the deck vaultmix.dat there (created empty if missing), writes the report\n"
     "vaultmix.out there and echoes the search on standard output.\n"
     "\n"
@@ -33,14 +33,19 @@ const char* const USAGE =
     "  a title line\n"
     "  VPS (m3)    VSPPS (m3/kg)  UPS (J/kg)\n"
     "\n"
-    "Exit status: 0 converged; 1 no final temperature between 5 and 200\n"
-    "degrees C; 2 no convergence; 3 a result outside the model (warnings on\n"
+    "Exit status: 0 converged; 1 no final temperature in the property set's\n"
+    "range (5 to 200 degrees C for the fits); 2 no convergence; 3 a result outside the model (warnings on\n"
     "standard error); 4 a bad argument; any other status is the number of the\n"
     "diagnostic that stopped a failed read or write.\n"
     "Report and console lines end in CR LF; the degree sign is the Latin-1\n"
     "byte 0xB0.\n"
     "\n"
     "Options:\n"
+    "  --properties fits|if97\n"
+    "               where the saturated-water properties come from: fits, the\n"
+    "               default, polynomial fits valid from 5 to 200 degrees C; if97,\n"
+    "               IAPWS-IF97, valid from 0.01 to 350 degrees C (a line on\n"
+    "               standard error names it)\n"
     "  -h, --help   show this text\n"
     "  --version    show the version\n"
     "\n"
@@ -65,25 +70,51 @@ const char* const USAGE =
     std::_Exit(USAGE_ERROR_STATUS);
 }
 
+// The value of --properties at argv[i] (moving i past a separate value);
+// a usage error when it is missing or names no set.
+PropertySet properties_value(int argc, const char* const* argv, int& i) {
+    const std::string a = argv[i];
+    const char* word = nullptr;
+    if (a.starts_with("--properties=")) {
+        word = argv[i] + std::strlen("--properties=");
+    } else if (i + 1 < argc) {
+        word = argv[++i];
+    }
+    PropertySet set = PropertySet::fits;
+    if (word == nullptr || !parse_property_set(word, set)) {
+        const std::string text = "vaultmix: " + a + (word == nullptr ? "" : std::string(" ") + word) +
+                                 ": the property set must be fits or if97 (see vaultmix --help)\n";
+        write_stderr_text(text.data(), text.size());
+        std::_Exit(USAGE_ERROR_STATUS);
+    }
+    return set;
+}
+
 }  // namespace
 
 const char* usage_text() { return USAGE; }
 const char* version_line() { return VERSION_LINE.c_str(); }
 
-void handle_arguments(int argc, const char* const* argv) {
-    if (argc <= 1) {
-        return;
-    }
+PropertySet handle_arguments(int argc, const char* const* argv) {
     bool help = false;
+    bool version = false;
+    PropertySet set = PropertySet::fits;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
             help = true;
-        } else if (a != "--version") {
+        } else if (a == "--version") {
+            version = true;
+        } else if (a == "--properties" || a.starts_with("--properties=")) {
+            set = properties_value(argc, argv, i);
+        } else {
             usage_error(argv[i]);
         }
     }
-    print_and_exit(help ? USAGE : version_line());
+    if (help || version) {
+        print_and_exit(help ? USAGE : version_line());
+    }
+    return set;
 }
 
 }  // namespace vaultmix

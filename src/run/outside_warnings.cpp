@@ -104,24 +104,28 @@ std::string outside_model_warnings(const DeckValues& deck, const MixState& state
 std::string no_root_hint(const DeckValues& deck, const MixState& state) {
     DiscardSink none;
     MixState copy = state;
-    const double F5 = FRES(none, copy, 5.0);
-    const double F200 = FRES(none, copy, 200.0);
+    const ValidityRange range = validity_range(state.properties);
+    const std::string low = value(range.low) + " degrees C";
+    const std::string high = value(range.high) + " degrees C";
+    const char* const cover = state.properties == PropertySet::fits ? "the property fits cover" : "IF97 covers";
+    const double F5 = FRES(none, copy, range.low);
+    const double F200 = FRES(none, copy, range.high);
     const double mixture5 = state.UTOT - F5;
     const double mixture200 = state.UTOT - F200;
     const std::string held = "the inventory holds ";
     if (F200 > 0.0) {
         return "vaultmix: hint: " + held + "more energy (UTOT = " + figure(state.UTOT) +
-               " J) than its air and water as a mixture at 200 degrees C (" + figure(mixture200) +
-               " J): the final state would be hotter than the property fits cover; most often "
+               " J) than its air and water as a mixture at " + high + " (" + figure(mixture200) +
+               " J): the final state would be hotter than " + cover + "; most often "
                "the released liquid's " + named("UPS", deck.UPS, "J/kg") + " is too high or " +
                named("VPS", deck.VPS, "m3") + " too large for " + named("VCONT", deck.VCONT, "m3") + "\n";
     }
     // A containment temperature beyond the fits is the likelier cause then.
     const std::string containment =
-        deck.TCONT > 200.0 ? named("TCONT", deck.TCONT, "degrees C") + " (a temperature in kelvin?) or " : "";
+        deck.TCONT > range.high ? named("TCONT", deck.TCONT, "degrees C") + " (a temperature in kelvin?) or " : "";
     return "vaultmix: hint: " + held + "less energy (UTOT = " + figure(state.UTOT) +
-           " J) than its air and water as a mixture at 5 degrees C (" + figure(mixture5) +
-           " J): the final state would be colder than the property fits cover; most often " +
+           " J) than its air and water as a mixture at " + low + " (" + figure(mixture5) +
+           " J): the final state would be colder than " + cover + "; most often " +
            containment + "the released liquid's " + named("UPS", deck.UPS, "J/kg") +
            " is too low (it must be in J/kg, not kJ/kg, and written without thousands "
            "separators: 1,603,802 reads as 1), or " + named("TCONT", deck.TCONT, "degrees C") +

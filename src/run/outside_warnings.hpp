@@ -1,6 +1,6 @@
 // Plain-word lines on standard error for a result the model cannot stand
 // behind: one warning per failed condition of the outside-model check, and
-// for a search without a root, on which side of 5 to 200 degrees C the root
+// for a search without a root, on which side of the property set's range (5 to 200 degrees C for the fits) the root
 // lies. Each names the deck values involved with their values and units.
 // Nothing here writes to the report file or the console: the residual is
 // evaluated on a copy of the state with its lines discarded.
@@ -24,7 +24,7 @@ std::string outside_model_warnings(const DeckValues& deck, const MixState& state
                                    const SearchResult& result, const OutsideModel& outside);
 
 // For the no-root ending: whether the inventory holds more energy than a
-// mixture at 200 degrees C or less than at 5, and the deck values that most
+// mixture at the top of the property set's range or less than at its bottom, and the deck values that most
 // often cause it. One line ending in "\n".
 std::string no_root_hint(const DeckValues& deck, const MixState& state);
 

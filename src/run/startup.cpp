@@ -3,7 +3,7 @@
 // the rest of the pressure, the primary-system liquid, and the totals.
 #include "run/startup.hpp"
 
-#include "model/correlations.hpp"
+#include "model/property_set.hpp"
 #include "report/layouts.hpp"
 #include "report/write_layout.hpp"
 #include "run/deck_reader.hpp"
@@ -24,14 +24,15 @@ void read_deck(DeckInput& deck, DeckValues& v) {
 double start_up(LineSink& out, const DeckValues& d, MixState& state) {
     state.TREFK = d.TREFK;
     state.VTOT = d.VCONT + d.VPS;
-    const double PVAP0 = PSAT(out, d.TCONT);
-    const double VVAP0 = VVSAT(out, d.TCONT);
-    const double UVAP0 = UVSAT(out, d.TCONT);
+    SaturationProperties sat(state.properties);
+    const double PVAP0 = sat.PSAT(out, d.TCONT);
+    const double VVAP0 = sat.VVSAT(out, d.TCONT);
+    const double UVAP0 = sat.UVSAT(out, d.TCONT);
     write_layout(out, REPORT_CHANNEL, FMT_VAPOUR_PROPS, {PVAP0, 1.0 / VVAP0, UVAP0});
 
     // The vapour fills the containment volume only; UVSAT is called again.
     const double MVAP0 = d.VCONT / VVAP0;
-    const double EVAP0 = MVAP0 * UVSAT(out, d.TCONT);
+    const double EVAP0 = MVAP0 * sat.UVSAT(out, d.TCONT);
     write_layout(out, REPORT_CHANNEL, FMT_VAPOUR_INVENTORY, {MVAP0, EVAP0});
 
     const double RAIR = RAIR_VALUE;

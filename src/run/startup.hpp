@@ -23,7 +23,8 @@ struct DeckValues {
 // Title, four containment values, title, three primary-system values.
 void read_deck(DeckInput& deck, DeckValues& values);
 
-// Fills state (TREFK from the deck) and returns RAIR.
+// Fills state (TREFK from the deck) and returns RAIR. The vapour properties
+// come from state.properties, which the caller sets first.
 double start_up(LineSink& out, const DeckValues& deck, MixState& state);
 
 }  // namespace vaultmix

@@ -17,6 +17,7 @@
 #include "run/diagnostics.hpp"
 #include "run/outside_warnings.hpp"
 #include "run/platform.hpp"
+#include "run/property_hints.hpp"
 #include "run/run_status.hpp"
 #include "run/startup.hpp"
 #include "run/traceback.hpp"
@@ -90,16 +91,18 @@ void warn(const std::string& text) {
 
 std::span<const Routine> program_routines() { return ROUTINES; }
 
-void VAULTMIX() {
+void VAULTMIX(PropertySet properties) {
     name_routines(ROUTINES);
     ChannelSink out;
     struct stat before;
     DeckChannel deck(::stat(DECK_NAME, &before) != 0 && errno == ENOENT);
     DeckValues values;
     MixState state;
+    state.properties = properties;
 
     open_channel(DECK_CHANNEL, DECK_NAME);
     open_channel(REPORT_CHANNEL, REPORT_NAME);
+    warn(property_set_note(properties));
     read_deck(deck, values);
     const double RAIR = start_up(out, values, state);
 
@@ -110,10 +113,11 @@ void VAULTMIX() {
         break;
     case SearchEnd::no_root:
         error_diagnostic(DIAG_NO_ROOT);
-        warn(no_root_hint(values, state));
+        warn(with_if97_answer(no_root_hint(values, state), values, state));
         break;
     case SearchEnd::not_converged:
         error_diagnostic(DIAG_NOT_CONVERGED);
+        warn(switch_hint(values, state, result));
         break;
     }
     warn(outside_model_warnings(values, state, result, outside));

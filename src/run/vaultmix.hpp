@@ -4,6 +4,7 @@
 
 #include <span>
 
+#include "model/property_set.hpp"
 #include "run/traceback.hpp"
 
 namespace vaultmix {
@@ -11,6 +12,8 @@ namespace vaultmix {
 // The program's routines by which a traceback names its rows.
 std::span<const Routine> program_routines();
 
-[[noreturn]] void VAULTMIX();
+// The run with the saturation properties of `properties`; a run that is not
+// on the fits says so in one line on standard error once its files are open.
+[[noreturn]] void VAULTMIX(PropertySet properties = PropertySet::fits);
 
 }  // namespace vaultmix

@@ -21,19 +21,21 @@ void append_number(std::string& out, double x) {
 
 }  // namespace
 
-CaseResult run_case(const DeckValues& deck) {
+CaseResult run_case(const DeckValues& deck, PropertySet set) {
     DiscardSink sink;
     MixState state;
+    state.properties = set;
     const double RAIR = start_up(sink, deck, state);
     CaseResult r;
     r.search = search_equilibrium(sink, state, RAIR);
     r.XQUAL = state.XQUAL;
     r.physical = !check_outside_model(state).any();
+    r.properties = set;
     return r;
 }
 
 const char* csv_header() {
-    return "VCONT,PCONT,TCONT,TREFK,VPS,VSPPS,UPS,ending,passes,TFIN,PTFIN,PVFIN,PAFIN,XQUAL,physical\n";
+    return "VCONT,PCONT,TCONT,TREFK,VPS,VSPPS,UPS,ending,passes,TFIN,PTFIN,PVFIN,PAFIN,XQUAL,physical,properties\n";
 }
 
 void append_row(std::string& out, const DeckValues& d, const CaseResult& r) {
@@ -51,14 +53,18 @@ void append_row(std::string& out, const DeckValues& d, const CaseResult& r) {
     out.append(buf, std::to_chars(buf, buf + sizeof buf, s.passes).ptr);
     out += ',';
     if (s.end == SearchEnd::no_root) {
-        out += ",,,,,\n";  // no final state
+        out += ",,,,,,";  // no final state
+        out += property_set_name(r.properties);
+        out += '\n';
         return;
     }
     for (double x : {s.TFIN, s.PTFIN, s.PVFIN, s.PAFIN, r.XQUAL}) {
         append_number(out, x);
         out += ',';
     }
-    out += r.physical ? "yes\n" : "no\n";
+    out += r.physical ? "yes," : "no,";
+    out += property_set_name(r.properties);
+    out += '\n';
 }
 
 }  // namespace vaultmix::sweep

@@ -14,17 +14,19 @@ struct CaseResult {
     SearchResult search;  // ending, passes and final figures, as vaultmix's final block
     double XQUAL = 0.0;   // quality left by the residual at the final temperature
     bool physical = true; // inside the model by check_outside_model (converged or not)
+    PropertySet properties = PropertySet::fits;  // the set the case ran on
 };
 
-// Computes exactly what vaultmix computes for a deck holding these values.
-CaseResult run_case(const DeckValues& deck);
+// Computes exactly what vaultmix --properties `set` computes for a deck
+// holding these values.
+CaseResult run_case(const DeckValues& deck, PropertySet set = PropertySet::fits);
 
 // The CSV header line, with its line feed.
 const char* csv_header();
 
 // Appends the case's row, with its line feed: the seven values, ending,
 // passes, TFIN, PTFIN, PVFIN, PAFIN, XQUAL (empty for no_root), physical
-// (yes/no; empty for no_root). Numbers in the shortest form that reads back
+// (yes/no; empty for no_root), properties (fits or if97). Numbers in the shortest form that reads back
 // to the same double.
 void append_row(std::string& out, const DeckValues& deck, const CaseResult& r);
 

@@ -14,7 +14,8 @@ bool parse_unsigned(std::string_view text, std::uint64_t& n) {
 }  // namespace
 
 const char* usage_text() {
-    return "usage: vaultmix-sweep [-o FILE] [--threads N] [--plot FILE.svg] [--part K/N] DECK VAR=VALUES [VAR=VALUES]\n"
+    return "usage: vaultmix-sweep [-o FILE] [--threads N] [--plot FILE.svg] [--part K/N] [--properties fits|if97]\n"
+           "                      DECK VAR=VALUES [VAR=VALUES]\n"
            "       vaultmix-sweep --samples N [--seed S] [options] DECK VAR=DIST [VAR=DIST]...\n"
            "       vaultmix-sweep --solve VAR --target OUT=VALUE [--within A:B] [options] DECK [VAR2=VALUES ...]\n"
            "       vaultmix-sweep --help | --version\n"
@@ -43,6 +44,11 @@ bool set_option(std::string_view name, std::string_view value, Options& o, std::
             }
         }
         o.plot = value;
+    } else if (name == "--properties") {
+        if (!parse_property_set(value, o.properties)) {
+            error = "'" + shown + "': the property set must be fits or if97";
+            return false;
+        }
     } else if (name == "--solve" || name == "--target" || name == "--within") {
         if (value.empty()) { error = "'" + shown + "': empty value"; return false; }
         (name == "--solve" ? o.solve : name == "--target" ? o.target : o.within) = value;
@@ -112,8 +118,8 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
         }
         const bool known = name == "-o" || name == "--output" || name == "--threads" ||
                            name == "--samples" || name == "--seed" || name == "--plot" ||
-                           name == "--part" || name == "--solve" || name == "--target" ||
-                           name == "--within";
+                           name == "--part" || name == "--properties" || name == "--solve" ||
+                           name == "--target" || name == "--within";
         if (!known) {
             error = "unknown option '" + std::string(arg) + "'";
             return false;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "model/property_set.hpp"
+
 namespace vaultmix::sweep {
 
 inline constexpr int USAGE_STATUS = 4;
@@ -25,6 +27,7 @@ struct Options {
     std::string solve;               // --solve VAR ("" for a plain study)
     std::string target;              // --target OUT=VALUE
     std::string within;              // --within A:B
+    PropertySet properties = PropertySet::fits;  // --properties
     bool help = false;
     bool version = false;
 };

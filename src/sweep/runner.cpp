@@ -33,7 +33,7 @@ void compute_block(const Study& study, const RunSettings& s, Block& b) {
     const std::uint64_t group = study.monte_carlo() ? 0 : study.axes[0].size();
     for (std::uint64_t i = b.first; i < b.first + b.count; ++i) {
         const DeckValues d = study.case_values(i);
-        const CaseResult r = run_case(d);
+        const CaseResult r = run_case(d, s.properties);
         append_row(b.csv, d, r);
         const bool figures = r.search.end != SearchEnd::no_root;
         b.no_root += r.search.end == SearchEnd::no_root;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "model/property_set.hpp"
 #include "sweep/study.hpp"
 
 namespace vaultmix::sweep {
@@ -39,6 +40,7 @@ struct RunSettings {
     // When set, called for each case (index, values) on a worker thread in
     // place of the plain run, to fill the block's rows and notes itself.
     std::function<void(std::uint64_t, const DeckValues&, Block&)> each_case;
+    PropertySet properties = PropertySet::fits;  // every case's property set
 };
 
 // Calls `deliver` on the calling thread for each block in case order.

@@ -1,5 +1,6 @@
 #include "sweep/solve.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -53,7 +54,8 @@ void variable_limits(int variable, double& low, double& high) {
     if (VARIABLE_NAMES[variable] == "UPS") low = -INF;
 }
 
-SolvedCase solve_case(const DeckValues& base, const SolveSpec& spec, const CaseRunner& run) {
+SolvedCase solve_case(const DeckValues& base, const SolveSpec& spec, const CaseRunner& runner) {
+    const CaseRunner run = runner ? runner : [set = spec.properties](const DeckValues& d) { return run_case(d, set); };
     SolvedCase c;
     c.deck = base;
     RootQuery q;
@@ -85,26 +87,31 @@ SolvedCase solve_case(const DeckValues& base, const SolveSpec& spec, const CaseR
 
 std::string target_text(const SolveSpec& spec) { return output_name(spec) + "=" + shortest(spec.target); }
 
+// The sweep's header and rows end in the properties column, which stays
+// last: the solve's two columns go in front of it.
 std::string solve_header() {
     std::string h = csv_header();
-    h.pop_back();
-    return h + ",target,solution\n";
+    h.insert(h.rfind(','), ",target,solution");
+    return h;
 }
 
 void append_solved_row(std::string& out, const SolveSpec& spec, const SolvedCase& c) {
     const char* const solution[] = {"exact", "unconverged", "none"};
-    if (c.solution == Solution::none) {
-        for (int v = 0; v < VARIABLE_COUNT; ++v) {
-            if (v != spec.variable) out += shortest(value_of(c.deck, v));
-            out += ',';
-        }
-        out += ",,,,,,,,";  // ending, passes, the four final figures, XQUAL, physical
-    } else {
+    const std::string added = "," + target_text(spec) + "," + solution[static_cast<int>(c.solution)];
+    if (c.solution != Solution::none) {
         append_row(out, c.deck, c.result);
-        out.pop_back();  // its line feed
+        out.insert(out.rfind(','), added);
+        return;
+    }
+    for (int v = 0; v < VARIABLE_COUNT; ++v) {
+        if (v != spec.variable) out += shortest(value_of(c.deck, v));
         out += ',';
     }
-    out += target_text(spec) + "," + solution[static_cast<int>(c.solution)] + "\n";
+    // The run's cells empty: those between the deck's values and properties.
+    const std::string header = csv_header();
+    const auto columns = std::count(header.begin(), header.end(), ',') + 1;
+    out.append(static_cast<std::size_t>(columns - VARIABLE_COUNT - 1), ',');
+    out += added.substr(1) + "," + property_set_name(spec.properties) + "\n";
 }
 
 std::string solve_note(const SolveSpec& spec, const DeckValues& base, const SolvedCase& c,
@@ -153,6 +160,15 @@ std::string solve_note(const SolveSpec& spec, const DeckValues& base, const Solv
         break;
     }
     return note;
+}
+
+std::string comparison_note(const SolveSpec& spec, const SolvedCase& c, const std::string& label) {
+    const std::string with = "vaultmix-sweep: " + (label.empty() ? std::string() : label + ": ") + "with --properties " +
+                             property_set_name(spec.properties) + ", ";
+    const char* const solution[] = {"exact", "unconverged", "none"};
+    if (c.solution == Solution::none) return with + target_text(spec) + " is not reached either\n";
+    return with + name_of(spec) + " = " + shortest(c.root.x) + " meets " + target_text(spec) + " (" +
+           solution[static_cast<int>(c.solution)] + ", TFIN = " + six(c.result.search.TFIN) + " degrees C)\n";
 }
 
 }  // namespace vaultmix::sweep

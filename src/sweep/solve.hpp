@@ -39,6 +39,7 @@ struct SolveSpec {
     double target = 0.0;
     bool within = false;    // search [low, high] instead of expanding
     double low = 0.0, high = 0.0;
+    PropertySet properties = PropertySet::fits;  // of every run
 };
 
 enum class Solution {
@@ -62,9 +63,10 @@ std::string parse_solve_spec(const std::string& variable, const std::string& tar
 
 using CaseRunner = std::function<CaseResult(const DeckValues&)>;
 
-// Solves one case for the spec. `run` evaluates a deck; it must be safe to
-// call from several threads at once when cases are solved in parallel.
-SolvedCase solve_case(const DeckValues& base, const SolveSpec& spec, const CaseRunner& run);
+// Solves one case for the spec. `run` evaluates a deck (run_case on the
+// spec's property set when not given); it must be safe to call from several
+// threads at once when cases are solved in parallel.
+SolvedCase solve_case(const DeckValues& base, const SolveSpec& spec, const CaseRunner& run = {});
 
 // "OUT=VALUE" with the value in shortest form.
 std::string target_text(const SolveSpec& spec);
@@ -83,5 +85,9 @@ void append_solved_row(std::string& out, const SolveSpec& spec, const SolvedCase
 // each line ends in a line feed.
 std::string solve_note(const SolveSpec& spec, const DeckValues& base, const SolvedCase& c,
                        const std::string& label);
+
+// For an unconverged fits solution, the line that gives the solution of the
+// same case under IF97 (`c` solved with spec.properties if97) for comparison.
+std::string comparison_note(const SolveSpec& spec, const SolvedCase& c, const std::string& label);
 
 }  // namespace vaultmix::sweep

@@ -40,6 +40,7 @@ std::string make_solve(const Options& o, const Study& study, std::optional<Solve
     if (!o.plot.empty() && study.axes.empty()) {
         return "'--plot " + o.plot + "' with --solve needs a grid variable to draw the solution against";
     }
+    s.properties = o.properties;
     spec = s;
     return "";
 }
@@ -47,9 +48,17 @@ std::string make_solve(const Options& o, const Study& study, std::optional<Solve
 std::function<void(std::uint64_t, const DeckValues&, Block&)> solve_each_case(
     const Study& study, const SolveSpec& spec, std::uint64_t first, bool plot_data) {
     return [&study, spec, first, plot_data](std::uint64_t i, const DeckValues& d, Block& b) {
-        const SolvedCase c = solve_case(d, spec, run_case);
+        const SolvedCase c = solve_case(d, spec);
         append_solved_row(b.csv, spec, c);
-        b.notes += solve_note(spec, d, c, case_label(study, d));
+        const std::string label = case_label(study, d);
+        b.notes += solve_note(spec, d, c, label);
+        if (c.solution == Solution::unconverged && spec.properties == PropertySet::fits) {
+            SolveSpec reference = spec;
+            reference.properties = PropertySet::if97;
+            const SolvedCase r = solve_case(d, reference);
+            b.notes += comparison_note(reference, r, label);
+            b.model_runs += r.root.evaluations + (r.solution == Solution::none ? 0 : 1);
+        }
         ++b.solutions[static_cast<int>(c.solution)];
         b.model_runs += c.root.evaluations + (c.solution == Solution::none ? 0 : 1);
         if (!plot_data) return;

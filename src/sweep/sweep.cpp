@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "run/platform.hpp"
+#include "run/property_hints.hpp"
 #include "version.hpp"
 #include "sweep/case_run.hpp"
 #include "sweep/deck_file.hpp"
@@ -155,6 +156,7 @@ RunSettings settings_for(const Options& o, const Study& study) {
     run.threads = o.threads != 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
     run.plot_data = !o.plot.empty();
     run.keep_figures = study.monte_carlo();
+    run.properties = o.properties;
     return run;
 }
 
@@ -250,6 +252,7 @@ int sweep_main(int argc, const char* const* argv) {
                            "so one run summarises at most " + std::to_string(MAX_SUMMARY_CASES) +
                            " cases; split the study with --part K/N");
     }
+    to_stderr(property_set_note(o.properties, "vaultmix-sweep"));
     study.base = read_deck_file(o.deck);
     const int fd = open_output(o);
     if (fd < 0) {

@@ -88,10 +88,10 @@ TEST(SolveRows, RoundTripThroughVaultmixMeetsTheTarget) {
         ASSERT_EQ(r.exit_status, 0) << r.err;
         const auto rows = rows_of(r.out);
         ASSERT_GE(rows.size(), 2u);
-        EXPECT_EQ(rows[0].size(), 17u);
-        EXPECT_EQ(rows[0][15] + rows[0][16], "targetsolution");
+        EXPECT_EQ(rows[0].size(), 18u);
+        EXPECT_EQ(rows[0][15] + rows[0][16] + rows[0][17], "targetsolutionproperties");
         for (std::size_t k = 1; k < rows.size(); ++k) {
-            ASSERT_EQ(rows[k].size(), 17u);
+            ASSERT_EQ(rows[k].size(), 18u);
             EXPECT_EQ(rows[k][16], "exact");
             const double out = round_trip(rows[k], 0)[c.figure];
             EXPECT_LE(std::fabs(out - c.target), 1e-9 * c.target) << out;

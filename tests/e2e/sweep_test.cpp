@@ -103,7 +103,8 @@ std::string final_block(double TFIN, double PTFIN, double PVFIN, double PAFIN) {
 }
 
 // Every row of the CSV against vaultmix run on a deck of its seven values
-// as written (the exit status and console bytes), and against the start-up
+// as written, with the row's property set (the exit status and console
+// bytes; the default run for fits rows), and against the start-up
 // and search of the run sequence on a recording sink (every figure to the
 // bit). Adds the endings seen to `endings`.
 void check_rows_against_vaultmix(const std::string& csv, std::set<std::string>& endings) {
@@ -113,12 +114,18 @@ void check_rows_against_vaultmix(const std::string& csv, std::set<std::string>& 
         const auto& c = rows[k];
         SCOPED_TRACE("row " + std::to_string(k) + ": " + c[0] + " " + c[1] + " " + c[2] + " " + c[3] +
                      " / " + c[4] + " " + c[5] + " " + c[6]);
-        ASSERT_EQ(c.size(), 15u);
+        ASSERT_EQ(c.size(), 16u);
         endings.insert(c[7]);
+        PropertySet set = PropertySet::fits;
+        ASSERT_TRUE(parse_property_set(c[15], set)) << c[15];
 
         TempDir dir;
         dir.write("vaultmix.dat", deck(c[0] + " " + c[1] + " " + c[2] + " " + c[3], c[4] + " " + c[5] + " " + c[6]));
-        const RunResult run = run_vaultmix(dir.path());
+        RunOptions options;
+        if (set != PropertySet::fits) {
+            options.arguments = {"--properties", c[15]};
+        }
+        const RunResult run = run_vaultmix(dir.path(), options);
         const std::string console = run.out;
         const int passes = static_cast<int>(number(c[8]));
         std::size_t iter_lines = 0;
@@ -148,6 +155,7 @@ void check_rows_against_vaultmix(const std::string& csv, std::set<std::string>& 
                            number(c[4]), number(c[5]), number(c[6])};
         MemorySink sink;
         MixState state;
+        state.properties = set;
         const double RAIR = start_up(sink, d, state);
         const SearchResult r = search_equilibrium(sink, state, RAIR);
         EXPECT_EQ(sink.bytes(REPORT_CHANNEL), read_file(dir.file("vaultmix.out")));
@@ -184,9 +192,30 @@ TEST(SweepRows, EqualVaultmixOnGridDecks) {
     check_rows_against_vaultmix(log.out, endings);
     const SweepRun outside = sweep(dir, {"overfilled.dat", "UPS=1e5,4e5", "--threads", "1"});
     ASSERT_EQ(outside.status, 0) << outside.err;
-    EXPECT_NE(outside.out.find(",no\n"), std::string::npos) << "a case outside the model";
+    EXPECT_NE(outside.out.find(",no,fits\n"), std::string::npos) << "a case outside the model";
     check_rows_against_vaultmix(outside.out, endings);
     EXPECT_EQ(endings, (std::set<std::string>{"converged", "no_root", "not_converged"}));
+}
+
+// Under IF97: the dry containment's releases across the fits' band below
+// 100 degrees C and past 200 degrees C all converge, each row as vaultmix
+// --properties if97 gives it; the study names its property set once.
+TEST(SweepRows, EqualVaultmixUnderIf97) {
+    TempDir dir;
+    dir.write("dry.dat", deck("51000 101300 26.85 273.15", "84.4 1.6824E-3 1603802"));
+    const SweepRun run = sweep(dir, {"--properties", "if97", "dry.dat", "VPS=84.4,91.2,5000"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "vaultmix-sweep: note: saturated-water properties from IAPWS-IF97 (--properties if97), "
+                       "valid from 0.01 to 350 degrees C\n");
+    const auto rows = csv_rows(run.out);
+    ASSERT_EQ(rows.size(), 4u);
+    for (std::size_t k = 1; k < rows.size(); ++k) {
+        EXPECT_EQ(rows[k][7], "converged");
+        EXPECT_EQ(rows[k].back(), "if97");
+    }
+    std::set<std::string> endings;
+    check_rows_against_vaultmix(run.out, endings);
+    EXPECT_EQ(sweep(dir, {"--properties", "steam", "dry.dat", "VPS=1"}).status, 4);
 }
 
 TEST(SweepRows, EqualVaultmixOnRandomDecks) {
@@ -450,7 +479,7 @@ TEST(SweepOutput, FileOptionAndHeader) {
     EXPECT_EQ(r.out, "");
     const std::string csv = dir.read("study.csv");
     EXPECT_EQ(csv.substr(0, csv.find('\n') + 1),
-              "VCONT,PCONT,TCONT,TREFK,VPS,VSPPS,UPS,ending,passes,TFIN,PTFIN,PVFIN,PAFIN,XQUAL,physical\n");
+              "VCONT,PCONT,TCONT,TREFK,VPS,VSPPS,UPS,ending,passes,TFIN,PTFIN,PVFIN,PAFIN,XQUAL,physical,properties\n");
     EXPECT_EQ(csv_rows(csv).size(), 2u);
 }
 
@@ -522,7 +551,7 @@ TEST(SweepOutput, VersionHelpAndAClosedPipe) {
     const std::string command = "cd '" + dir.path() + "' && ( '" + SWEEP +
                                 "' base.dat VPS=1:3000:1000000 2>err; echo $? >status ) | head -1 >out";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(dir.read("out"), "VCONT,PCONT,TCONT,TREFK,VPS,VSPPS,UPS,ending,passes,TFIN,PTFIN,PVFIN,PAFIN,XQUAL,physical\n");
+    EXPECT_EQ(dir.read("out"), "VCONT,PCONT,TCONT,TREFK,VPS,VSPPS,UPS,ending,passes,TFIN,PTFIN,PVFIN,PAFIN,XQUAL,physical,properties\n");
     EXPECT_EQ(dir.read("status"), "0\n");
     EXPECT_EQ(dir.read("err"), "");
 }
@@ -563,8 +592,8 @@ TEST(SweepManual, RendersWithoutWarningsAndNamesEveryOption) {
     EXPECT_EQ(dir.read("warnings"), "");
     const std::string text = dir.read("page");
     for (const char* word : {"SYNOPSIS", "EXIT STATUS", "--threads", "--samples", "--seed", "--part",
-                             "--plot", "--output", "uniform:", "normal:", ":log", "Wilks", "--solve", "--target",
-                             "--within"}) {
+                             "--plot", "--output", "--properties", "uniform:", "normal:", ":log", "Wilks",
+                             "--solve", "--target", "--within"}) {
         EXPECT_NE(text.find(word), std::string::npos) << word;
     }
 }

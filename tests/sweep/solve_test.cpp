@@ -50,7 +50,7 @@ TEST(Solve, SolutionsOfTheModel) {
         {"deck value on its limit", no_release, spec("VPS", "TFIN=100"), Solution::none, 0},
     };
     for (const Case& c : cases) {
-        const SolvedCase r = solve_case(c.base, c.spec, run_case);
+        const SolvedCase r = solve_case(c.base, c.spec);
         EXPECT_EQ(r.solution, c.solution) << c.name;
         EXPECT_EQ(r.root.roots, c.roots) << c.name;
         EXPECT_LT(r.root.evaluations, 120) << c.name;
@@ -75,32 +75,32 @@ TEST(Solve, SolutionsOfTheModel) {
 
 TEST(Solve, RowsAndNotes) {
     const SolveSpec pressure = spec("VCONT", "PTFIN=4.5e5");
-    const SolvedCase exact = solve_case(TEXTBOOK, pressure, run_case);
+    const SolvedCase exact = solve_case(TEXTBOOK, pressure);
     std::string row, plain;
     append_solved_row(row, pressure, exact);
     append_row(plain, exact.deck, exact.result);
     plain.pop_back();
-    EXPECT_EQ(row, plain + ",PTFIN=450000,exact\n");
+    EXPECT_EQ(row, plain.substr(0, plain.rfind(',')) + ",PTFIN=450000,exact,fits\n");
     EXPECT_EQ(solve_note(pressure, TEXTBOOK, exact, ""), "");
-    EXPECT_EQ(solve_header().substr(solve_header().size() - 17), ",target,solution\n");
+    EXPECT_TRUE(solve_header().ends_with(",physical,target,solution,properties\n")) << solve_header();
 
     const SolveSpec far = spec("VCONT", "PTFIN=9e9");
-    const SolvedCase none = solve_case(TEXTBOOK, far, run_case);
+    const SolvedCase none = solve_case(TEXTBOOK, far);
     row.clear();
     append_solved_row(row, far, none);
-    EXPECT_EQ(row, ",101300,26.85,273.15,354,0.0016824,1603802,,,,,,,,,PTFIN=9e+09,none\n");
+    EXPECT_EQ(row, ",101300,26.85,273.15,354,0.0016824,1603802,,,,,,,,,PTFIN=9e+09,none,fits\n");
     const std::string why = solve_note(far, TEXTBOOK, none, "VPS = 354");
     EXPECT_EQ(why.rfind("vaultmix-sweep: VPS = 354: PTFIN=9e+09 is not reached: PTFIN goes from ", 0), 0u) << why;
 
     DeckValues dry400 = DRY;
     dry400.VPS = 400.0;
     const SolveSpec band = spec("VCONT", "PTFIN=222775");
-    const std::string several = solve_note(band, dry400, solve_case(dry400, band, run_case), "");
+    const std::string several = solve_note(band, dry400, solve_case(dry400, band), "");
     EXPECT_NE(several.find("3 values of VCONT between "), std::string::npos) << several;
     EXPECT_NE(several.find("the one nearest the deck's VCONT = 51000 is given"), std::string::npos) << several;
 
     const SolveSpec hundred = spec("VCONT", "TFIN=100");
-    const std::string stuck = solve_note(hundred, DRY, solve_case(DRY, hundred, run_case), "");
+    const std::string stuck = solve_note(hundred, DRY, solve_case(DRY, hundred), "");
     EXPECT_NE(stuck.find("stops after 1000 passes"), std::string::npos) << stuck;
 }
 

@@ -1,0 +1,37 @@
+#include "model/property_set.hpp"
+
+#include "model/mixstate.hpp"
+
+#include "report/layouts.hpp"
+#include "report/write_layout.hpp"
+
+namespace vaultmix {
+
+ValidityRange validity_range(PropertySet set) {
+    return set == PropertySet::fits ? ValidityRange{5.0, 200.0} : ValidityRange{0.01, 350.0};
+}
+
+const char* property_set_name(PropertySet set) { return set == PropertySet::fits ? "fits" : "if97"; }
+
+bool parse_property_set(std::string_view word, PropertySet& set) {
+    if (word == "fits") {
+        set = PropertySet::fits;
+    } else if (word == "if97") {
+        set = PropertySet::if97;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Both comparisons strict, as the fits' warning: NaN warns not.
+void if97_range_warning(LineSink& out, double T) {
+    const ValidityRange range = validity_range(PropertySet::if97);
+    if (T > range.high || T < range.low) {
+        write_report_then_console(out, FMT_RANGE_WARNING);
+    }
+}
+
+if97::Saturation if97_saturation_at(double T) { return if97::saturation(T + KELVIN_OFFSET); }
+
+}  // namespace vaultmix
