@@ -141,6 +141,22 @@ TEST(SolveRows, GridOverTheReleaseAndTheFitsBand) {
     }
     EXPECT_NE(band.err.find("4 cases solved for VCONT at TFIN=100: 0 exact, 4 unconverged, 0 none"),
               std::string::npos);
+
+    // IF97 has no switch: the same cases converge, and the fits' summary
+    // gives each IF97 solution for comparison.
+    const RunResult if97 = solve(dir, {"--properties", "if97", "--solve", "VCONT", "--target", "TFIN=100", "dry.dat",
+                                       "VPS=100:400:4"});
+    ASSERT_EQ(if97.exit_status, 0) << if97.err;
+    const auto solved = rows_of(if97.out);
+    ASSERT_EQ(solved.size(), 5u);
+    for (std::size_t k = 1; k < solved.size(); ++k) {
+        SCOPED_TRACE(solved[k][4]);
+        EXPECT_EQ(solved[k][7] + " " + solved[k][16] + " " + solved[k][17], "converged exact if97");
+        EXPECT_NE(band.err.find("VPS = " + solved[k][4] + ": with --properties if97, VCONT = " + solved[k][0] +
+                                " meets TFIN=100 (exact, "),
+                  std::string::npos)
+            << band.err;
+    }
 }
 
 TEST(SolvePlot, SolvedValueAgainstTheGridVariable) {
