@@ -4,6 +4,7 @@
 //
 //   vaultmix_bench_timer [--runs N] [--stdout file|null] LABEL DIR EXE [LABEL DIR EXE ...]
 //
+// EXE may carry arguments after blanks ("vaultmix --properties if97").
 // Standard input is /dev/null; standard output and standard error go to
 // DIR/console.txt and DIR/stderr.txt (emptied before each run) or to
 // /dev/null. A run's wall time goes from just before the spawn to the
@@ -74,13 +75,18 @@ std::pair<double, double> run_once(Command& c, int null_in) {
     posix_spawn_file_actions_adddup2(&actions, null_in, 0);
     posix_spawn_file_actions_adddup2(&actions, c.out_fd, 1);
     posix_spawn_file_actions_adddup2(&actions, c.err_fd, 2);
-    char* argv[] = {c.exe.data(), nullptr};
+    std::string words = c.exe;  // cut up by strtok
+    std::vector<char*> argv;
+    for (char* word = std::strtok(words.data(), " "); word != nullptr; word = std::strtok(nullptr, " ")) {
+        argv.push_back(word);
+    }
+    argv.push_back(nullptr);
     pid_t pid = 0;
     int wstatus = 0;
     rusage usage{};
     const double start = now_us();
-    if (::posix_spawn(&pid, c.exe.c_str(), &actions, nullptr, argv, environ) != 0 ||
-        ::wait4(pid, &wstatus, 0, &usage) != pid) {
+    const bool spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    if (!spawned || ::wait4(pid, &wstatus, 0, &usage) != pid) {
         die("cannot run " + c.exe);
     }
     const double stop = now_us();

@@ -7,7 +7,7 @@ Asks the probe for the five saturation properties of the if97 set at N
 temperatures (default 1201) spread from 0.01 to 350 degrees C, both ends
 included, and compares each with iapws.IAPWS97 on the saturation line
 (saturated liquid, x = 0; saturated vapour, x = 1) to 1e-9 relative
-(the liquid's energy, zero at the triple point, to 1e-9 J/kg there).
+(the liquid's energy, zero at the triple point, to 1e-6 J/kg below 1 kJ/kg).
 Exit status 0 when all agree, 1 naming each one that does not, 77 when
 python3-iapws is missing.
 """
@@ -23,9 +23,10 @@ except ImportError:
 
 TOLERANCE = 1e-9
 NAMES = ("PSAT", "VLSAT", "VVSAT", "ULSAT", "UVSAT")
-# The liquid's internal energy is zero at the triple point by definition:
-# near there a difference is taken relative to 1 J/kg, not to u itself.
-FLOORS = (0.0, 0.0, 0.0, 1.0, 0.0)
+# The liquid's internal energy is zero at the triple point by definition
+# and comes out as the difference of two terms of about 1e5 J/kg: below
+# 1 kJ/kg a difference is taken relative to 1 kJ/kg (1e-6 J/kg), not to u.
+FLOORS = (0.0, 0.0, 0.0, 1e3, 0.0)
 
 
 def reference(t_celsius):

@@ -1,11 +1,15 @@
 // IF97 regions 1, 2 and 4. The Gibbs free energies of regions 1 and 2 are
-// sums of terms n * x^I * y^J; each is evaluated from tables of the powers
-// of x and y built by repeated multiplication, once per call, so that a call
-// costs no pow(). Only the two first derivatives are needed: gamma_pi gives
-// the volume, gamma_tau with it the internal energy.
+// sums of terms n * x^I * y^J. Only the two first derivatives are needed
+// (gamma_pi gives the volume, gamma_tau with it the internal energy), and
+// both are sums over the same products x^(I-1) * y^(J-1), weighted by n*I
+// and n*J: one pass over the terms gives both, from tables of the powers of
+// x and y built once per call, each power the product of two lower ones (a
+// short chain of dependent multiplications and no pow()).
 #include "model/if97.hpp"
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 
 namespace vaultmix::if97 {
 namespace {
@@ -69,28 +73,63 @@ constexpr double N4[] = {
     -0.32325550322333e7, 0.14915108613530e2, -0.48232657361591e4, 0.40511340542057e6,
     -0.23855557567849, 0.65017534844798e3};
 
-// x^k for k = LOW .. HIGH, at index k - LOW; built outward from x^0.
+// A term's powers less one and its two weights.
+struct Weighted {
+    int I1;     // I - 1
+    int J1;     // J - 1
+    double nI;  // n * I
+    double nJ;  // n * J
+};
+
+template <std::size_t N>
+constexpr std::array<Weighted, N> weighted(const Term (&terms)[N]) {
+    std::array<Weighted, N> w{};
+    for (std::size_t k = 0; k < N; ++k) {
+        w[k] = {terms[k].I - 1, terms[k].J - 1, terms[k].n * terms[k].I, terms[k].n * terms[k].J};
+    }
+    return w;
+}
+
+constexpr auto REGION1_W = weighted(REGION1);
+constexpr auto REGION2_W = weighted(REGION2);
+
+// x^k for k = LOW .. HIGH, at index k - LOW: x^k = x^(k/2) * x^(k - k/2).
 template <int LOW, int HIGH>
 struct Powers {
     double at[HIGH - LOW + 1];
     explicit Powers(double x) {
         at[-LOW] = 1.0;
-        for (int k = 1; k <= HIGH; ++k) {
-            at[k - LOW] = at[k - 1 - LOW] * x;
+        at[1 - LOW] = x;
+        for (int k = 2; k <= HIGH; ++k) {
+            at[k - LOW] = at[k / 2 - LOW] * at[k - k / 2 - LOW];
         }
-        const double inverse = 1.0 / x;
-        for (int k = -1; k >= LOW; --k) {
-            at[k - LOW] = at[k + 1 - LOW] * inverse;
+        at[-1 - LOW] = 1.0 / x;
+        for (int k = -2; k >= LOW; --k) {
+            at[k - LOW] = at[k / 2 - LOW] * at[k - k / 2 - LOW];
         }
     }
     double operator[](int k) const { return at[k - LOW]; }
 };
 
-// The first derivatives of a Gibbs sum in pi and tau.
-struct Derivatives {
-    double pi = 0.0;
-    double tau = 0.0;
+// The sums over x^(I-1) y^(J-1) weighted by n*I and by n*J.
+struct Sums {
+    double nI = 0.0;
+    double nJ = 0.0;
 };
+
+// Four partial sums of each, so that the additions do not wait on one
+// another.
+template <std::size_t N, class X, class Y>
+Sums sums(const std::array<Weighted, N>& terms, const X& x, const Y& y) {
+    double nI[4] = {}, nJ[4] = {};
+    for (std::size_t k = 0; k < N; ++k) {
+        const Weighted& t = terms[k];
+        const double product = x[t.I1] * y[t.J1];
+        nI[k % 4] += t.nI * product;
+        nJ[k % 4] += t.nJ * product;
+    }
+    return {(nI[0] + nI[1]) + (nI[2] + nI[3]), (nJ[0] + nJ[1]) + (nJ[2] + nJ[3])};
+}
 
 // From pi * gamma_pi and tau * gamma_tau to v and u.
 State state_from(double p, double T, double pi_gamma_pi, double tau_gamma_tau) {
@@ -125,33 +164,26 @@ double saturation_temperature(double p) {
 State region1(double p, double T) {
     const double pi = p / 16.53e6;
     const double tau = 1386.0 / T;
-    const Powers<-1, 32> a(7.1 - pi);
-    const Powers<-42, 17> b(tau - 1.222);
-    Derivatives g;
-    for (const Term& t : REGION1) {
-        const double common = t.n * a[t.I - 1] * b[t.J - 1];
-        g.pi -= t.I * common * b[1];
-        g.tau += t.J * common * a[1];
-    }
-    return state_from(p, T, pi * g.pi, tau * g.tau);
+    const double x = 7.1 - pi;
+    const double y = tau - 1.222;
+    const Sums s = sums(REGION1_W, Powers<-1, 31>(x), Powers<-42, 16>(y));
+    // gamma_pi = -y * sum n I x^(I-1) y^(J-1), gamma_tau = x * sum n J ...
+    return state_from(p, T, pi * -(y * s.nI), tau * (x * s.nJ));
 }
 
 State region2(double p, double T) {
     const double pi = p / 1e6;
     const double tau = 540.0 / T;
     const Powers<-6, 2> t0(tau);
-    Derivatives g{1.0 / pi, 0.0};
+    double ideal_tau = 0.0;
     for (const Term& t : REGION2_IDEAL) {
-        g.tau += t.n * t.J * t0[t.J - 1];
+        ideal_tau += t.n * t.J * t0[t.J - 1];
     }
-    const Powers<-1, 24> a(pi);
-    const Powers<-1, 58> b(tau - 0.5);
-    for (const Term& t : REGION2) {
-        const double common = t.n * a[t.I - 1] * b[t.J - 1];
-        g.pi += t.I * common * b[1];
-        g.tau += t.J * common * a[1];
-    }
-    return state_from(p, T, pi * g.pi, tau * g.tau);
+    const double y = tau - 0.5;
+    const Sums s = sums(REGION2_W, Powers<-1, 23>(pi), Powers<-1, 57>(y));
+    // gamma_pi = 1/pi + y * sum n I pi^(I-1) y^(J-1), gamma_tau = ideal +
+    // pi * sum n J ...
+    return state_from(p, T, 1.0 + pi * (y * s.nI), tau * (ideal_tau + pi * s.nJ));
 }
 
 Saturation saturation(double T) {

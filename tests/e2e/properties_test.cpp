@@ -55,7 +55,7 @@ TEST(Properties, If97RunsConvergeWhereTheFitsCannot) {
     } cases[] = {
         {"inside the fits' band below 100 degrees C", 84.4, 97.865, 2.1469e5},
         {"above 200 degrees C", 5000, 247.825, 3.9936e6},
-        {"inside both ranges", 20, 0, 0},
+        {"inside both ranges", 20, 63.746, 1.33425e5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,3 +74,93 @@ TEST(Properties, If97RunsConvergeWhereTheFitsCannot) {
         EXPECT_NEAR(lib.result.PTFIN, c.PTFIN, c.PTFIN * 1e-4);
     }
 }
+
+// Naming the default set changes nothing: the same bytes, status and empty
+// standard error as the run without arguments.
+TEST(Properties, NamingTheFitsIsTheDefaultRun) {
+    const std::string decks[] = {reference_deck(), release(DRY, "84.4"), release(DRY, "5000")};
+    for (const std::string& text : decks) {
+        TempDir plain, named;
+        plain.write("vaultmix.dat", text);
+        named.write("vaultmix.dat", text);
+        const RunResult a = run_vaultmix(plain.path());
+        const RunResult b = run_with(named, {"--properties=fits"});
+        EXPECT_EQ(b.exit_status, a.exit_status);
+        EXPECT_EQ(b.out, a.out);
+        EXPECT_EQ(b.err, a.err);
+        EXPECT_EQ(named.read("vaultmix.out"), plain.read("vaultmix.out"));
+    }
+}
+
+TEST(Properties, UnknownOrMissingSetIsAUsageError) {
+    const std::vector<std::string> lines[] = {{"--properties", "steam"}, {"--properties"}, {"--properties=IF97"}};
+    for (const auto& arguments : lines) {
+        TempDir dir;
+        const RunResult r = run_with(dir, arguments);
+        EXPECT_EQ(r.exit_status, 4);
+        EXPECT_NE(r.err.find("the property set must be fits or if97"), std::string::npos) << r.err;
+        EXPECT_FALSE(dir.exists("vaultmix.dat"));
+    }
+}
+
+// Standard error of fits runs where IF97 has an answer, line by line (each
+// line starts with its words, and the last holds the IF97 answer), and of
+// runs where it adds nothing.
+TEST(Properties, HintsGiveTheIf97Answer) {
+    const std::string switch_words =
+        "vaultmix: hint: the search ended at the fits' switch at 100 degrees C: F(T) jumps from +";
+    const struct {
+        const char* name;
+        std::string deck;
+        std::vector<std::string> arguments;
+        int status;
+        std::vector<std::string> lines;
+        std::string answer;  // "" where no line may hold one
+    } cases[] = {
+        {"the band's low end", release(DRY, "84.4"), {}, 2, {NOT_CONVERGED, switch_words},
+         "J at 100, where the vapour-volume fit changes tables; no temperature balances the energy with "
+         "the fitted properties, and the final block shows the state at the switch; with --properties if97 "
+         "the equilibrium is 97.87 degrees C, 0.2147 MPa"},
+        {"inside the band", release(DRY, "88"), {}, 2, {NOT_CONVERGED, switch_words},
+         "with --properties if97 the equilibrium is 99.01 degrees C, 0.2190 MPa"},
+        {"above 200 degrees C", release(DRY, "5000"), {}, 1,
+         {NO_ROOT, "vaultmix: hint: the inventory holds more energy (UTOT = 4.7707e+12 J) than its air and "
+                   "water as a mixture at 200 degrees C"},
+         "; with --properties if97 the equilibrium is 247.83 degrees C, 3.9936 MPa"},
+        {"colder than the fits cover", deck(DRY, "300.0 1.3E-3 0"), {}, 1,
+         {NO_ROOT, "vaultmix: hint: the inventory holds less energy"},
+         "; with --properties if97 the equilibrium is 3.47 degrees C, 0.0908 MPa"},
+        {"too cold for both sets", deck(DRY, "300.0 1.3E-3 -1E6"), {}, 1,
+         {NO_ROOT, "vaultmix: hint: the inventory holds less energy"}, ""},
+        {"an IF97 run without a root", deck("1000 101300 26.85 273.15", "300 1.6824E-3 2.6E6"),
+         {"--properties", "if97"}, 1,
+         {NOTE.substr(0, NOTE.size() - 2), NO_ROOT,
+          "vaultmix: hint: the inventory holds more energy (UTOT = 4.6371e+11 J) than its air and water as a "
+          "mixture at 350 degrees C (4.0191e+11 J): the final state would be hotter than IF97 covers"},
+         ""},
+        {"too hot for both sets", deck("1000 101300 26.85 273.15", "300 1.6824E-3 2.6E6"), {}, 1,
+         {NO_ROOT, "vaultmix: hint: the inventory holds more energy"}, ""},
+        {"a fits run that converges", release(DRY, "20"), {}, 0, {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write("vaultmix.dat", c.deck);
+        const RunResult r = run_with(dir, c.arguments);
+        EXPECT_EQ(r.exit_status, c.status);
+        const std::vector<std::string> got = crlf_lines(r.err);
+        ASSERT_EQ(got.size(), c.lines.size()) << r.err;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].substr(0, c.lines[i].size()), c.lines[i]);
+        }
+        if (c.answer.empty()) {
+            EXPECT_EQ(r.err.find("with --properties if97"), std::string::npos) << r.err;
+        } else {
+            ASSERT_FALSE(got.empty());
+            EXPECT_TRUE(got.back().ends_with(c.answer)) << got.back();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vaultmix::testing

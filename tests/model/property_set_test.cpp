@@ -1,0 +1,122 @@
+// The property sets in the model: their names, IF97's range warning (the
+// fits' layout, strict limits, once per call), the search's bracket from the
+// set, and the detection of a search that ended at the fits' switch.
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/correlations.hpp"
+#include "model/fits_switch.hpp"
+#include "model/property_set.hpp"
+#include "model/residual.hpp"
+#include "report/memory_sink.hpp"
+
+namespace vaultmix {
+namespace {
+
+using testing::MemorySink;
+
+TEST(PropertySet, WordsReadBack) {
+    for (const PropertySet set : {PropertySet::fits, PropertySet::if97}) {
+        PropertySet read = set == PropertySet::fits ? PropertySet::if97 : PropertySet::fits;
+        EXPECT_TRUE(parse_property_set(property_set_name(set), read));
+        EXPECT_EQ(read, set);
+    }
+    PropertySet kept = PropertySet::if97;
+    for (const char* word : {"", "IF97", "fit", "if97 ", "iapws"}) {
+        EXPECT_FALSE(parse_property_set(word, kept)) << word;
+        EXPECT_EQ(kept, PropertySet::if97);
+    }
+}
+
+TEST(PropertySet, If97RangeWarningAtStrictLimitsOncePerCall) {
+    // The fits' warning, as one call outside their range writes it.
+    MemorySink one;
+    PSAT(one, 300.0);
+    ASSERT_FALSE(one.writes.empty());
+    const struct {
+        double T;
+        bool warns;
+    } cases[] = {{0.01, false}, {0.0099, true}, {350.0, false}, {350.0001, true}, {100.0, false},
+                 {std::numeric_limits<double>::quiet_NaN(), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "T = " << c.T);
+        MemorySink out;
+        SaturationProperties sat(PropertySet::if97);
+        sat.PSAT(out, c.T);
+        sat.VLSAT(out, c.T);
+        sat.UVSAT(out, c.T);
+        std::vector<std::pair<int, std::string>> expected;
+        for (int call = 0; call < (c.warns ? 3 : 0); ++call) {
+            expected.insert(expected.end(), one.writes.begin(), one.writes.end());
+        }
+        EXPECT_EQ(out.writes, expected);
+    }
+}
+
+TEST(PropertySet, If97ValuesAreTheRegionsAtSaturationWhateverTheOrder) {
+    SaturationProperties sat(PropertySet::if97);
+    MemorySink out;
+    const if97::Saturation at = if97::saturation(120.0 + KELVIN_OFFSET);
+    EXPECT_EQ(sat.UVSAT(out, 120.0), at.vapour.u);
+    EXPECT_EQ(sat.PSAT(out, 120.0), at.p);
+    // A new temperature is not served from the previous one.
+    EXPECT_EQ(sat.VLSAT(out, 60.0), if97::saturation(60.0 + KELVIN_OFFSET).liquid.v);
+    EXPECT_EQ(sat.ULSAT(out, 120.0), at.liquid.u);
+    EXPECT_EQ(sat.VVSAT(out, 120.0), at.vapour.v);
+}
+
+// The dry containment (51,000 m3 at 0.1013 MPa and 26.85 degrees C) after
+// a release of 15.5 MPa saturated liquid, its inventory as start-up leaves it.
+MixState dry_containment(double VPS, PropertySet set) {
+    MixState s;
+    s.properties = set;
+    s.TREFK = 273.15;
+    s.VTOT = 51000.0 + VPS;
+    s.CVAIR = CPAIR - RAIR_VALUE;
+    SaturationProperties sat(set);
+    MemorySink none;
+    const double vv = sat.VVSAT(none, 26.85);
+    const double PAIR = 101300.0 - sat.PSAT(none, 26.85);
+    s.MAIR = 51000.0 * (PAIR / ((26.85 + KELVIN_OFFSET) * RAIR_VALUE));
+    s.MWAT = 51000.0 / vv + VPS / 1.6824e-3;
+    s.UTOT = (51000.0 / vv * sat.UVSAT(none, 26.85) + s.MAIR * s.CVAIR * 26.85) + VPS / 1.6824e-3 * 1603802.0;
+    return s;
+}
+
+TEST(PropertySet, SearchBracketAndSwitchDetection) {
+    const struct {
+        const char* name;
+        double VPS;
+        PropertySet set;
+        SearchEnd end;
+        bool at_switch;
+        double TFIN;  // degrees C, to 0.01 K
+    } cases[] = {
+        {"fits inside the band", 84.4, PropertySet::fits, SearchEnd::not_converged, true, 100.0},
+        {"IF97 inside the fits' band", 84.4, PropertySet::if97, SearchEnd::converged, false, 97.87},
+        {"fits below the band", 20.0, PropertySet::fits, SearchEnd::converged, false, 64.03},
+        {"fits past 200 degrees C", 5000.0, PropertySet::fits, SearchEnd::no_root, false, 0.0},
+        {"IF97 past 200 degrees C", 5000.0, PropertySet::if97, SearchEnd::converged, false, 247.83},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MixState state = dry_containment(c.VPS, c.set);
+        MemorySink out;
+        const SearchResult r = search_equilibrium(out, state, RAIR_VALUE);
+        EXPECT_EQ(r.end, c.end);
+        EXPECT_NEAR(r.TFIN, c.TFIN, 0.01);
+        EXPECT_EQ(ended_at_fits_switch(state, r), c.at_switch);
+        if (c.at_switch) {
+            const SwitchJump jump = fits_switch_jump(state);
+            EXPECT_GT(jump.below, 0.0);
+            EXPECT_LT(jump.at, -1e9);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vaultmix
