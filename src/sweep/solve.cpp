@@ -25,8 +25,8 @@ std::string six(double x) {
     return std::string(buf, std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 6).ptr);
 }
 
-std::string name_of(const SolveSpec& s) { return std::string(VARIABLE_NAMES[s.variable]); }
-std::string output_name(const SolveSpec& s) { return std::string(OUTPUT_NAMES[s.output]); }
+std::string name_of(const SolveRequest& s) { return std::string(VARIABLE_NAMES[s.variable]); }
+std::string output_name(const SolveRequest& s) { return std::string(OUTPUT_NAMES[s.output]); }
 
 bool meets_target(double value, double target) {
     return std::fabs(value - target) <= EXACT_RELATIVE_TOLERANCE * std::fabs(target);
@@ -54,38 +54,38 @@ void variable_limits(int variable, double& low, double& high) {
     if (VARIABLE_NAMES[variable] == "UPS") low = -INF;
 }
 
-SolvedCase solve_case(const DeckValues& base, const SolveSpec& spec, const CaseRunner& runner) {
-    const CaseRunner run = runner ? runner : [set = spec.properties](const DeckValues& d) { return run_case(d, set); };
+SolvedCase solve_case(const DeckValues& base, const SolveRequest& request, const CaseRunner& runner) {
+    const CaseRunner run = runner ? runner : [set = request.properties](const DeckValues& d) { return run_case(d, set); };
     SolvedCase c;
     c.deck = base;
     RootQuery q;
-    q.start = value_of(base, spec.variable);
-    variable_limits(spec.variable, q.low_limit, q.high_limit);
-    q.bracketed = spec.within;
-    q.low = spec.low;
-    q.high = spec.high;
-    if (!spec.within && !(q.start > q.low_limit && q.start < q.high_limit)) {
+    q.start = value_of(base, request.variable);
+    variable_limits(request.variable, q.low_limit, q.high_limit);
+    q.bracketed = request.within;
+    q.low = request.low;
+    q.high = request.high;
+    if (!request.within && !(q.start > q.low_limit && q.start < q.high_limit)) {
         c.outside_limits = true;
         return c;
     }
     const auto f = [&](double x) {
         DeckValues d = base;
-        value_of(d, spec.variable) = x;
-        return output_of(run(d).search, spec.output) - spec.target;
+        value_of(d, request.variable) = x;
+        return output_of(run(d).search, request.output) - request.target;
     };
     c.root = find_root(f, q);
     if (c.root.end != RootEnd::found) return c;
-    value_of(c.deck, spec.variable) = c.root.x;
+    value_of(c.deck, request.variable) = c.root.x;
     c.result = run(c.deck);
     if (c.result.search.end == SearchEnd::not_converged) {
         c.solution = Solution::unconverged;
-    } else if (meets_target(output_of(c.result.search, spec.output), spec.target)) {
+    } else if (meets_target(output_of(c.result.search, request.output), request.target)) {
         c.solution = Solution::exact;
     }
     return c;
 }
 
-std::string target_text(const SolveSpec& spec) { return output_name(spec) + "=" + shortest(spec.target); }
+std::string target_text(const SolveRequest& request) { return output_name(request) + "=" + shortest(request.target); }
 
 // The sweep's header and rows end in the properties column, which stays
 // last: the solve's two columns go in front of it.
@@ -95,44 +95,44 @@ std::string solve_header() {
     return h;
 }
 
-void append_solved_row(std::string& out, const SolveSpec& spec, const SolvedCase& c) {
+void append_solved_row(std::string& out, const SolveRequest& request, const SolvedCase& c) {
     const char* const solution[] = {"exact", "unconverged", "none"};
-    const std::string added = "," + target_text(spec) + "," + solution[static_cast<int>(c.solution)];
+    const std::string added = "," + target_text(request) + "," + solution[static_cast<int>(c.solution)];
     if (c.solution != Solution::none) {
         append_row(out, c.deck, c.result);
         out.insert(out.rfind(','), added);
         return;
     }
     for (int v = 0; v < VARIABLE_COUNT; ++v) {
-        if (v != spec.variable) out += shortest(value_of(c.deck, v));
+        if (v != request.variable) out += shortest(value_of(c.deck, v));
         out += ',';
     }
     // The run's cells empty: those between the deck's values and properties.
     const std::string header = csv_header();
     const auto columns = std::count(header.begin(), header.end(), ',') + 1;
     out.append(static_cast<std::size_t>(columns - VARIABLE_COUNT - 1), ',');
-    out += added.substr(1) + "," + property_set_name(spec.properties) + "\n";
+    out += added.substr(1) + "," + property_set_name(request.properties) + "\n";
 }
 
-std::string solve_note(const SolveSpec& spec, const DeckValues& base, const SolvedCase& c,
+std::string solve_note(const SolveRequest& request, const DeckValues& base, const SolvedCase& c,
                        const std::string& label) {
     const std::string who = "vaultmix-sweep: " + (label.empty() ? std::string() : label + ": ");
-    const std::string var = name_of(spec), out = output_name(spec), unit(OUTPUT_UNITS[spec.output]);
-    const double start = value_of(base, spec.variable);
+    const std::string var = name_of(request), out = output_name(request), unit(OUTPUT_UNITS[request.output]);
+    const double start = value_of(base, request.variable);
     std::string note;
     if (c.root.roots > 1 && c.root.end == RootEnd::found) {
         note += who + std::to_string(c.root.roots) + " values of " + var + " between " +
                 six(c.root.searched_low) + " and " + six(c.root.searched_high) + " meet " +
-                target_text(spec) + "; the one nearest the deck's " + var + " = " + six(start) +
+                target_text(request) + "; the one nearest the deck's " + var + " = " + six(start) +
                 " is given\n";
     }
     switch (c.solution) {
     case Solution::exact:
         break;
     case Solution::unconverged:
-        note += who + var + " = " + shortest(c.root.x) + " meets " + target_text(spec) +
-                (spec.output == 0 ? std::string()
-                                  : " (" + out + " = " + six(output_of(c.result.search, spec.output)) + " " + unit + ")") +
+        note += who + var + " = " + shortest(c.root.x) + " meets " + target_text(request) +
+                (request.output == 0 ? std::string()
+                                  : " (" + out + " = " + six(output_of(c.result.search, request.output)) + " " + unit + ")") +
                 ", but its run stops after 1000 passes without convergence at TFIN = " +
                 six(c.result.search.TFIN) + " degrees C" +
                 (c.result.search.TFIN == 100.0 ? ", where the saturation fits change tables" : "") + "\n";
@@ -143,17 +143,17 @@ std::string solve_note(const SolveSpec& spec, const DeckValues& base, const Solv
                     " is outside its physical limits: give the range with --within A:B\n";
         } else if (c.root.end == RootEnd::undefined) {
             note += who + out + " has no value (no root of the energy balance) at " + var + " = " +
-                    six(c.root.x) + ", inside the bracket of " + target_text(spec) + "\n";
+                    six(c.root.x) + ", inside the bracket of " + target_text(request) + "\n";
         } else if (c.root.end == RootEnd::found) {
-            note += who + target_text(spec) + " is not reached: " + out + " jumps across it at " + var +
+            note += who + target_text(request) + " is not reached: " + out + " jumps across it at " + var +
                     " = " + shortest(c.root.x) + " (" + out + " = " +
-                    six(output_of(c.result.search, spec.output)) + " " + unit + " there)\n";
+                    six(output_of(c.result.search, request.output)) + " " + unit + " there)\n";
         } else if (std::isnan(c.root.f_min)) {
-            note += who + target_text(spec) + " is not reached: no value of " + var +
+            note += who + target_text(request) + " is not reached: no value of " + var +
                     " searched gives a final state\n";
         } else {
-            note += who + target_text(spec) + " is not reached: " + out + " goes from " +
-                    six(c.root.f_min + spec.target) + " to " + six(c.root.f_max + spec.target) + " " +
+            note += who + target_text(request) + " is not reached: " + out + " goes from " +
+                    six(c.root.f_min + request.target) + " to " + six(c.root.f_max + request.target) + " " +
                     unit + " for " + var + " from " + six(c.root.searched_low) + " to " +
                     six(c.root.searched_high) + "\n";
         }
@@ -162,12 +162,12 @@ std::string solve_note(const SolveSpec& spec, const DeckValues& base, const Solv
     return note;
 }
 
-std::string comparison_note(const SolveSpec& spec, const SolvedCase& c, const std::string& label) {
+std::string comparison_note(const SolveRequest& request, const SolvedCase& c, const std::string& label) {
     const std::string with = "vaultmix-sweep: " + (label.empty() ? std::string() : label + ": ") + "with --properties " +
-                             property_set_name(spec.properties) + ", ";
+                             property_set_name(request.properties) + ", ";
     const char* const solution[] = {"exact", "unconverged", "none"};
-    if (c.solution == Solution::none) return with + target_text(spec) + " is not reached either\n";
-    return with + name_of(spec) + " = " + shortest(c.root.x) + " meets " + target_text(spec) + " (" +
+    if (c.solution == Solution::none) return with + target_text(request) + " is not reached either\n";
+    return with + name_of(request) + " = " + shortest(c.root.x) + " meets " + target_text(request) + " (" +
            solution[static_cast<int>(c.solution)] + ", TFIN = " + six(c.result.search.TFIN) + " degrees C)\n";
 }
 

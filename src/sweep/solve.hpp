@@ -33,7 +33,7 @@ double output_of(const SearchResult& s, int output);
 // above absolute zero, the liquid's energy unbounded.
 void variable_limits(int variable, double& low, double& high);
 
-struct SolveSpec {
+struct SolveRequest {
     int variable = 0;       // solved deck variable (index in VARIABLE_NAMES)
     int output = 1;         // target figure (index in OUTPUT_NAMES)
     double target = 0.0;
@@ -58,18 +58,18 @@ struct SolvedCase {
 
 // Parses the arguments of --solve VAR, --target OUT=VALUE and --within A:B
 // (within may be ""). Returns an error text naming the argument, or "".
-std::string parse_solve_spec(const std::string& variable, const std::string& target,
-                             const std::string& within, SolveSpec& spec);
+std::string parse_solve_request(const std::string& variable, const std::string& target,
+                             const std::string& within, SolveRequest& request);
 
 using CaseRunner = std::function<CaseResult(const DeckValues&)>;
 
-// Solves one case for the spec. `run` evaluates a deck (run_case on the
-// spec's property set when not given); it must be safe to call from several
+// Solves one case for the request. `run` evaluates a deck (run_case on the
+// request's property set when not given); it must be safe to call from several
 // threads at once when cases are solved in parallel.
-SolvedCase solve_case(const DeckValues& base, const SolveSpec& spec, const CaseRunner& run = {});
+SolvedCase solve_case(const DeckValues& base, const SolveRequest& request, const CaseRunner& run = {});
 
 // "OUT=VALUE" with the value in shortest form.
-std::string target_text(const SolveSpec& spec);
+std::string target_text(const SolveRequest& request);
 
 // The CSV header of a solve: the sweep's columns, then target and solution.
 std::string solve_header();
@@ -77,17 +77,17 @@ std::string solve_header();
 // Appends the row of a solved case, with its line feed: the sweep's row of
 // the solved deck and run, then the target and the solution. A none row
 // leaves the solved variable's cell and the run's cells empty.
-void append_solved_row(std::string& out, const SolveSpec& spec, const SolvedCase& c);
+void append_solved_row(std::string& out, const SolveRequest& request, const SolvedCase& c);
 
 // What the summary says about a case ("" for a plain exact solution): why a
 // case is unconverged or none and, for several roots, that the one nearest
 // the deck's value was taken. `label` names the case ("" for the base deck);
 // each line ends in a line feed.
-std::string solve_note(const SolveSpec& spec, const DeckValues& base, const SolvedCase& c,
+std::string solve_note(const SolveRequest& request, const DeckValues& base, const SolvedCase& c,
                        const std::string& label);
 
 // For an unconverged fits solution, the line that gives the solution of the
-// same case under IF97 (`c` solved with spec.properties if97) for comparison.
-std::string comparison_note(const SolveSpec& spec, const SolvedCase& c, const std::string& label);
+// same case under IF97 (`c` solved with request.properties if97) for comparison.
+std::string comparison_note(const SolveRequest& request, const SolvedCase& c, const std::string& label);
 
 }  // namespace vaultmix::sweep

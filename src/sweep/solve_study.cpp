@@ -22,15 +22,15 @@ std::string case_label(const Study& study, const DeckValues& d) {
 
 }  // namespace
 
-std::string make_solve(const Options& o, const Study& study, std::optional<SolveSpec>& spec) {
-    spec.reset();
+std::string make_solve(const Options& o, const Study& study, std::optional<SolveRequest>& request) {
+    request.reset();
     if (o.solve.empty()) {
         if (!o.target.empty()) return "'--target " + o.target + "' needs --solve VAR";
         if (!o.within.empty()) return "'--within " + o.within + "' needs --solve VAR";
         return "";
     }
-    SolveSpec s;
-    if (std::string why = parse_solve_spec(o.solve, o.target, o.within, s); !why.empty()) return why;
+    SolveRequest s;
+    if (std::string why = parse_solve_request(o.solve, o.target, o.within, s); !why.empty()) return why;
     if (o.samples > 0) return "'--solve " + o.solve + "' takes a grid or a list of cases, not --samples";
     for (std::size_t k = 0; k < study.axes.size(); ++k) {
         if (study.axes[k].variable == s.variable) {
@@ -41,19 +41,19 @@ std::string make_solve(const Options& o, const Study& study, std::optional<Solve
         return "'--plot " + o.plot + "' with --solve needs a grid variable to draw the solution against";
     }
     s.properties = o.properties;
-    spec = s;
+    request = s;
     return "";
 }
 
 std::function<void(std::uint64_t, const DeckValues&, Block&)> solve_each_case(
-    const Study& study, const SolveSpec& spec, std::uint64_t first, bool plot_data) {
-    return [&study, spec, first, plot_data](std::uint64_t i, const DeckValues& d, Block& b) {
-        const SolvedCase c = solve_case(d, spec);
-        append_solved_row(b.csv, spec, c);
+    const Study& study, const SolveRequest& request, std::uint64_t first, bool plot_data) {
+    return [&study, request, first, plot_data](std::uint64_t i, const DeckValues& d, Block& b) {
+        const SolvedCase c = solve_case(d, request);
+        append_solved_row(b.csv, request, c);
         const std::string label = case_label(study, d);
-        b.notes += solve_note(spec, d, c, label);
-        if (c.solution == Solution::unconverged && spec.properties == PropertySet::fits) {
-            SolveSpec reference = spec;
+        b.notes += solve_note(request, d, c, label);
+        if (c.solution == Solution::unconverged && request.properties == PropertySet::fits) {
+            SolveRequest reference = request;
             reference.properties = PropertySet::if97;
             const SolvedCase r = solve_case(d, reference);
             b.notes += comparison_note(reference, r, label);
@@ -65,20 +65,20 @@ std::function<void(std::uint64_t, const DeckValues&, Block&)> solve_each_case(
         const std::uint64_t group = study.axes[0].size();
         if (i % group == 0 && i != first) b.plot += "\n\n";
         b.plot += shortest(value_of(d, study.axes[0].variable)) + " " +
-                  (c.solution == Solution::none ? std::string("NaN") : shortest(value_of(c.deck, spec.variable))) +
+                  (c.solution == Solution::none ? std::string("NaN") : shortest(value_of(c.deck, request.variable))) +
                   (c.solution == Solution::unconverged ? " 1\n" : " 0\n");
     };
 }
 
-std::string solve_plot_commands(const Study& study, const SolveSpec& spec, std::uint64_t first,
+std::string solve_plot_commands(const Study& study, const SolveRequest& request, std::uint64_t first,
                                 std::uint64_t last) {
     const auto label = [](int v) {
         return std::string(VARIABLE_NAMES[v]) + " (" + std::string(VARIABLE_UNITS[v]) + ")";
     };
     const GridAxis& x = study.axes[0];
-    const std::string solved(VARIABLE_NAMES[spec.variable]);
-    std::string s = "set title 'vaultmix-sweep: " + solved + " that gives " + target_text(spec) + "'\n" +
-                    "set xlabel '" + label(x.variable) + "'\nset ylabel '" + label(spec.variable) + "'\n" +
+    const std::string solved(VARIABLE_NAMES[request.variable]);
+    std::string s = "set title 'vaultmix-sweep: " + solved + " that gives " + target_text(request) + "'\n" +
+                    "set xlabel '" + label(x.variable) + "'\nset ylabel '" + label(request.variable) + "'\n" +
                     "set grid\nset key outside bottom center horizontal maxrows 3\n";
     if (x.logarithmic) s += "set logscale x\n";
     const std::uint64_t g0 = first / x.size(), g1 = (last - 1) / x.size();
@@ -98,14 +98,14 @@ void SolveTotals::add(const Block& b) {
     model_runs += b.model_runs;
 }
 
-std::string SolveTotals::text(const SolveSpec& spec) const {
+std::string SolveTotals::text(const SolveRequest& request) const {
     const std::uint64_t* n = solutions;
     const std::uint64_t total = n[0] + n[1] + n[2];
     char buf[32];
     const double mean = total > 0 ? static_cast<double>(model_runs) / static_cast<double>(total) : 0.0;
     const std::string per_case(buf, std::to_chars(buf, buf + sizeof buf, mean, std::chars_format::fixed, 1).ptr);
     return "vaultmix-sweep: " + std::to_string(total) + (total == 1 ? " case" : " cases") + " solved for " +
-           std::string(VARIABLE_NAMES[spec.variable]) + " at " + target_text(spec) + ": " +
+           std::string(VARIABLE_NAMES[request.variable]) + " at " + target_text(request) + ": " +
            std::to_string(n[0]) + " exact, " + std::to_string(n[1]) + " unconverged, " +
            std::to_string(n[2]) + " none; " + std::to_string(model_runs) + " model runs, " + per_case +
            " a case\n";

@@ -43,8 +43,8 @@ int usage_error(const std::string& what) {
 }
 
 // Turns the VAR=VALUES operands into the study's axes or draws, and the
-// solve's options into its spec; "" or an error.
-std::string make_study(const Options& o, Study& study, std::optional<SolveSpec>& solve) {
+// solve's options into its request; "" or an error.
+std::string make_study(const Options& o, Study& study, std::optional<SolveRequest>& solve) {
     bool seen[VARIABLE_COUNT] = {};
     for (const std::string& arg : o.assignments) {
         const std::size_t eq = arg.find('=');
@@ -199,7 +199,7 @@ void add_to_tally(Tally& tally, const Block& b) {
 
 // The summaries on standard error, then the plot (either may be missing);
 // the exit status.
-int finish_study(Tally* tally, const std::optional<SolveSpec>& solve, const SolveTotals& totals, Plot* plot,
+int finish_study(Tally* tally, const std::optional<SolveRequest>& solve, const SolveTotals& totals, Plot* plot,
                  const Study& study, const RunSettings& run) {
     if (tally) {
         to_stderr(tally->text());
@@ -241,7 +241,7 @@ int sweep_main(int argc, const char* const* argv) {
         return 0;
     }
     Study study;
-    std::optional<SolveSpec> solve;
+    std::optional<SolveRequest> solve;
     if (error = make_study(o, study, solve); !error.empty()) {
         return usage_error(error);
     }

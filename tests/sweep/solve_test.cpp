@@ -17,9 +17,9 @@ const DeckValues TEXTBOOK{50970.0, 101300.0, 26.85, 273.15, 354.0, 0.0016824, 16
 // 91.2 m3 released the fits' search stops at 100 degrees C unconverged.
 const DeckValues DRY{51000.0, 101300.0, 26.85, 273.15, 100.0, 0.0016824, 1603802.0};
 
-SolveSpec spec(const char* variable, const char* target, const char* within = "") {
-    SolveSpec s;
-    const std::string error = parse_solve_spec(variable, target, within, s);
+SolveRequest request(const char* variable, const char* target, const char* within = "") {
+    SolveRequest s;
+    const std::string error = parse_solve_request(variable, target, within, s);
     EXPECT_EQ(error, "") << variable << " " << target;
     return s;
 }
@@ -32,38 +32,38 @@ TEST(Solve, SolutionsOfTheModel) {
     struct Case {
         const char* name;
         DeckValues base;
-        SolveSpec spec;
+        SolveRequest request;
         Solution solution;
         int roots;  // sign changes seen (0 when the search did not run)
     };
     const Case cases[] = {
-        {"free volume for 0.45 MPa", TEXTBOOK, spec("VCONT", "PTFIN=4.5e5"), Solution::exact, 1},
-        {"release for 150 degrees C", TEXTBOOK, spec("VPS", "TFIN=150"), Solution::exact, 1},
-        {"liquid energy for a vapour pressure", TEXTBOOK, spec("UPS", "PVFIN=3e5"), Solution::exact, 1},
-        {"initial temperature for an air pressure", TEXTBOOK, spec("TCONT", "PAFIN=1.3e5"), Solution::exact, 1},
-        {"given bracket", TEXTBOOK, spec("VCONT", "PTFIN=4.5e5", "1e4:1e5"), Solution::exact, 1},
-        {"100 degrees C lies in the fits' band", DRY, spec("VCONT", "TFIN=100"), Solution::unconverged, 1},
+        {"free volume for 0.45 MPa", TEXTBOOK, request("VCONT", "PTFIN=4.5e5"), Solution::exact, 1},
+        {"release for 150 degrees C", TEXTBOOK, request("VPS", "TFIN=150"), Solution::exact, 1},
+        {"liquid energy for a vapour pressure", TEXTBOOK, request("UPS", "PVFIN=3e5"), Solution::exact, 1},
+        {"initial temperature for an air pressure", TEXTBOOK, request("TCONT", "PAFIN=1.3e5"), Solution::exact, 1},
+        {"given bracket", TEXTBOOK, request("VCONT", "PTFIN=4.5e5", "1e4:1e5"), Solution::exact, 1},
+        {"100 degrees C lies in the fits' band", DRY, request("VCONT", "TFIN=100"), Solution::unconverged, 1},
         // Inside the band PTFIN falls as the release grows: three volumes meet it.
-        {"non-monotonic near the band", dry400, spec("VCONT", "PTFIN=222775"), Solution::exact, 3},
-        {"pressure beyond reach", TEXTBOOK, spec("VCONT", "PTFIN=9e9"), Solution::none, 0},
-        {"bracket without the root", TEXTBOOK, spec("VCONT", "PTFIN=4.5e5", "1e5:2e5"), Solution::none, 0},
-        {"deck value on its limit", no_release, spec("VPS", "TFIN=100"), Solution::none, 0},
+        {"non-monotonic near the band", dry400, request("VCONT", "PTFIN=222775"), Solution::exact, 3},
+        {"pressure beyond reach", TEXTBOOK, request("VCONT", "PTFIN=9e9"), Solution::none, 0},
+        {"bracket without the root", TEXTBOOK, request("VCONT", "PTFIN=4.5e5", "1e5:2e5"), Solution::none, 0},
+        {"deck value on its limit", no_release, request("VPS", "TFIN=100"), Solution::none, 0},
     };
     for (const Case& c : cases) {
-        const SolvedCase r = solve_case(c.base, c.spec);
+        const SolvedCase r = solve_case(c.base, c.request);
         EXPECT_EQ(r.solution, c.solution) << c.name;
         EXPECT_EQ(r.root.roots, c.roots) << c.name;
         EXPECT_LT(r.root.evaluations, 120) << c.name;
-        const double out = output_of(r.result.search, c.spec.output);
+        const double out = output_of(r.result.search, c.request.output);
         if (c.solution == Solution::exact) {
             EXPECT_EQ(r.result.search.end, SearchEnd::converged) << c.name;
-            EXPECT_LE(std::fabs(out - c.spec.target), 1e-9 * c.spec.target) << c.name;
+            EXPECT_LE(std::fabs(out - c.request.target), 1e-9 * c.request.target) << c.name;
         }
         if (c.solution != Solution::none) {
             // The row's run is the plain run of the solved deck.
             DeckValues d = c.base;
-            value_of(d, c.spec.variable) = r.root.x;
-            EXPECT_EQ(value_of(r.deck, c.spec.variable), r.root.x) << c.name;
+            value_of(d, c.request.variable) = r.root.x;
+            EXPECT_EQ(value_of(r.deck, c.request.variable), r.root.x) << c.name;
             EXPECT_EQ(run_case(d).search.PTFIN, r.result.search.PTFIN) << c.name;
         }
         if (c.solution == Solution::unconverged) {
@@ -74,7 +74,7 @@ TEST(Solve, SolutionsOfTheModel) {
 }
 
 TEST(Solve, RowsAndNotes) {
-    const SolveSpec pressure = spec("VCONT", "PTFIN=4.5e5");
+    const SolveRequest pressure = request("VCONT", "PTFIN=4.5e5");
     const SolvedCase exact = solve_case(TEXTBOOK, pressure);
     std::string row, plain;
     append_solved_row(row, pressure, exact);
@@ -84,7 +84,7 @@ TEST(Solve, RowsAndNotes) {
     EXPECT_EQ(solve_note(pressure, TEXTBOOK, exact, ""), "");
     EXPECT_TRUE(solve_header().ends_with(",physical,target,solution,properties\n")) << solve_header();
 
-    const SolveSpec far = spec("VCONT", "PTFIN=9e9");
+    const SolveRequest far = request("VCONT", "PTFIN=9e9");
     const SolvedCase none = solve_case(TEXTBOOK, far);
     row.clear();
     append_solved_row(row, far, none);
@@ -94,12 +94,12 @@ TEST(Solve, RowsAndNotes) {
 
     DeckValues dry400 = DRY;
     dry400.VPS = 400.0;
-    const SolveSpec band = spec("VCONT", "PTFIN=222775");
+    const SolveRequest band = request("VCONT", "PTFIN=222775");
     const std::string several = solve_note(band, dry400, solve_case(dry400, band), "");
     EXPECT_NE(several.find("3 values of VCONT between "), std::string::npos) << several;
     EXPECT_NE(several.find("the one nearest the deck's VCONT = 51000 is given"), std::string::npos) << several;
 
-    const SolveSpec hundred = spec("VCONT", "TFIN=100");
+    const SolveRequest hundred = request("VCONT", "TFIN=100");
     const std::string stuck = solve_note(hundred, DRY, solve_case(DRY, hundred), "");
     EXPECT_NE(stuck.find("stops after 1000 passes"), std::string::npos) << stuck;
 }
@@ -113,7 +113,7 @@ TEST(Solve, StepAcrossTheTargetIsNone) {
         r.search.PTFIN = d.VCONT < 60000.0 ? 4e5 : 5e5;
         return r;
     };
-    const SolveSpec s = spec("VCONT", "PTFIN=4.5e5");
+    const SolveRequest s = request("VCONT", "PTFIN=4.5e5");
     const SolvedCase c = solve_case(TEXTBOOK, s, step);
     EXPECT_EQ(c.solution, Solution::none);
     EXPECT_NEAR(c.root.x, 60000.0, 60000.0 * 2e-12);
@@ -137,8 +137,8 @@ TEST(Solve, ArgumentErrorsNameTheArgument) {
         {"VCONT", "PTFIN=1", "9:5", "'--within 9:5': A must be below B"},
     };
     for (const auto& [variable, target, within, why] : cases) {
-        SolveSpec s;
-        const std::string error = parse_solve_spec(variable, target, within, s);
+        SolveRequest s;
+        const std::string error = parse_solve_request(variable, target, within, s);
         EXPECT_NE(error.find(why), std::string::npos) << "expected '" << why << "' in: " << error;
     }
 }
