@@ -347,7 +347,10 @@ TEST(Termination, InterruptsIgnoredByTheCallerStayIgnored) {
         const RunResult r = run.finish();
         EXPECT_EQ(r.signal, 0);
         EXPECT_EQ(r.exit_status, 2);
-        EXPECT_EQ(r.err, "vaultmix: error (202): equilibrium search did not converge in 1000 passes\r\r\n");
+        // The deck ends at the fits' switch: the error, then the hint.
+        EXPECT_EQ(first_line(r.err), "vaultmix: error (202): equilibrium search did not converge in 1000 passes\r\r\n");
+        EXPECT_EQ(crlf_lines(r.err).size(), 2u) << r.err;
+        EXPECT_NE(r.err.find("\nvaultmix: hint: the search ended at the fits' switch"), std::string::npos) << r.err;
         EXPECT_EQ(crlf_lines(r.out).size(), 1006u);
     }
 }
