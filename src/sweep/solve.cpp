@@ -28,6 +28,11 @@ std::string six(double x) {
 std::string name_of(const SolveRequest& s) { return std::string(VARIABLE_NAMES[s.variable]); }
 std::string output_name(const SolveRequest& s) { return std::string(OUTPUT_NAMES[s.output]); }
 
+const char* solution_name(Solution s) {
+    const char* const names[] = {"exact", "unconverged", "none"};
+    return names[static_cast<int>(s)];
+}
+
 bool meets_target(double value, double target) {
     return std::fabs(value - target) <= EXACT_RELATIVE_TOLERANCE * std::fabs(target);
 }
@@ -55,7 +60,8 @@ void variable_limits(int variable, double& low, double& high) {
 }
 
 SolvedCase solve_case(const DeckValues& base, const SolveRequest& request, const CaseRunner& runner) {
-    const CaseRunner run = runner ? runner : [set = request.properties](const DeckValues& d) { return run_case(d, set); };
+    const CaseRunner run =
+        runner ? runner : [set = request.properties](const DeckValues& d) { return run_case(d, set); };
     SolvedCase c;
     c.deck = base;
     RootQuery q;
@@ -96,8 +102,7 @@ std::string solve_header() {
 }
 
 void append_solved_row(std::string& out, const SolveRequest& request, const SolvedCase& c) {
-    const char* const solution[] = {"exact", "unconverged", "none"};
-    const std::string added = "," + target_text(request) + "," + solution[static_cast<int>(c.solution)];
+    const std::string added = "," + target_text(request) + "," + solution_name(c.solution);
     if (c.solution != Solution::none) {
         append_row(out, c.deck, c.result);
         out.insert(out.rfind(','), added);
@@ -132,7 +137,8 @@ std::string solve_note(const SolveRequest& request, const DeckValues& base, cons
     case Solution::unconverged:
         note += who + var + " = " + shortest(c.root.x) + " meets " + target_text(request) +
                 (request.output == 0 ? std::string()
-                                  : " (" + out + " = " + six(output_of(c.result.search, request.output)) + " " + unit + ")") +
+                                  : " (" + out + " = " + six(output_of(c.result.search, request.output)) + " " +
+                                        unit + ")") +
                 ", but its run stops after 1000 passes without convergence at TFIN = " +
                 six(c.result.search.TFIN) + " degrees C" +
                 (c.result.search.TFIN == 100.0 ? ", where the saturation fits change tables" : "") + "\n";
@@ -163,12 +169,12 @@ std::string solve_note(const SolveRequest& request, const DeckValues& base, cons
 }
 
 std::string comparison_note(const SolveRequest& request, const SolvedCase& c, const std::string& label) {
-    const std::string with = "vaultmix-sweep: " + (label.empty() ? std::string() : label + ": ") + "with --properties " +
+    const std::string with = "vaultmix-sweep: " + (label.empty() ? std::string() : label + ": ") +
+                             "with --properties " +
                              property_set_name(request.properties) + ", ";
-    const char* const solution[] = {"exact", "unconverged", "none"};
     if (c.solution == Solution::none) return with + target_text(request) + " is not reached either\n";
     return with + name_of(request) + " = " + shortest(c.root.x) + " meets " + target_text(request) + " (" +
-           solution[static_cast<int>(c.solution)] + ", TFIN = " + six(c.result.search.TFIN) + " degrees C)\n";
+           solution_name(c.solution) + ", TFIN = " + six(c.result.search.TFIN) + " degrees C)\n";
 }
 
 }  // namespace vaultmix::sweep

@@ -106,7 +106,8 @@ TEST(SolveRows, RoundTripThroughVaultmixMeetsTheTarget) {
 TEST(SolveRows, GridOverTheReleaseAndTheFitsBand) {
     TempDir dir;
     dir.write("dry.dat", DRY);
-    const RunResult pressure = solve(dir, {"--solve", "VCONT", "--target", "PTFIN=4.5e5", "dry.dat", "VPS=100:400:7"});
+    const RunResult pressure =
+        solve(dir, {"--solve", "VCONT", "--target", "PTFIN=4.5e5", "dry.dat", "VPS=100:400:7"});
     ASSERT_EQ(pressure.exit_status, 0) << pressure.err;
     const auto rows = rows_of(pressure.out);
     ASSERT_EQ(rows.size(), 8u);
