@@ -160,6 +160,25 @@ TEST(SolveRows, GridOverTheReleaseAndTheFitsBand) {
     }
 }
 
+// Solves run on every thread in blocks like the plain cases: the same rows
+// whatever the thread count, and slices joined equal the whole.
+TEST(SolveRows, SameRowsForEveryThreadCountAndSlice) {
+    TempDir dir;
+    dir.write("dry.dat", DRY);
+    const std::vector<std::string> study = {"--solve", "VCONT", "--target", "PTFIN=2.2e5", "dry.dat", "VPS=50:150:9",
+                                            "TCONT=20,30"};
+    auto with = [&](std::vector<std::string> options) {
+        options.insert(options.end(), study.begin(), study.end());
+        const RunResult r = solve(dir, options);
+        EXPECT_EQ(r.exit_status, 0) << r.err;
+        return r.out;
+    };
+    const std::string whole = with({"--threads", "1"});
+    EXPECT_EQ(rows_of(whole).size(), 19u);
+    EXPECT_EQ(with({"--threads", "3"}), whole);
+    EXPECT_EQ(with({"--part", "1/3"}) + with({"--part", "2/3"}) + with({"--part", "3/3"}), whole);
+}
+
 TEST(SolvePlot, SolvedValueAgainstTheGridVariable) {
     if (std::system("command -v gnuplot > /dev/null") != 0) {
         GTEST_SKIP() << "gnuplot not installed (Debian package gnuplot-nox)";
