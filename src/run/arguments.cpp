@@ -34,9 +34,10 @@ const char* const USAGE =
     "  VPS (m3)    VSPPS (m3/kg)  UPS (J/kg)\n"
     "\n"
     "Exit status: 0 converged; 1 no final temperature in the property set's\n"
-    "range (5 to 200 degrees C for the fits); 2 no convergence; 3 a result outside the model (warnings on\n"
-    "standard error); 4 a bad argument; any other status is the number of the\n"
-    "diagnostic that stopped a failed read or write.\n"
+    "range (5 to 200 degrees C for the fits); 2 no convergence; 3 a result\n"
+    "outside the model (warnings on standard error); 4 a bad argument; any\n"
+    "other status is the number of the diagnostic that stopped a failed read\n"
+    "or write.\n"
     "Report and console lines end in CR LF; the degree sign is the Latin-1\n"
     "byte 0xB0.\n"
     "\n"
@@ -92,9 +93,6 @@ PropertySet properties_value(int argc, const char* const* argv, int& i) {
 
 }  // namespace
 
-const char* usage_text() { return USAGE; }
-const char* version_line() { return VERSION_LINE.c_str(); }
-
 PropertySet handle_arguments(int argc, const char* const* argv) {
     bool help = false;
     bool version = false;
@@ -112,7 +110,7 @@ PropertySet handle_arguments(int argc, const char* const* argv) {
         }
     }
     if (help || version) {
-        print_and_exit(help ? USAGE : version_line());
+        print_and_exit(help ? USAGE : VERSION_LINE.c_str());
     }
     return set;
 }

@@ -19,8 +19,4 @@ inline constexpr int USAGE_ERROR_STATUS = 4;
 // --properties counts.
 PropertySet handle_arguments(int argc, const char* const* argv);
 
-// The texts, for tests: the usage text and the version line.
-const char* usage_text();
-const char* version_line();
-
 }  // namespace vaultmix

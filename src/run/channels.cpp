@@ -31,7 +31,7 @@ struct Channel {
     int interrupt_slot;  // where the interrupt handler finds the descriptor
     int fd = -1;
     bool read_only = false;
-    bool cut_mark = false;
+    bool cut_pending = false;  // the next record is the first: the file is cut after it
     int saved_errno = 0;
     char name[MAX_NAME + 1] = {};
     const char* note = nullptr;  // a line of the run's own before the diagnostic
@@ -278,7 +278,7 @@ int open_file(Channel& ch, const char* name) {
         refuse_standard_streams(ch, fd, st);
     }
     ch.disk_file = known && S_ISREG(st.st_mode);
-    ch.cut_mark = ch.disk_file;
+    ch.cut_pending = ch.disk_file;
     return fd;
 }
 
@@ -362,7 +362,7 @@ void write_first_record(Channel& ch, const char* bytes, std::size_t size) {
         ch.saved_errno = err;
         fail(ch, DIAG_WRITE_ERROR);
     }
-    ch.cut_mark = false;
+    ch.cut_pending = false;
     ch.whole_end = static_cast<off_t>(size);
 }
 
@@ -373,7 +373,7 @@ void write_record(int number, const char* bytes, std::size_t size) {
     if (ch.read_only) {
         fail(ch, DIAG_READONLY);
     }
-    if (ch.cut_mark) {
+    if (ch.cut_pending) {
         write_first_record(ch, bytes, size);
         return;
     }

@@ -66,8 +66,12 @@ private:
     std::_Exit(status);
 }
 
-// The program's routines, which name the rows of a traceback. Their
-// helpers are always inlined into them.
+// The program's routines, which name the rows of a traceback. A row is
+// named by the entry of the function its address lies in, so a routine's
+// helpers must have no code of their own: kept out of line (as -O0 and -Og
+// keep them) `correlation` and `final_state` would each add a row, and no
+// entry here could name the rows of `correlation`, which serves five
+// routines. Hence their [[gnu::always_inline]]: this table cannot fold them.
 const Routine ROUTINES[] = {
     {reinterpret_cast<std::uintptr_t>(&PSAT), "PSAT"},
     {reinterpret_cast<std::uintptr_t>(&VLSAT), "VLSAT"},

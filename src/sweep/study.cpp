@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::uint64_t MAX_GRID_POINTS = 100'000'000;
 
-// Splits on ':' into at most `limit` parts (more means too many).
+// Splits `s` at every `sep`: n separators give n + 1 parts.
 std::vector<std::string_view> split(std::string_view s, char sep) {
     std::vector<std::string_view> parts;
     for (;;) {

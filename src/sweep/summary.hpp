@@ -27,7 +27,6 @@ class Tally {
 public:
     explicit Tally(std::uint64_t cases);
 
-    std::uint64_t cases() const { return cases_; }
     std::uint64_t no_root = 0;
     std::uint64_t not_converged = 0;
     std::uint64_t outside = 0;            // converged or not, outside the model
@@ -35,7 +34,6 @@ public:
 
     // A converged case inside the model.
     void add_in_model(double TFIN, double PTFIN);
-    std::uint64_t in_model() const { return in_model_; }
 
     // The summary lines (each ending in a line feed). Reorders the kept values.
     std::string text();

@@ -1,5 +1,8 @@
 #include "e2e/run_helpers.hpp"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -12,6 +15,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +83,38 @@ void set_limit(int resource, long bytes) {
 }  // namespace
 
 const char* vaultmix_binary() { return VAULTMIX_BINARY; }
+
+int Deadline::left_ms() const {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<long long>(left.count(), 0));
+}
+
+int wait_for_exit(pid_t pid, rusage& usage, const std::string& what) {
+    const Deadline deadline;
+    // The process's descriptor turns readable when it ends; without one
+    // (an old kernel) the end is looked for every few milliseconds.
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    int status = 0;
+    for (;;) {
+        const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid || (done < 0 && errno != EINTR)) {
+            break;
+        }
+        if (deadline.passed()) {
+            ADD_FAILURE() << "gave up after " << WAIT_BOUND_SECONDS << " s waiting for the end of " << what
+                          << ": killed it";
+            ::kill(pid, SIGKILL);
+            ::wait4(pid, &status, 0, &usage);
+            break;
+        }
+        pollfd p{pidfd, POLLIN, 0};
+        ::poll(&p, pidfd >= 0 ? 1 : 0, pidfd >= 0 ? deadline.left_ms() : std::min(deadline.left_ms(), 5));
+    }
+    if (pidfd >= 0) {
+        ::close(pidfd);
+    }
+    return status;
+}
 
 Running::Running(const std::string& dir, const RunOptions& options) {
     int out_pipe[2], err_pipe[2];
@@ -194,11 +230,16 @@ bool Running::watch_stderr() {
     return false;
 }
 
+void Running::give_up(const std::string& what) {
+    ADD_FAILURE() << "gave up after " << WAIT_BOUND_SECONDS << " s waiting for " << what << ": killed the run";
+    ::kill(pid_, SIGKILL);
+}
+
 bool Running::wait_for_output(std::size_t bytes) {
     if (out_fd_ < 0) {
         return false;
     }
-    return wait_until([&] {
+    return wait_until(std::to_string(bytes) + " bytes on the run's standard output", [&] {
         int held = 0;
         return ::ioctl(out_fd_, FIONREAD, &held) == 0 && static_cast<std::size_t>(held) >= bytes;
     });
@@ -209,8 +250,19 @@ void Running::signal(int sig) { ::kill(pid_, sig); }
 RunResult Running::finish() {
     pollfd fds[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
     std::string* sinks[2] = {&result_.out, &result_.err};
+    const Deadline deadline;
     while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-        if (::poll(fds, 2, -1) <= 0) {
+        if (deadline.passed()) {
+            give_up("the run to close its standard output and standard error");
+            for (pollfd& p : fds) {
+                if (p.fd >= 0) {
+                    ::close(p.fd);
+                    p.fd = -1;
+                }
+            }
+            break;
+        }
+        if (::poll(fds, 2, deadline.left_ms()) <= 0) {
             continue;
         }
         for (int i = 0; i < 2; ++i) {
@@ -228,9 +280,8 @@ RunResult Running::finish() {
         }
     }
     out_fd_ = err_fd_ = -1;
-    int status = 0;
     rusage usage {};
-    ::wait4(pid_, &status, 0, &usage);
+    const int status = wait_for_exit(pid_, usage, "the run (its standard output and standard error closed)");
     reaped_ = true;
     result_.max_rss_kib = usage.ru_maxrss;
     if (WIFEXITED(status)) {

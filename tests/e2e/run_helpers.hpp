@@ -2,8 +2,10 @@
 // report file, standard output, standard error and how the process ended.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -26,6 +28,29 @@ public:
 private:
     std::string path_;
 };
+
+// The longest one wait of a test may last: far beyond what any run here
+// takes on a loaded machine, far below the test's own time limit. A wait
+// that reaches it fails the test, naming what it waited for, and kills the
+// run it waited on.
+inline constexpr int WAIT_BOUND_SECONDS = 300;
+
+// The end of one bounded wait, from its start.
+class Deadline {
+public:
+    Deadline() : end_(std::chrono::steady_clock::now() + std::chrono::seconds(WAIT_BOUND_SECONDS)) {}
+    // Milliseconds left (0 once passed), as a poll timeout.
+    int left_ms() const;
+    bool passed() const { return left_ms() == 0; }
+
+private:
+    std::chrono::steady_clock::time_point end_;
+};
+
+// Reaps the child `pid`, waiting for its end at most WAIT_BOUND_SECONDS;
+// past that the test fails naming `what`, and the child is killed and
+// reaped. Returns the wait status; `usage` gets the child's resource use.
+int wait_for_exit(pid_t pid, rusage& usage, const std::string& what);
 
 struct RunResult {
     int exit_status = -1;  // exit status, or -1 when killed by a signal
@@ -67,27 +92,36 @@ public:
 
     pid_t pid() const { return pid_; }
     // Waits until the standard output holds at least `bytes` bytes, without
-    // reading them. False when the run closed its standard error first.
+    // reading them. False when the run closed its standard error first, or
+    // when the wait reached its bound (the test then fails).
     bool wait_for_output(std::size_t bytes = 1);
     // Waits until `ready` holds, checking it whenever the run writes to
     // standard error and at least every few milliseconds. False when the run
-    // closed its standard error first.
+    // closed its standard error first, or when the wait reached its bound:
+    // the test then fails naming `what` (what the run should come to) and
+    // the run is killed.
     template <class Ready>
-    bool wait_until(Ready ready) {
+    bool wait_until(const std::string& what, Ready ready) {
+        const Deadline deadline;
         while (!ready()) {
             if (!watch_stderr()) {
                 return ready();
+            }
+            if (deadline.passed()) {
+                give_up(what);
+                return false;
             }
         }
         return true;
     }
     void signal(int sig);
     // Reads standard output and standard error to their ends and reaps the
-    // run.
+    // run. A run that goes on past the bound fails the test and is killed.
     RunResult finish();
 
 private:
     bool watch_stderr();  // one short wait on standard error; false at its end
+    void give_up(const std::string& what);  // fails the test, kills the run
 
     pid_t pid_ = -1;
     int out_fd_ = -1;

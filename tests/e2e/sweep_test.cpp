@@ -58,9 +58,8 @@ SweepRun sweep(const TempDir& dir, const std::vector<std::string>& args, const c
         ::execv(SWEEP, argv.data());
         ::_exit(127);
     }
-    int st = 0;
     struct rusage usage {};
-    ::wait4(pid, &st, 0, &usage);
+    const int st = wait_for_exit(pid, usage, "vaultmix-sweep");
     SweepRun r;
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     r.max_rss_kib = usage.ru_maxrss;
@@ -624,19 +623,20 @@ TEST(SweepProgress, ShownOnATerminalForALongStudy) {
     std::string seen;
     bool shown = false;
     char buf[4096];
-    while (!shown) {
+    const Deadline deadline;
+    while (!shown && !deadline.passed()) {
         pollfd p{master, POLLIN, 0};
-        if (::poll(&p, 1, -1) < 0) continue;
+        if (::poll(&p, 1, deadline.left_ms()) <= 0) continue;
         const ssize_t n = ::read(master, buf, sizeof buf);
         if (n <= 0) break;  // the study ended (it should not, with 10^12 cases)
         seen.append(buf, static_cast<std::size_t>(n));
         shown = seen.find(" of 1000000000000 cases (") != std::string::npos;
     }
     ::kill(pid, SIGTERM);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    struct rusage usage {};
+    wait_for_exit(pid, usage, "vaultmix-sweep after SIGTERM");
     ::close(master);
-    EXPECT_TRUE(shown) << seen;
+    EXPECT_TRUE(shown) << "no progress line on the terminal (waited at most " << WAIT_BOUND_SECONDS << " s): " << seen;
     EXPECT_EQ(seen.rfind("\rvaultmix-sweep: ", 0), 0u) << seen;
 }
 

@@ -190,7 +190,8 @@ TEST(Faults, UnendingDeckIsReadInConstantMemoryUntilInterrupted) {
     Running run(dir.path(), options);
     const pid_t pid = run.pid();
     // Wait until the run has read 1 GiB of its deck.
-    const bool read_enough = run.wait_until([&] { return proc_number(pid, "io", "rchar: ") >= (1LL << 30); });
+    const bool read_enough = run.wait_until("1 GiB read from the deck",
+                                         [&] { return proc_number(pid, "io", "rchar: ") >= (1LL << 30); });
     run.signal(SIGTERM);
     const RunResult r = run.finish();
     EXPECT_TRUE(read_enough) << r.err;
@@ -243,7 +244,8 @@ TEST(Faults, DeckPipeWaitsForALateWriterAndKeepsItsLock) {
     ASSERT_EQ(::mkfifo(dir.file("vaultmix.dat").c_str(), 0644), 0);
     Running run(dir.path());
     // The run waits for a writer...
-    ASSERT_TRUE(run.wait_until([&] { return waits_in(run.pid(), "poll"); })) << run.finish().err;
+    ASSERT_TRUE(run.wait_until("the run to wait in poll for the deck's writer",
+                               [&] { return waits_in(run.pid(), "poll"); })) << run.finish().err;
     // ... holding the deck: a second run is refused meanwhile.
     const RunResult second = run_vaultmix(dir.path());
     EXPECT_EQ(second.exit_status, 30);
@@ -268,7 +270,8 @@ TEST(Faults, ReportThatIsANamedPipeWaitsForItsReader) {
     ASSERT_EQ(::mkfifo(dir.file("vaultmix.out").c_str(), 0644), 0);
     Running run(dir.path());
     // Until a reader comes the run waits in its open, and writes nothing.
-    ASSERT_TRUE(run.wait_until([&] { return waits_in(run.pid(), "wait_for_partner"); }))
+    ASSERT_TRUE(run.wait_until("the run to wait in its open for the report's reader",
+                               [&] { return waits_in(run.pid(), "wait_for_partner"); }))
         << "the run did not wait for a reader: " << run.finish().err;
     const int reader = ::open(dir.file("vaultmix.out").c_str(), O_RDONLY);
     ASSERT_GE(reader, 0);
@@ -349,7 +352,7 @@ TEST(Faults, NonBlockingStandardOutputIsWaitedFor) {
     options.stdout_pipe_size = 4096;
     Running run(dir.path(), options);
     // Read nothing until the pipe cannot take another line.
-    run.wait_for_output(4096 - 60);
+    ASSERT_TRUE(run.wait_for_output(4096 - 60)) << run.finish().err;
     const RunResult r = run.finish();
     EXPECT_EQ(r.exit_status, 2) << r.err;
     EXPECT_EQ(r.out, golden("C.console")) << first_difference(r.out, golden("C.console"));

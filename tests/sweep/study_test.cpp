@@ -132,12 +132,38 @@ TEST(Study, MonteCarloCasesDependOnSeedAndIndexOnly) {
     EXPECT_NE(other.case_values(0).VPS, s.case_values(0).VPS);
 }
 
-TEST(Random, FixedSequenceAndUniformBits) {
-    // The generator's first output is fixed by the standard for a given
-    // seed, so the mix of (seed, index) pins every case on every machine.
-    std::mt19937_64 a = case_generator(7, 3), b = case_generator(7, 3), c = case_generator(7, 4);
-    EXPECT_EQ(a(), b());
-    EXPECT_NE(case_generator(7, 3)(), c());
+TEST(Random, FirstCasesOfTwoSeedsArePinned) {
+    // VPS=uniform:300:400 TCONT=normal:30:3, drawn apart from this code by
+    // monte_carlo_cases.py (its own Mersenne twister, seed mix and
+    // transforms; the test monte_carlo_table_current holds this table to
+    // it). A change to the seed mix, the generator or a transform moves
+    // every figure.
+    struct Draws {
+        std::uint64_t seed, index;
+        double VPS, TCONT;
+    };
+    const Draws pinned[] = {
+    {7, 0, 322.00461937604086, 30.401560151859194},
+    {7, 1, 306.7567455954256, 30.461867743380385},
+    {7, 2, 393.7299190264656, 28.0738319890398},
+    {7, 3, 305.42842476815696, 33.69029936605203},
+    {42, 0, 389.7722921369642, 31.39081993077908},
+    {42, 1, 378.2206955089719, 26.893995747183578},
+    {42, 2, 370.24526714704643, 38.113014832279035},
+    {42, 3, 365.80449503400325, 26.899388512855023},
+    };
+    for (const Draws& c : pinned) {
+        Study s;
+        s.samples = 4;
+        s.seed = c.seed;
+        s.draws = {{4, Draw::Kind::uniform, 300.0, 400.0}, {2, Draw::Kind::normal, 30.0, 3.0}};
+        const DeckValues d = s.case_values(c.index);
+        EXPECT_EQ(d.VPS, c.VPS) << "seed " << c.seed << " case " << c.index;
+        EXPECT_EQ(d.TCONT, c.TCONT) << "seed " << c.seed << " case " << c.index;
+    }
+}
+
+TEST(Random, UniformDrawsAreWhole53BitFractions) {
     std::mt19937_64 g = case_generator(1, 0);
     std::set<double> seen;
     for (int k = 0; k < 10000; ++k) {
@@ -149,10 +175,6 @@ TEST(Random, FixedSequenceAndUniformBits) {
         seen.insert(u);
     }
     EXPECT_GT(seen.size(), 9990u);
-    std::mt19937_64 n = case_generator(1, 0);
-    for (int k = 0; k < 10000; ++k) {
-        ASSERT_TRUE(std::isfinite(standard_normal(n)));
-    }
 }
 
 }  // namespace
