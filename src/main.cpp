@@ -1,13 +1,17 @@
 // vaultmix: final equilibrium state of a closed containment after the
 // primary system's liquid water is released into it. Reads vaultmix.dat,
 // writes vaultmix.out and the console transcript; takes no arguments apart
-// from --help, --version and --properties fits|if97.
+// from --check, --help, --version and --properties fits|if97.
 #include "run/arguments.hpp"
+#include "run/check.hpp"
 #include "run/platform.hpp"
 #include "run/vaultmix.hpp"
 
 int main(int argc, char** argv) {
-    const vaultmix::PropertySet properties = vaultmix::handle_arguments(argc, argv);
+    const vaultmix::Arguments args = vaultmix::handle_arguments(argc, argv);
     vaultmix::platform_start_up();
-    vaultmix::VAULTMIX(properties);
+    if (args.check) {
+        vaultmix::CHECK(args.properties);
+    }
+    vaultmix::VAULTMIX(args.properties);
 }

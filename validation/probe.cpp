@@ -4,6 +4,9 @@
 //                                     T and the five saturation properties at T
 //   vaultmix_probe [--properties fits|if97] case V P T TR VPS VSPPS UPS
 //                                     the ending and final figures of that deck
+//   vaultmix_probe [--properties fits|if97] cases
+//                                     the same for each line of seven values
+//                                     on standard input, one line out per line in
 //
 // The property set is the fits unless --properties names another; "fits T"
 // gives the selected set's five functions under the fits' names.
@@ -41,9 +44,47 @@ void put(std::string& line, double x) {
 }
 
 int usage() {
-    std::fputs("usage: vaultmix_probe [--properties fits|if97] fits T... | case VCONT PCONT TCONT TREFK VPS VSPPS UPS\n",
+    std::fputs("usage: vaultmix_probe [--properties fits|if97] fits T... | case VCONT PCONT TCONT TREFK VPS VSPPS UPS"
+               " | cases\n",
                stderr);
     return 4;
+}
+
+// "ending TFIN PTFIN PVFIN PAFIN XQUAL inside|outside", as vaultmix computes the deck.
+std::string case_line(vaultmix::PropertySet set, const double v[7]) {
+    using namespace vaultmix;
+    Discard sink;
+    const DeckValues deck{v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
+    MixState state;
+    state.properties = set;
+    const double RAIR = start_up(sink, deck, state);
+    const SearchResult r = search_equilibrium(sink, state, RAIR);
+    static const char* const names[] = {"converged", "no_root", "not_converged"};
+    std::string line = names[static_cast<int>(r.end)];
+    line += ' ';
+    for (double x : {r.TFIN, r.PTFIN, r.PVFIN, r.PAFIN, state.XQUAL}) put(line, x);
+    line += check_outside_model(state).any() ? "outside\n" : "inside\n";
+    return line;
+}
+
+// One case per input line of seven blank-separated values; status 4 at the
+// first line that is not that.
+int cases(vaultmix::PropertySet set) {
+    char text[1024];
+    while (std::fgets(text, sizeof text, stdin) != nullptr) {
+        double v[7];
+        const char* p = text;
+        const char* const end = text + std::strlen(text);
+        for (double& x : v) {
+            while (p < end && *p == ' ') ++p;
+            const auto r = std::from_chars(p, end, x);
+            if (r.ec != std::errc()) return usage();
+            p = r.ptr;
+        }
+        if (p == end || *p != '\n' || p + 1 != end) return usage();
+        std::fputs(case_line(set, v).c_str(), stdout);
+    }
+    return std::ferror(stdin) ? 39 : 0;
 }
 
 }  // namespace
@@ -77,18 +118,9 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 7; ++i) {
             if (!parse(argv[i + 2], v[i])) return usage();
         }
-        const DeckValues deck{v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
-        MixState state;
-        state.properties = set;
-        const double RAIR = start_up(sink, deck, state);
-        const SearchResult r = search_equilibrium(sink, state, RAIR);
-        static const char* const names[] = {"converged", "no_root", "not_converged"};
-        std::string line = names[static_cast<int>(r.end)];
-        line += ' ';
-        for (double x : {r.TFIN, r.PTFIN, r.PVFIN, r.PAFIN, state.XQUAL}) put(line, x);
-        line += check_outside_model(state).any() ? "outside\n" : "inside\n";
-        std::fputs(line.c_str(), stdout);
+        std::fputs(case_line(set, v).c_str(), stdout);
         return 0;
     }
+    if (argc == 2 && std::strcmp(argv[1], "cases") == 0) return cases(set);
     return usage();
 }

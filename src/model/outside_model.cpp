@@ -1,5 +1,7 @@
 #include "model/outside_model.hpp"
 
+#include <cmath>
+
 namespace vaultmix {
 
 OutsideModel check_outside_model(const MixState& state) {
@@ -10,6 +12,18 @@ OutsideModel check_outside_model(const MixState& state) {
     // Written so that a quality that is not a number fails it too.
     r.quality_above_one = !(state.XQUAL <= 1.0 + QUALITY_MARGIN) && !r.quality_below_zero;
     return r;
+}
+
+InventoryFaults check_inventory(const MixState& state, double VCONT, double VPS, double VSPPS) {
+    InventoryFaults f;
+    f.MAIR_not_finite = !std::isfinite(state.MAIR);
+    f.MWAT_not_finite = !std::isfinite(state.MWAT);
+    f.UTOT_not_finite = !std::isfinite(state.UTOT);
+    // Written so that a value that is not a number fails each test.
+    f.VCONT_not_positive = !(VCONT > 0.0);
+    f.VSPPS_not_positive = !(VSPPS > 0.0);
+    f.VPS_negative = !(VPS >= 0.0);
+    return f;
 }
 
 }  // namespace vaultmix

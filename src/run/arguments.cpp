@@ -18,7 +18,7 @@ constexpr int WRITE_FAILED_STATUS = 38;
 const std::string VERSION_LINE = std::string("vaultmix ") + VERSION + "\n";
 
 const char* const USAGE =
-    "Usage: vaultmix [--properties fits|if97] | --help | --version\n"
+    "Usage: vaultmix [--properties fits|if97] [--check] | --help | --version\n"
     "\n"
     "Computes the final equilibrium state of a closed containment after the\n"
     "liquid water of a primary system is released into it.\n"
@@ -47,6 +47,10 @@ const char* const USAGE =
     "               default, polynomial fits valid from 5 to 200 degrees C; if97,\n"
     "               IAPWS-IF97, valid from 0.01 to 350 degrees C (a line on\n"
     "               standard error names it)\n"
+    "  --check      read the deck only (no report, no lock, nothing created) and\n"
+    "               show its values, the initial inventory, the water that VSPPS\n"
+    "               and UPS describe, and whatever is implausible with its likely\n"
+    "               cause; status 0 when nothing is implausible, 3 when something is\n"
     "  -h, --help   show this text\n"
     "  --version    show the version\n"
     "\n"
@@ -93,10 +97,10 @@ PropertySet properties_value(int argc, const char* const* argv, int& i) {
 
 }  // namespace
 
-PropertySet handle_arguments(int argc, const char* const* argv) {
+Arguments handle_arguments(int argc, const char* const* argv) {
+    Arguments args;
     bool help = false;
     bool version = false;
-    PropertySet set = PropertySet::fits;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -104,7 +108,9 @@ PropertySet handle_arguments(int argc, const char* const* argv) {
         } else if (a == "--version") {
             version = true;
         } else if (a == "--properties" || a.starts_with("--properties=")) {
-            set = properties_value(argc, argv, i);
+            args.properties = properties_value(argc, argv, i);
+        } else if (a == "--check") {
+            args.check = true;
         } else {
             usage_error(argv[i]);
         }
@@ -112,7 +118,7 @@ PropertySet handle_arguments(int argc, const char* const* argv) {
     if (help || version) {
         print_and_exit(help ? USAGE : VERSION_LINE.c_str());
     }
-    return set;
+    return args;
 }
 
 }  // namespace vaultmix

@@ -10,13 +10,19 @@ namespace vaultmix {
 // Exit status of a command line the program does not accept.
 inline constexpr int USAGE_ERROR_STATUS = 4;
 
-// Returns the run's property set when the run goes on: the fits without
-// arguments, the named set with --properties fits|if97 (or
-// --properties=...). Otherwise it ends the process before any file is
-// opened: --help or -h writes the usage text and --version the version on
-// standard output (status 0); any other argument, or a missing or unknown
-// set, is named in a usage error on standard error (status 4). The last
-// --properties counts.
-PropertySet handle_arguments(int argc, const char* const* argv);
+// What the command line asks of a run that goes on.
+struct Arguments {
+    PropertySet properties = PropertySet::fits;  // --properties fits|if97
+    bool check = false;  // --check: read the deck and say what it holds, nothing more
+};
+
+// Returns what the run is to do when it goes on: without arguments a run on
+// the fits; --properties fits|if97 (or --properties=...) names the property
+// set, the last one counting; --check asks for the deck's check instead of
+// a run. Otherwise it ends the process before any file is opened: --help or
+// -h writes the usage text and --version the version on standard output
+// (status 0); any other argument, or a missing or unknown set, is named in a
+// usage error on standard error (status 4).
+Arguments handle_arguments(int argc, const char* const* argv);
 
 }  // namespace vaultmix

@@ -299,6 +299,29 @@ void open_channel(int number, const char* name) {
     close_on_interrupt(ch.interrupt_slot, ch.fd);
 }
 
+void open_deck_read_only(const char* name) {
+    set_file_name(deck, name);
+    block_pos = block_end = 0;
+    deck_at_end = false;
+    deck_line_cut = false;
+    deck_carried_cr = false;
+    int fd;
+    do {
+        fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        fail_open(deck, errno);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        fail_open(deck, EISDIR);
+    }
+    deck.read_only = true;
+    deck.fd = fd;
+    close_on_interrupt(deck.interrupt_slot, fd);
+}
+
 bool read_line(std::string& line) { return next_line(deck, &line); }
 
 bool skip_line() { return next_line(deck, nullptr); }

@@ -28,6 +28,11 @@ inline constexpr int DECK_CHANNEL = 5;
 // standard error itself is refused (diagnostic 30).
 void open_channel(int channel, const char* name);
 
+// Opens `name` in the working directory as the deck channel for reading
+// only: never created, written or locked (a missing deck is diagnostic 29,
+// a directory 30). A named pipe waits for its writer.
+void open_deck_read_only(const char* name);
+
 // Reads the next line of the deck without its LF or CR LF, reading the file
 // in fixed-size blocks. Of a line longer than DECK_LINE_LIMIT only that
 // much is read, and the line is marked as cut (line_was_cut) until the

@@ -1,10 +1,12 @@
 #include "run/outside_warnings.hpp"
 
+#include <bit>
 #include <charconv>
 
 #include "model/correlations.hpp"
 #include "model/residual.hpp"
 #include "report/line_sink.hpp"
+#include "run/deck_table.hpp"
 
 namespace vaultmix {
 namespace {
@@ -13,6 +15,7 @@ namespace {
 class DiscardSink final : public LineSink {
 public:
     void put_line(int, const char*, std::size_t) override {}
+    bool wants(int) const override { return false; }
 };
 
 // A deck value as it was read, shortest form.
@@ -72,20 +75,116 @@ std::string quality_high_warning(const DeckValues& d, const MixState& s, const S
            " is too little water for " + named("UPS", d.UPS, "J/kg") + "\n";
 }
 
+InventoryFaults inventory_faults(const DeckValues& d, const MixState& s) {
+    return check_inventory(s, d.VCONT, d.VPS, d.VSPPS);
+}
+
+// The faults of the inventory that start-up makes of `deck` on `set`.
+InventoryFaults faults_of(const DeckValues& deck, PropertySet set) {
+    DiscardSink none;
+    MixState state;
+    state.properties = set;
+    start_up(none, deck, state);
+    return inventory_faults(deck, state);
+}
+
+// "A = 1 m3", "A = 1 m3 and B = 2 Pa", "A, B and C".
+std::string listed(const std::vector<std::string>& items) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        text += i == 0 ? "" : i + 1 == items.size() ? " and " : ", ";
+        text += items[i];
+    }
+    return text;
+}
+
+std::string inventory_text(const DeckValues& d, const MixState& s, const InventoryFaults& f) {
+    std::vector<std::string> infinite;
+    const std::pair<bool, std::string> totals[] = {
+        {f.MAIR_not_finite, "MAIR = " + figure(s.MAIR) + " kg"},
+        {f.MWAT_not_finite, "MWAT = " + figure(s.MWAT) + " kg"},
+        {f.UTOT_not_finite, "UTOT = " + figure(s.UTOT) + " J"}};
+    for (const auto& [failed, text] : totals) {
+        if (failed) infinite.push_back(text);
+    }
+    std::vector<std::string> facts;
+    if (!infinite.empty()) {
+        facts.push_back(listed(infinite) + (infinite.size() == 1 ? " is" : " are") + " not finite");
+    }
+    if (f.VCONT_not_positive) facts.push_back(named("VCONT", d.VCONT, "m3") + " is not positive");
+    if (f.VSPPS_not_positive) facts.push_back(named("VSPPS", d.VSPPS, "m3/kg") + " is not positive");
+    if (f.VPS_negative) facts.push_back(named("VPS", d.VPS, "m3") + " is negative");
+
+    const std::vector<int> causes = inventory_causes(d, s.properties);
+    std::vector<std::string> names;
+    std::string rules;
+    for (const int i : causes) {
+        const DeckEntry& e = deck_table()[i];
+        names.push_back(named(e.name, d.*e.field, e.unit));
+        rules += std::string(rules.empty() ? ": " : "; ") + e.rule;
+    }
+    return listed(facts) + (names.size() == 1 ? "; the cause is " : "; the causes are ") +
+           listed(names) + rules;
+}
+
 }  // namespace
 
-OutsideModel check_run(const MixState& state, const SearchResult& result) {
+OutsideModel check_run(const DeckValues& deck, const MixState& state, const SearchResult& result) {
     OutsideModel outside = check_outside_model(state);
-    if (result.end == SearchEnd::no_root) {
+    const InventoryFaults f = inventory_faults(deck, state);
+    if (result.end == SearchEnd::no_root || f.any()) {
         outside.quality_below_zero = false;
         outside.quality_above_one = false;
     }
+    if (f.any()) {
+        outside.inventory_unusable = true;
+        outside.air_mass_negative &= !f.MAIR_not_finite && !f.VCONT_not_positive;
+        outside.water_mass_negative &=
+            !f.MWAT_not_finite && !f.VCONT_not_positive && !f.VSPPS_not_positive && !f.VPS_negative;
+    }
     return outside;
+}
+
+std::string inventory_fault_text(const DeckValues& deck, const MixState& state) {
+    const InventoryFaults f = inventory_faults(deck, state);
+    return f.any() ? inventory_text(deck, state, f) : "";
+}
+
+std::vector<int> inventory_causes(const DeckValues& deck, PropertySet properties) {
+    const unsigned ALL = (1u << deck_table().size()) - 1;
+    if (!faults_of(deck, properties).any()) {
+        return {};
+    }
+    // Sets of values in growing size: the first size that clears every
+    // fault names the causes.
+    for (int size = 1; size <= std::popcount(ALL); ++size) {
+        unsigned cleared = 0;
+        for (unsigned set = 1; set <= ALL; ++set) {
+            if (std::popcount(set) != size) continue;
+            DeckValues ordinary = deck;
+            for (std::size_t i = 0; i < deck_table().size(); ++i) {
+                if (set & (1u << i)) ordinary.*deck_table()[i].field = deck_table()[i].ordinary;
+            }
+            if (!faults_of(ordinary, properties).any()) cleared |= set;
+        }
+        if (cleared != 0) {
+            std::vector<int> causes;
+            for (std::size_t i = 0; i < deck_table().size(); ++i) {
+                if (cleared & (1u << i)) causes.push_back(static_cast<int>(i));
+            }
+            return causes;
+        }
+    }
+    return {};
 }
 
 std::string outside_model_warnings(const DeckValues& deck, const MixState& state,
                                    const SearchResult& result, const OutsideModel& outside) {
     std::string lines;
+    if (outside.inventory_unusable) {
+        lines += "vaultmix: warning: the initial inventory is outside the model: " +
+                 inventory_text(deck, state, inventory_faults(deck, state)) + "\n";
+    }
     if (outside.air_mass_negative) {
         lines += air_mass_warning(deck, state);
     }
@@ -102,6 +201,9 @@ std::string outside_model_warnings(const DeckValues& deck, const MixState& state
 }
 
 std::string no_root_hint(const DeckValues& deck, const MixState& state) {
+    if (inventory_faults(deck, state).any()) {
+        return "";
+    }
     DiscardSink none;
     MixState copy = state;
     const ValidityRange range = validity_range(state.properties);

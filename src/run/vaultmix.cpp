@@ -13,7 +13,7 @@
 #include "model/residual.hpp"
 #include "model/search.hpp"
 #include "run/channels.hpp"
-#include "run/deck_locator.hpp"
+#include "run/deck_channel.hpp"
 #include "run/diagnostics.hpp"
 #include "run/outside_warnings.hpp"
 #include "run/platform.hpp"
@@ -25,7 +25,6 @@
 namespace vaultmix {
 namespace {
 
-constexpr const char* DECK_NAME = "vaultmix.dat";
 constexpr const char* REPORT_NAME = "vaultmix.out";
 
 // Report lines go straight to their channel, one write per line.
@@ -34,31 +33,6 @@ public:
     void put_line(int channel, const char* bytes, std::size_t size) override {
         write_record(channel, bytes, size);
     }
-};
-
-// The deck on channel 5; a malformed deck ends the run there, after a line
-// on standard error that points at the fault.
-class DeckChannel final : public DeckInput {
-public:
-    explicit DeckChannel(bool created) : created_(created) {}
-    bool next_line(std::string& line) override { return counted(read_line(line)); }
-    bool skip_line() override { return counted(vaultmix::skip_line()); }
-    bool line_cut() const override { return line_was_cut(); }
-    bool more_of_line(std::string& piece) override { return read_more_of_line(piece); }
-    void locate(const DeckFault& fault) override {
-        const std::string text = deck_locator_line(DECK_NAME, fault, lines_, created_);
-        write_stderr_text(text.data(), text.size());
-    }
-    [[noreturn]] void fail(int diagnostic) override { fail_deck(diagnostic); }
-
-private:
-    bool counted(bool got) {
-        lines_ += got ? 1 : 0;
-        return got;
-    }
-
-    bool created_;    // the deck did not exist before this run opened it
-    long lines_ = 0;  // lines read so far
 };
 
 [[noreturn]] void end_run(int status) {
@@ -111,7 +85,7 @@ void VAULTMIX(PropertySet properties) {
     const double RAIR = start_up(out, values, state);
 
     const SearchResult result = search_equilibrium(out, state, RAIR);
-    const OutsideModel outside = check_run(state, result);
+    const OutsideModel outside = check_run(values, state, result);
     switch (result.end) {
     case SearchEnd::converged:
         break;

@@ -4,6 +4,7 @@
 
 #include "model/mixstate.hpp"
 #include "model/outside_model.hpp"
+#include "run/outside_warnings.hpp"
 
 namespace vaultmix::sweep {
 namespace {
@@ -29,7 +30,7 @@ CaseResult run_case(const DeckValues& deck, PropertySet set) {
     CaseResult r;
     r.search = search_equilibrium(sink, state, RAIR);
     r.XQUAL = state.XQUAL;
-    r.physical = !check_outside_model(state).any();
+    r.physical = !check_run(deck, state, r.search).any();
     r.properties = set;
     return r;
 }

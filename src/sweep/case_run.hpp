@@ -13,7 +13,7 @@ namespace vaultmix::sweep {
 struct CaseResult {
     SearchResult search;  // ending, passes and final figures, as vaultmix's final block
     double XQUAL = 0.0;   // quality left by the residual at the final temperature
-    bool physical = true; // inside the model by check_outside_model (converged or not)
+    bool physical = true; // inside the model by vaultmix's check_run
     PropertySet properties = PropertySet::fits;  // the set the case ran on
 };
 

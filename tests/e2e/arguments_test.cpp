@@ -37,6 +37,8 @@ TEST(Arguments, PrintOrRefuseWithoutTouchingAFile) {
                                 "it reads vaultmix.dat in the working directory"},
         {{"--verbose"}, 4, "", "\"--verbose\""},
         {{"--version", "extra"}, 4, "", "\"extra\""},
+        {{"--check", "--version"}, 0, version, ""},
+        {{"--check", "extra"}, 4, "", "\"extra\""},
         {{""}, 4, "", "unknown argument \"\""},
     };
     for (const Case& c : cases) {
@@ -79,7 +81,7 @@ TEST(Arguments, VersionIsTheWholeLineAndHelpNamesTheDeckValues) {
     options.arguments = {"--help"};
     const std::string help = run_vaultmix(dir.path(), options).out;
     for (const char* word : {"VCONT", "PCONT", "TCONT", "TREFK", "VPS", "VSPPS", "UPS",
-                             "vaultmix.out", "--version", " 3 ", " 4 "}) {
+                             "vaultmix.out", "--version", "--check", " 3 ", " 4 "}) {
         EXPECT_NE(help.find(word), std::string::npos) << "usage text lacks " << word;
     }
 }

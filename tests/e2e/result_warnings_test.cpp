@@ -75,6 +75,16 @@ TEST(ResultWarnings, ImpossibleDecksWarnAndKeepTheirBytes) {
         {"thousands separators", "50000.0 1.01E5 30.0 273.15", "300.0 1.3E-3 1,603,802", 1,
          {NO_ROOT, "vaultmix: hint: the inventory holds less energy"}},
         {"no release: vapour to rounding", "50000.0 1.01E5 30.0 273.15", "0 1.3E-3 1.25E6", 0, {}},
+        {"tiny specific volume", "50000.0 1.01E5 30.0 273.15", "300.0 1E-300 1.25E6", 2,
+         {"vaultmix: error (202): equilibrium search did not converge in 1000 passes",
+          "vaultmix: warning: the initial inventory is outside the model: UTOT = inf J is not "
+          "finite; the cause is VSPPS = 1e-300 m3/kg: the liquid's specific volume must be positive"}},
+        {"absolute zero", "50000.0 1.01E5 -273.15 273.15", "300.0 1.3E-3 1.25E6", 1,
+         {NO_ROOT, "vaultmix: warning: the initial inventory is outside the model: MAIR = inf kg and "
+                   "UTOT = -inf J are not finite; the cause is TCONT = -273.15 degrees C: "}},
+        {"converged without a containment", "0 1.01E5 30.0 273.15", "300.0 1.3E-3 4E5", 3,
+         {"vaultmix: warning: the initial inventory is outside the model: VCONT = 0 m3 is not "
+          "positive; the cause is VCONT = 0 m3: "}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -24,6 +24,7 @@
 #include "report/memory_sink.hpp"
 #include "report/write_layout.hpp"
 #include "run/channels.hpp"
+#include "run/outside_warnings.hpp"
 #include "run/startup.hpp"
 #include "sweep/summary.hpp"
 #include "version.hpp"
@@ -165,7 +166,7 @@ void check_rows_against_vaultmix(const std::string& csv, std::set<std::string>& 
             EXPECT_EQ(number(c[11]), r.PVFIN);
             EXPECT_EQ(number(c[12]), r.PAFIN);
             EXPECT_EQ(number(c[13]), state.XQUAL);
-            EXPECT_EQ(c[14], check_outside_model(state).any() ? "no" : "yes");
+            EXPECT_EQ(c[14], check_run(d, state, r).any() ? "no" : "yes");
         }
     }
 }

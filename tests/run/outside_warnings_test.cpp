@@ -6,10 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <set>
 #include <string>
+
+#include "model/search.hpp"
+#include "run/deck_table.hpp"
 
 namespace vaultmix {
 namespace {
+
+class NoLines final : public LineSink {
+public:
+    void put_line(int, const char*, std::size_t) override {}
+};
 
 TEST(RunStatus, EndingAndCheckGiveTheStatus) {
     OutsideModel none;
@@ -47,7 +56,7 @@ TEST(OutsideWarnings, QualityAboveOneOrNotANumber) {
     result.TFIN = 150.0;
     for (const double quality : {1.5, std::numeric_limits<double>::quiet_NaN()}) {
         state.XQUAL = quality;
-        const OutsideModel outside = check_run(state, result);
+        const OutsideModel outside = check_run(deck, state, result);
         ASSERT_TRUE(outside.quality_above_one);
         const std::string text = outside_model_warnings(deck, state, result, outside);
         EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
@@ -65,11 +74,90 @@ TEST(OutsideWarnings, WithoutARootOnlyTheMassesCount) {
     state.XQUAL = -5.0;  // left by the residual at 200 degrees C: no final state
     SearchResult result;
     result.end = SearchEnd::no_root;
-    const OutsideModel outside = check_run(state, result);
+    DeckValues deck{50000.0, 1.0, 30.0, 273.15, 300.0, 1.3e-3, 1.25e6};
+    const OutsideModel outside = check_run(deck, state, result);
     EXPECT_TRUE(outside.air_mass_negative);
     EXPECT_FALSE(outside.quality_below_zero);
     result.end = SearchEnd::converged;
-    EXPECT_TRUE(check_run(state, result).quality_below_zero);
+    EXPECT_TRUE(check_run(deck, state, result).quality_below_zero);
+}
+
+// Decks whose initial inventory is not finite, or whose volumes are not
+// positive, each with the deck values that truly cause it: the rest of each
+// deck is the example deck, whose inventory is ordinary.
+TEST(InventoryWarning, NamesTheDeckValuesThatCauseIt) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double DeckValues::*, double>> changed;
+        std::set<std::string> causes;
+        std::vector<std::string> facts;
+    };
+    using D = DeckValues;
+    const Case cases[] = {
+        {"no specific volume", {{&D::VSPPS, 0.0}}, {"VSPPS"},
+         {"MWAT = inf kg and UTOT = inf J are not finite", "VSPPS = 0 m3/kg is not positive"}},
+        {"tiny specific volume: finite mass, infinite energy", {{&D::VSPPS, 1e-300}}, {"VSPPS"},
+         {"UTOT = inf J is not finite"}},
+        {"absolute zero", {{&D::TCONT, -273.15}}, {"TCONT"}, {"MAIR = inf kg and UTOT = -inf J"}},
+        {"no containment", {{&D::VCONT, 0.0}}, {"VCONT"}, {"VCONT = 0 m3 is not positive"}},
+        {"negative containment", {{&D::VCONT, -5.0}}, {"VCONT"}, {"VCONT = -5 m3 is not positive"}},
+        {"negative release", {{&D::VPS, -3.0}}, {"VPS"}, {"VPS = -3 m3 is negative"}},
+        {"negative specific volume", {{&D::VSPPS, -1.3e-3}}, {"VSPPS"}, {"is not positive"}},
+        {"no release and no specific volume", {{&D::VPS, 0.0}, {&D::VSPPS, 0.0}}, {"VSPPS"},
+         {"MWAT = -nan kg"}},
+        {"huge energy", {{&D::UPS, 1e308}}, {"UPS"}, {"UTOT = inf J is not finite"}},
+        {"huge volume", {{&D::VCONT, 1e308}}, {"VCONT"}, {"UTOT = inf J"}},
+        {"huge release", {{&D::VPS, 1e308}}, {"VPS"}, {"MWAT = inf kg"}},
+        {"huge pressure", {{&D::PCONT, 1e308}}, {"PCONT"}, {"UTOT = inf J"}},
+        {"huge reference temperature", {{&D::TREFK, -1e308}}, {"TREFK"}, {"UTOT = inf J"}},
+        {"huge temperature", {{&D::TCONT, 1e200}}, {"TCONT"}, {"MAIR = inf kg"}},
+        {"either alone still infinite", {{&D::VSPPS, 1e-300}, {&D::UPS, 1e308}}, {"VSPPS", "UPS"},
+         {"UTOT = inf J"}},
+        {"no containment at absolute zero", {{&D::VCONT, 0.0}, {&D::TCONT, -273.15}},
+         {"VCONT", "TCONT"}, {"MAIR = -nan kg", "VCONT = 0 m3 is not positive"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeckValues deck;
+        for (const DeckEntry& e : deck_table()) deck.*e.field = e.ordinary;
+        for (const auto& [field, v] : c.changed) deck.*field = v;
+
+        std::set<std::string> causes;
+        for (const int i : inventory_causes(deck)) causes.insert(deck_table()[i].name);
+        EXPECT_EQ(causes, c.causes);
+
+        NoLines none;
+        MixState state;
+        const double RAIR = start_up(none, deck, state);
+        const SearchResult result = search_equilibrium(none, state, RAIR);
+        const OutsideModel outside = check_run(deck, state, result);
+        EXPECT_TRUE(outside.inventory_unusable);
+        EXPECT_FALSE(outside.quality_below_zero || outside.quality_above_one);
+        EXPECT_EQ(run_status(result.end, outside), result.end == SearchEnd::converged ? 3 : int(result.end));
+        EXPECT_EQ(no_root_hint(deck, state), "");
+        const std::string text = outside_model_warnings(deck, state, result, outside);
+        ASSERT_EQ(text.find('\n'), text.size() - 1) << text;  // one warning
+        for (const std::string& f : c.facts) {
+            EXPECT_NE(text.find(f), std::string::npos) << f << " not in " << text;
+        }
+        for (const DeckEntry& e : deck_table()) {
+            const bool cause = c.causes.count(e.name) != 0;
+            EXPECT_EQ(text.find(e.rule) != std::string::npos, cause) << e.name << " in " << text;
+        }
+    }
+}
+
+TEST(InventoryWarning, NoneForAnOrdinaryDeck) {
+    DeckValues deck;
+    for (const DeckEntry& e : deck_table()) deck.*e.field = e.ordinary;
+    deck.VPS = 0.0;  // no release at all is a usable inventory
+    EXPECT_TRUE(inventory_causes(deck).empty());
+    NoLines none;
+    MixState state;
+    start_up(none, deck, state);
+    SearchResult result;
+    result.end = SearchEnd::converged;
+    EXPECT_FALSE(check_run(deck, state, result).inventory_unusable);
 }
 
 }  // namespace

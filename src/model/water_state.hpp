@@ -1,0 +1,37 @@
+// The water that a specific volume and a specific internal energy describe
+// together, by IF97: compressed or saturated liquid (region 1, from the
+// saturation pressure up to 100 MPa), a saturated liquid-vapour mixture
+// (region 4 with regions 1 and 2 on the saturation line), or neither, from
+// 0.01 to 350 degrees C.
+#pragma once
+
+namespace vaultmix {
+
+enum class WaterPhase {
+    liquid,   // region 1 at p >= the saturation pressure
+    mixture,  // on the saturation line, quality 0 to 1
+    none,     // no liquid or mixture in the range has this v and u
+};
+
+struct WaterState {
+    WaterPhase phase = WaterPhase::none;
+    double p = 0.0;        // Pa
+    double T = 0.0;        // degrees C
+    double quality = 0.0;  // vapour mass fraction of a mixture; 0 for liquid
+    double psat = 0.0;     // saturation pressure at T, Pa
+};
+
+// The state with specific volume v (m3/kg) and specific internal energy u
+// (J/kg); phase none when there is no such liquid or mixture, or when v or u
+// is not finite.
+WaterState find_water_state(double v, double u);
+
+}  // namespace vaultmix
+
+namespace vaultmix {
+
+// The temperature (degrees C, 0.01 to 350) at which saturated liquid has
+// the specific internal energy u; not a number outside that range.
+double saturated_liquid_T_of_u(double u);
+
+}  // namespace vaultmix
