@@ -5,10 +5,10 @@
 
 Solves the textbook deck's free volume VCONT for a final pressure of
 0.45 MPa with vaultmix-sweep, and the same question with the reference
-balance of validation/accuracy.py (IAPWS-95 saturated properties, the same
-air model and deck values) by scipy's brentq over the volume. Exits 0 when
-the two volumes agree within 0.1 %, 1 when not, 77 when python3-iapws or
-python3-scipy is missing.
+balance of the accuracy study (validation/reference.py: IAPWS-95 saturated
+properties, the same air model and deck values) by scipy's brentq over the
+volume. Exits 0 when the two volumes agree within 0.1 %, 1 when not, 77
+when python3-iapws or python3-scipy is missing.
 """
 import os
 import subprocess
@@ -21,8 +21,13 @@ TOLERANCE = 1e-3      # relative, on VCONT
 def main():
     sweep, source = sys.argv[1], sys.argv[2]
     sys.path.insert(0, os.path.join(source, "validation"))
-    import accuracy  # exits 77 without python3-iapws or python3-scipy
-    from scipy.optimize import brentq
+    sys.dont_write_bytecode = True  # nothing written into the source tree
+    try:
+        import reference
+        from scipy.optimize import brentq
+    except ImportError as e:
+        print(f"solve_reference.py: skipped: {e} (install python3-iapws and python3-scipy)", file=sys.stderr)
+        return 77
 
     deck_path = os.path.join(source, "examples", "textbook", "vaultmix.dat")
     out = subprocess.run([sweep, "--solve", "VCONT", "--target", f"PTFIN={TARGET!r}"] + sys.argv[3:] +
@@ -35,8 +40,11 @@ def main():
     ours = float(cells["VCONT"])
     deck = tuple(float(cells[k]) for k in ("VCONT", "PCONT", "TCONT", "TREFK", "VPS", "VSPPS", "UPS"))
 
+    _, pcont, tcont, trefk, vps, vspps, ups = deck
+
     def excess(vcont):
-        return accuracy.reference_case((vcont,) + deck[1:])[1] - TARGET
+        family = reference.Family(vcont, pcont, tcont, trefk, vspps, ups)
+        return float(family.final_state(vps, family.solve(vps, 5.0, 300.0))[1]) - TARGET
 
     reference = brentq(excess, 0.5 * ours, 2.0 * ours, xtol=1e-6, rtol=1e-12)
     difference = (ours - reference) / reference
