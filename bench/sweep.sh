@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Throughput of vaultmix-sweep against running vaultmix once per case
-# directory, on the bundled reference deck.
+# Throughput of vaultmix-sweep against its compute floor and against running
+# vaultmix once per case directory, on the bundled reference deck.
 #
 #   bench/sweep.sh BUILD_DIR [CASES] [DIRS]
 #
 # CASES (default 1000000) cases of a VPS x TCONT grid through vaultmix-sweep
-# on every core and on one thread, CSV to a file; DIRS (default 500) case
-# directories with the same kind of decks, vaultmix run in each by a shell
-# loop and by xargs -P on every core. Prints cases per second and the ratio.
+# on every core and on one thread, CSV to a file, and through the compute
+# floor (bench/sweep_floor.cpp: the same cases' searches on as many threads,
+# results summed, nothing formatted or written); the best wall and CPU times
+# of three runs each. DIRS (default 500) case directories with the same kind of decks,
+# vaultmix run in each by a shell loop and by xargs -P on every core. Prints
+# cases per second and the ratios.
 set -euo pipefail
 
 [ $# -ge 1 ] || { sed -n '5p' "$0" | sed 's/^# //' >&2; exit 2; }
@@ -16,7 +19,7 @@ cases=${2:-1000000}
 dirs=${3:-500}
 src=$(cd "$(dirname "$0")/.." && pwd)
 deck="$src/examples/reference/vaultmix.dat"
-cmake --build "$build" -j2 --target vaultmix vaultmix-sweep >/dev/null
+cmake --build "$build" -j2 --target vaultmix vaultmix-sweep vaultmix_sweep_floor >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -28,10 +31,24 @@ n_t=$(( (cases + n_vps - 1) / n_vps ))
 total=$(( n_vps * n_t ))
 cores=$(nproc)
 
-t0=$(now); "$build/vaultmix-sweep" -o "$work/all.csv" "$deck" VPS=10:1500:$n_vps TCONT=10:60:$n_t; t1=$(now)
-sweep_all=$(rate "$total" "$t0" "$t1")
-t0=$(now); "$build/vaultmix-sweep" --threads 1 -o "$work/one.csv" "$deck" VPS=10:1500:$n_vps TCONT=10:60:$n_t; t1=$(now)
-sweep_one=$(rate "$total" "$t0" "$t1")
+# The shortest of three wall times of a command and the least of its three
+# CPU times (user + system, which other load inflates less), in seconds.
+best_of_three() {
+  local wall="" cpu="" t
+  for _ in 1 2 3; do
+    t=$( { TIMEFORMAT='%R %U %S'; time "$@" >/dev/null; } 2>&1 )
+    wall=$(awk -v b="$wall" -v t="$t" 'BEGIN { split(t, f, " "); print (b == "" || f[1] < b) ? f[1] : b }')
+    cpu=$(awk -v b="$cpu" -v t="$t" 'BEGIN { split(t, f, " "); c = f[2] + f[3]; print (b == "" || c < b) ? c : b }')
+  done
+  echo "$wall $cpu"
+}
+grid=("$deck" VPS=10:1500:$n_vps TCONT=10:60:$n_t)
+read -r s_all c_s_all < <(best_of_three "$build/vaultmix-sweep" --threads "$cores" -o "$work/all.csv" "${grid[@]}")
+read -r s_one c_s_one < <(best_of_three "$build/vaultmix-sweep" --threads 1 -o "$work/one.csv" "${grid[@]}")
+read -r f_all c_f_all < <(best_of_three "$build/bench/vaultmix_sweep_floor" "$cores" "${grid[@]}")
+read -r f_one c_f_one < <(best_of_three "$build/bench/vaultmix_sweep_floor" 1 "${grid[@]}")
+sweep_all=$(rate "$total" 0 "$s_all")
+sweep_one=$(rate "$total" 0 "$s_one")
 cmp -s "$work/all.csv" "$work/one.csv" || { echo "thread counts disagree" >&2; exit 1; }
 
 # The first DIRS rows of the study as case directories.
@@ -51,6 +68,12 @@ dir_par=$(rate "$dirs" "$t0" "$t1")
 echo "machine: $cores cores; deck: examples/reference/vaultmix.dat, VPS x TCONT grid"
 echo "vaultmix-sweep, $total cases, $cores threads: $sweep_all cases/s"
 echo "vaultmix-sweep, $total cases, 1 thread:   $sweep_one cases/s"
+echo "compute floor, $total cases, $cores threads:  $(rate "$total" 0 "$f_all") cases/s"
+echo "compute floor, $total cases, 1 thread:    $(rate "$total" 0 "$f_one") cases/s"
+awk -v s="$s_all" -v f="$f_all" -v cs="$c_s_all" -v cf="$c_f_all" -v c="$cores" \
+  'BEGIN { printf "ratio to the compute floor, %d threads: wall %.2f, CPU %.2f\n", c, s / f, cs / cf }'
+awk -v s="$s_one" -v f="$f_one" -v cs="$c_s_one" -v cf="$c_f_one" \
+  'BEGIN { printf "ratio to the compute floor, 1 thread:  wall %.2f, CPU %.2f\n", s / f, cs / cf }'
 echo "vaultmix per directory, $dirs cases, shell loop:       $dir_loop cases/s"
 echo "vaultmix per directory, $dirs cases, xargs -P $cores:  $dir_par cases/s"
 awk -v a="$sweep_all" -v b="$dir_par" 'BEGIN { printf "ratio, every core both ways: %.0f\n", a / b }'

@@ -1,15 +1,17 @@
 // IF97 regions 1, 2 and 4. The Gibbs free energies of regions 1 and 2 are
 // sums of terms n * x^I * y^J. Only the two first derivatives are needed
-// (gamma_pi gives the volume, gamma_tau with it the internal energy), and
-// both are sums over the same products x^(I-1) * y^(J-1), weighted by n*I
-// and n*J: one pass over the terms gives both, from tables of the powers of
-// x and y built once per call, each power the product of two lower ones (a
-// short chain of dependent multiplications and no pow()).
+// (gamma_pi gives the volume, gamma_tau with it the internal energy): pi
+// gamma_pi is the sum of the products x^I * y^J weighted by n*I, divided by
+// x, and tau gamma_tau the same products weighted by n*J, divided by y. One
+// pass over the terms forms each product once and adds it to both sums; the
+// exponents are constants of the code, so each power is a few
+// multiplications of shared squares (no table, no pow()).
 #include "model/if97.hpp"
 
-#include <array>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
+#include <utility>
 
 namespace vaultmix::if97 {
 namespace {
@@ -73,62 +75,77 @@ constexpr double N4[] = {
     -0.32325550322333e7, 0.14915108613530e2, -0.48232657361591e4, 0.40511340542057e6,
     -0.23855557567849, 0.65017534844798e3};
 
-// A term's powers less one and its two weights.
-struct Weighted {
-    int I1;     // I - 1
-    int J1;     // J - 1
-    double nI;  // n * I
-    double nJ;  // n * J
+// x^K for a constant K as a product of the squares x, x^2, x^4, ... x^32
+// (of 1/x for K < 0), one factor per set bit of |K|, the lowest first. All of
+// it is inlined with constant exponents, so the compiler builds each square
+// once, shares the products of the high bits between terms and drops what no
+// term needs: a few multiplications a term and no table, loop or pow().
+struct Squares {
+    double up[6];    // x^(2^b)
+    double down[6];  // x^-(2^b)
+    [[gnu::always_inline]] explicit Squares(double x) {
+        up[0] = x;
+        down[0] = 1.0 / x;
+        for (int b = 1; b < 6; ++b) {
+            up[b] = up[b - 1] * up[b - 1];
+            down[b] = down[b - 1] * down[b - 1];
+        }
+    }
 };
 
-template <std::size_t N>
-constexpr std::array<Weighted, N> weighted(const Term (&terms)[N]) {
-    std::array<Weighted, N> w{};
-    for (std::size_t k = 0; k < N; ++k) {
-        w[k] = {terms[k].I - 1, terms[k].J - 1, terms[k].n * terms[k].I, terms[k].n * terms[k].J};
+// The product of the squares at the set bits of M from bit B up.
+template <unsigned M, int B = 0>
+[[gnu::always_inline]] inline double bits(const double (&square)[6]) {
+    static_assert(M >> B != 0 && B < 6);
+    if constexpr (M >> B == 1) {
+        return square[B];
+    } else if constexpr ((M >> B & 1) != 0) {
+        return square[B] * bits<M, B + 1>(square);
+    } else {
+        return bits<M, B + 1>(square);
     }
-    return w;
 }
 
-constexpr auto REGION1_W = weighted(REGION1);
-constexpr auto REGION2_W = weighted(REGION2);
-
-// x^k for k = LOW .. HIGH, at index k - LOW: x^k = x^(k/2) * x^(k - k/2).
-template <int LOW, int HIGH>
-struct Powers {
-    double at[HIGH - LOW + 1];
-    explicit Powers(double x) {
-        at[-LOW] = 1.0;
-        at[1 - LOW] = x;
-        for (int k = 2; k <= HIGH; ++k) {
-            at[k - LOW] = at[k / 2 - LOW] * at[k - k / 2 - LOW];
-        }
-        at[-1 - LOW] = 1.0 / x;
-        for (int k = -2; k >= LOW; --k) {
-            at[k - LOW] = at[k / 2 - LOW] * at[k - k / 2 - LOW];
-        }
+// x^K, K of either sign.
+template <int K>
+[[gnu::always_inline]] inline double power(const Squares& x) {
+    if constexpr (K == 0) {
+        return 1.0;
+    } else if constexpr (K > 0) {
+        return bits<K>(x.up);
+    } else {
+        return bits<-K>(x.down);
     }
-    double operator[](int k) const { return at[k - LOW]; }
-};
+}
 
-// The sums over x^(I-1) y^(J-1) weighted by n*I and by n*J.
+// The sums over x^I y^J weighted by n*I and by n*J.
 struct Sums {
     double nI = 0.0;
     double nJ = 0.0;
 };
 
-// Four partial sums of each, so that the additions do not wait on one
-// another.
-template <std::size_t N, class X, class Y>
-Sums sums(const std::array<Weighted, N>& terms, const X& x, const Y& y) {
-    double nI[4] = {}, nJ[4] = {};
-    for (std::size_t k = 0; k < N; ++k) {
-        const Weighted& t = terms[k];
-        const double product = x[t.I1] * y[t.J1];
-        nI[k % 4] += t.nI * product;
-        nJ[k % 4] += t.nJ * product;
-    }
-    return {(nI[0] + nI[1]) + (nI[2] + nI[3]), (nJ[0] + nJ[1]) + (nJ[2] + nJ[3])};
+// The two weighted sums side by side, so that one vector multiplication and
+// one vector addition take a term into both (each lane rounds as the scalar
+// operation would).
+using Pair = double __attribute__((vector_size(16)));
+
+template <Term t>
+[[gnu::always_inline]] inline void add_term(const Squares& x, const Squares& y, Pair& sum) {
+    sum += Pair{t.n * t.I, t.n * t.J} * (power<t.I>(x) * power<t.J>(y));
+}
+
+// Four partial sums, so that the additions do not wait on one another.
+template <const auto& TERMS, std::size_t... k>
+[[gnu::always_inline]] inline Sums sums(const Squares& x, const Squares& y, std::index_sequence<k...>) {
+    Pair sum[4] = {};
+    (add_term<TERMS[k]>(x, y, sum[k % 4]), ...);
+    const Pair total = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+    return {total[0], total[1]};
+}
+
+template <const auto& TERMS>
+[[gnu::always_inline]] inline Sums sums(double x, double y) {
+    return sums<TERMS>(Squares(x), Squares(y), std::make_index_sequence<std::size(TERMS)>());
 }
 
 // From pi * gamma_pi and tau * gamma_tau to v and u.
@@ -166,24 +183,21 @@ State region1(double p, double T) {
     const double tau = 1386.0 / T;
     const double x = 7.1 - pi;
     const double y = tau - 1.222;
-    const Sums s = sums(REGION1_W, Powers<-1, 31>(x), Powers<-42, 16>(y));
-    // gamma_pi = -y * sum n I x^(I-1) y^(J-1), gamma_tau = x * sum n J ...
-    return state_from(p, T, pi * -(y * s.nI), tau * (x * s.nJ));
+    const Sums s = sums<REGION1>(x, y);
+    // pi gamma_pi = -pi sum n I x^(I-1) y^J, tau gamma_tau = tau sum n J
+    // x^I y^(J-1): the common sums over x^I y^J divided by x and by y.
+    return state_from(p, T, -pi * s.nI / x, tau * s.nJ / y);
 }
 
 State region2(double p, double T) {
     const double pi = p / 1e6;
     const double tau = 540.0 / T;
-    const Powers<-6, 2> t0(tau);
-    double ideal_tau = 0.0;
-    for (const Term& t : REGION2_IDEAL) {
-        ideal_tau += t.n * t.J * t0[t.J - 1];
-    }
     const double y = tau - 0.5;
-    const Sums s = sums(REGION2_W, Powers<-1, 23>(pi), Powers<-1, 57>(y));
-    // gamma_pi = 1/pi + y * sum n I pi^(I-1) y^(J-1), gamma_tau = ideal +
-    // pi * sum n J ...
-    return state_from(p, T, 1.0 + pi * (y * s.nI), tau * (ideal_tau + pi * s.nJ));
+    const double ideal = sums<REGION2_IDEAL>(tau, tau).nJ;
+    const Sums s = sums<REGION2>(pi, y);
+    // pi gamma_pi = 1 + sum n I pi^I y^J, tau gamma_tau = sum n J tau^J +
+    // tau sum n J pi^I y^(J-1).
+    return state_from(p, T, 1.0 + s.nI, ideal + tau * s.nJ / y);
 }
 
 Saturation saturation(double T) {

@@ -27,6 +27,7 @@ void write_layout(LineSink& sink, int channel, const Layout& layout,
 
 inline void write_layout(LineSink& sink, int channel, const Layout& layout,
                          std::initializer_list<FieldValue> values = {}) {
+    if (sink.discards_all()) return;
     write_layout(sink, channel, layout, std::span<const FieldValue>(values.begin(), values.size()));
 }
 
@@ -38,6 +39,7 @@ void write_report_then_console(LineSink& sink, const Layout& layout,
 
 inline void write_report_then_console(LineSink& sink, const Layout& layout,
                                       std::initializer_list<FieldValue> values = {}) {
+    if (sink.discards_all()) return;
     write_report_then_console(sink, layout,
                               std::span<const FieldValue>(values.begin(), values.size()));
 }

@@ -1,11 +1,13 @@
 // Options and usage errors, all decided before the run opens anything.
 #include "run/arguments.hpp"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
 
+#include "run/diagnostics.hpp"
 #include "run/platform.hpp"
 #include "version.hpp"
 
@@ -18,14 +20,15 @@ constexpr int WRITE_FAILED_STATUS = 38;
 const std::string VERSION_LINE = std::string("vaultmix ") + VERSION + "\n";
 
 const char* const USAGE =
-    "Usage: vaultmix [--properties fits|if97] [--check] | --help | --version\n"
+    "Usage: vaultmix [-C DIR] [--properties fits|if97] [--check] | --help | --version\n"
     "\n"
     "Computes the final equilibrium state of a closed containment after the\n"
     "liquid water of a primary system is released into it.\n"
     "\n"
-    "Run it in the directory of the case; it takes no file names. It reads\n"
-    "the deck vaultmix.dat there (created empty if missing), writes the report\n"
-    "vaultmix.out there and echoes the search on standard output.\n"
+    "Run it in the directory of the case, or name it with -C; it takes no\n"
+    "file names. It reads the deck vaultmix.dat there (created empty if\n"
+    "missing), writes the report vaultmix.out there and echoes the search on\n"
+    "standard output.\n"
     "\n"
     "The deck has four lines; values are separated by blanks or commas:\n"
     "  a title line\n"
@@ -35,9 +38,9 @@ const char* const USAGE =
     "\n"
     "Exit status: 0 converged; 1 no final temperature in the property set's\n"
     "range (5 to 200 degrees C for the fits); 2 no convergence; 3 a result\n"
-    "outside the model (warnings on standard error); 4 a bad argument; any\n"
-    "other status is the number of the diagnostic that stopped a failed read\n"
-    "or write.\n"
+    "outside the model (warnings on standard error); 4 a bad argument or a DIR\n"
+    "that cannot be entered; any other status is the number of the diagnostic\n"
+    "that stopped a failed read or write.\n"
     "Report and console lines end in CR LF; the degree sign is the Latin-1\n"
     "byte 0xB0.\n"
     "\n"
@@ -51,6 +54,7 @@ const char* const USAGE =
     "               show its values, the initial inventory, the water that VSPPS\n"
     "               and UPS describe, and whatever is implausible with its likely\n"
     "               cause; status 0 when nothing is implausible, 3 when something is\n"
+    "  -C DIR       run in DIR, as if started there (several: each from the last)\n"
     "  -h, --help   show this text\n"
     "  --version    show the version\n"
     "\n"
@@ -66,8 +70,10 @@ const char* const USAGE =
 }
 
 [[noreturn]] void usage_error(const char* argument) {
+    std::string shown = argument;
+    show_control_bytes_as_marks(shown);
     std::string text = "vaultmix: unknown argument \"";
-    text += argument;
+    text += shown;
     text +=
         "\": vaultmix takes no arguments; it reads vaultmix.dat in the working "
         "directory and writes vaultmix.out there (see vaultmix --help)\n";
@@ -87,12 +93,28 @@ PropertySet properties_value(int argc, const char* const* argv, int& i) {
     }
     PropertySet set = PropertySet::fits;
     if (word == nullptr || !parse_property_set(word, set)) {
-        const std::string text = "vaultmix: " + a + (word == nullptr ? "" : std::string(" ") + word) +
-                                 ": the property set must be fits or if97 (see vaultmix --help)\n";
+        std::string given = a + (word == nullptr ? "" : std::string(" ") + word);
+        show_control_bytes_as_marks(given);
+        const std::string text =
+            "vaultmix: " + given + ": the property set must be fits or if97 (see vaultmix --help)\n";
         write_stderr_text(text.data(), text.size());
         std::_Exit(USAGE_ERROR_STATUS);
     }
     return set;
+}
+
+// -C DIR: the run goes on in DIR; one that cannot be entered is a usage
+// error, named with the system's reason.
+void change_directory(const char* dir) {
+    if (::chdir(dir) == 0) {
+        return;
+    }
+    std::string text = "vaultmix: -C \"";
+    std::string shown = dir;
+    show_control_bytes_as_marks(shown);
+    text += shown + "\": " + std::strerror(errno) + "\n";
+    write_stderr_text(text.data(), text.size());
+    std::_Exit(USAGE_ERROR_STATUS);
 }
 
 }  // namespace
@@ -111,12 +133,19 @@ Arguments handle_arguments(int argc, const char* const* argv) {
             args.properties = properties_value(argc, argv, i);
         } else if (a == "--check") {
             args.check = true;
-        } else {
+        } else if (a != "-C") {
             usage_error(argv[i]);
+        } else if (++i == argc) {
+            const char* text = "vaultmix: -C needs a directory (see vaultmix --help)\n";
+            write_stderr_text(text, std::strlen(text));
+            std::_Exit(USAGE_ERROR_STATUS);
         }
     }
     if (help || version) {
         print_and_exit(help ? USAGE : VERSION_LINE.c_str());
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-C") == 0) change_directory(argv[++i]);
     }
     return args;
 }

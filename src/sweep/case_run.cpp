@@ -1,5 +1,6 @@
 #include "sweep/case_run.hpp"
 
+#include <bit>
 #include <charconv>
 
 #include "model/mixstate.hpp"
@@ -11,6 +12,7 @@ namespace {
 
 class DiscardSink final : public LineSink {
 public:
+    DiscardSink() : LineSink(true) {}
     void put_line(int, const char*, std::size_t) override {}
     bool wants(int) const override { return false; }
 };
@@ -36,13 +38,32 @@ CaseResult run_case(const DeckValues& deck, PropertySet set) {
 }
 
 const char* csv_header() {
-    return "VCONT,PCONT,TCONT,TREFK,VPS,VSPPS,UPS,ending,passes,TFIN,PTFIN,PVFIN,PAFIN,XQUAL,physical,properties\n";
+    return "VCONT,PCONT,TCONT,TREFK,VPS,VSPPS,UPS,ending,passes,TFIN,PTFIN,PVFIN,PAFIN,XQUAL,physical,case,cases,study,properties\n";
 }
 
-void append_row(std::string& out, const DeckValues& d, const CaseResult& r) {
-    for (double x : {d.VCONT, d.PCONT, d.TCONT, d.TREFK, d.VPS, d.VSPPS, d.UPS}) {
-        append_number(out, x);
-        out += ',';
+std::string row_end(const Study& study, PropertySet properties) {
+    return "," + std::to_string(study.case_count()) + "," + study_tag(study) + "," +
+           property_set_name(properties) + "\n";
+}
+
+void append_row(std::string& out, const DeckValues& d, const CaseResult& r, std::uint64_t index,
+                const std::string& end) {
+    RowWriter().append(out, d, r, index, end);
+}
+
+void RowWriter::append(std::string& out, const DeckValues& d, const CaseResult& r, std::uint64_t index,
+                       const std::string& end) {
+    const double values[] = {d.VCONT, d.PCONT, d.TCONT, d.TREFK, d.VPS, d.VSPPS, d.UPS};
+    for (int k = 0; k < 7; ++k) {
+        Column& c = columns_[k];
+        const auto bits = std::bit_cast<std::uint64_t>(values[k]);
+        if (!c.set || c.bits != bits) {
+            c.size = static_cast<unsigned char>(std::to_chars(c.text, c.text + sizeof c.text, values[k]).ptr - c.text);
+            c.text[c.size++] = ',';
+            c.bits = bits;
+            c.set = true;
+        }
+        out.append(c.text, c.size);
     }
     const SearchResult& s = r.search;
     switch (s.end) {
@@ -50,22 +71,21 @@ void append_row(std::string& out, const DeckValues& d, const CaseResult& r) {
     case SearchEnd::no_root: out += "no_root,"; break;
     case SearchEnd::not_converged: out += "not_converged,"; break;
     }
-    char buf[16];
+    char buf[24];
     out.append(buf, std::to_chars(buf, buf + sizeof buf, s.passes).ptr);
     out += ',';
     if (s.end == SearchEnd::no_root) {
         out += ",,,,,,";  // no final state
-        out += property_set_name(r.properties);
-        out += '\n';
-        return;
+    } else {
+        for (double x : {s.TFIN, s.PTFIN, s.PVFIN, s.PAFIN, r.XQUAL}) {
+            append_number(out, x);
+            out += ',';
+        }
+        // A final state that never balanced is no result either.
+        out += r.physical && s.end == SearchEnd::converged ? "yes," : "no,";
     }
-    for (double x : {s.TFIN, s.PTFIN, s.PVFIN, s.PAFIN, r.XQUAL}) {
-        append_number(out, x);
-        out += ',';
-    }
-    out += r.physical ? "yes," : "no,";
-    out += property_set_name(r.properties);
-    out += '\n';
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, index).ptr);
+    out += end;
 }
 
 }  // namespace vaultmix::sweep

@@ -7,6 +7,7 @@
 
 #include "model/search.hpp"
 #include "run/startup.hpp"
+#include "sweep/study.hpp"
 
 namespace vaultmix::sweep {
 
@@ -24,10 +25,35 @@ CaseResult run_case(const DeckValues& deck, PropertySet set = PropertySet::fits)
 // The CSV header line, with its line feed.
 const char* csv_header();
 
-// Appends the case's row, with its line feed: the seven values, ending,
-// passes, TFIN, PTFIN, PVFIN, PAFIN, XQUAL (empty for no_root), physical
-// (yes/no; empty for no_root), properties (fits or if97). Numbers in the shortest form that reads back
-// to the same double.
-void append_row(std::string& out, const DeckValues& deck, const CaseResult& r);
+// The end of every row of `study` run on `properties`: ",cases,study,properties"
+// and the line feed (the study's case count, its tag, see study_tag, and the
+// property set's name).
+std::string row_end(const Study& study, PropertySet properties);
+
+// Appends the row of case `index`: the seven values, ending, passes, TFIN,
+// PTFIN, PVFIN, PAFIN, XQUAL (empty for no_root), physical (yes for a
+// converged case inside the model, no otherwise; empty for no_root), case
+// (the index) and `end` from row_end. Numbers in the shortest form that
+// reads back to the same double.
+void append_row(std::string& out, const DeckValues& deck, const CaseResult& r, std::uint64_t index,
+                const std::string& end);
+
+// append_row for a run of rows: a deck value equal to the one in the same
+// column of the row before (a study's fixed values, a grid's slower axis)
+// reuses that row's text instead of converting the number again.
+class RowWriter {
+public:
+    void append(std::string& out, const DeckValues& deck, const CaseResult& r, std::uint64_t index,
+                const std::string& end);
+
+private:
+    struct Column {
+        std::uint64_t bits = 0;
+        bool set = false;
+        unsigned char size = 0;
+        char text[32];
+    };
+    Column columns_[7];
+};
 
 }  // namespace vaultmix::sweep

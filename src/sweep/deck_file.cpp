@@ -42,7 +42,9 @@ std::string shown_name(const std::string& path) {
         text += '\n';
     }
     text += "vaultmix-sweep: severe (" + std::to_string(number) + "): ";
-    append_diagnostic_text(text, number, DECK_CHANNEL, shown_name(path).c_str());
+    std::string name = shown_name(path);
+    show_control_bytes_as_marks(name);
+    append_diagnostic_text(text, number, DECK_CHANNEL, name.c_str());
     text += '\n';
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
@@ -55,9 +57,17 @@ std::string shown_name(const std::string& path) {
 // program's name and with the deck's path as given.
 class FileDeck final : public DeckInput {
 public:
-    FileDeck(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    FileDeck(int fd, std::string path, std::string* title) : fd_(fd), path_(std::move(path)), title_(title) {}
     bool next_line(std::string& line) override { return counted(next(&line)); }
-    bool skip_line() override { return counted(next(nullptr)); }
+    bool skip_line() override {
+        if (lines_ > 0 || title_ == nullptr) {
+            return counted(next(nullptr));
+        }
+        // The first title line is kept in part for the plot.
+        const bool got = counted(next(title_));
+        if (title_->size() > TITLE_KEPT) title_->resize(TITLE_KEPT);
+        return got;
+    }
     bool line_cut() const override { return cut_; }
     bool more_of_line(std::string& piece) override {
         if (!cut_) {
@@ -68,7 +78,9 @@ public:
     }
     void locate(const DeckFault& fault) override {
         constexpr std::string_view RUN_NAME = "vaultmix: ";
-        std::string text = deck_locator_line(path_.c_str(), fault, lines_, false);
+        std::string name = path_;
+        show_control_bytes_as_marks(name);
+        std::string text = deck_locator_line(name.c_str(), fault, lines_, false);
         if (text.starts_with(RUN_NAME)) {
             text.replace(0, RUN_NAME.size(), "vaultmix-sweep: ");
         }
@@ -118,6 +130,7 @@ private:
 
     int fd_;
     std::string path_;
+    std::string* title_;
     std::unique_ptr<char[]> block_ = std::make_unique<char[]>(BLOCK);
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
@@ -128,7 +141,7 @@ private:
 
 }  // namespace
 
-DeckValues read_deck_file(const std::string& path) {
+DeckValues read_deck_file(const std::string& path, std::string* title) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int err = errno;
@@ -142,7 +155,7 @@ DeckValues read_deck_file(const std::string& path) {
         ::close(fd);
         deck_failure(DIAG_OPEN_FAILURE, path, EISDIR);
     }
-    FileDeck deck(fd, path);
+    FileDeck deck(fd, path, title);
     DeckValues values;
     read_deck(deck, values);
     ::close(fd);

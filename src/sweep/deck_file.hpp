@@ -13,6 +13,9 @@
 namespace vaultmix::sweep {
 
 // Returns the deck's seven values, or ends the process (never returns then).
-DeckValues read_deck_file(const std::string& path);
+// With `title`, also the start of the deck's first title line (up to
+// TITLE_KEPT bytes of it, as read).
+inline constexpr std::size_t TITLE_KEPT = 256;
+DeckValues read_deck_file(const std::string& path, std::string* title = nullptr);
 
 }  // namespace vaultmix::sweep

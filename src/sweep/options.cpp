@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "sweep/plot_script.hpp"
+
 namespace vaultmix::sweep {
 namespace {
 
@@ -14,14 +16,64 @@ bool parse_unsigned(std::string_view text, std::uint64_t& n) {
 }  // namespace
 
 const char* usage_text() {
-    return "usage: vaultmix-sweep [-o FILE] [--threads N] [--plot FILE.svg] [--part K/N] [--properties fits|if97]\n"
-           "                      DECK VAR=VALUES [VAR=VALUES]\n"
+    return "usage: vaultmix-sweep [-o FILE] [--threads N] [--plot FILE.svg|.png|.pdf] [--part K/N]\n"
+           "                      [--properties fits|if97] DECK VAR=VALUES [VAR=VALUES]\n"
            "       vaultmix-sweep --samples N [--seed S] [options] DECK VAR=DIST [VAR=DIST]...\n"
            "       vaultmix-sweep --solve VAR --target OUT=VALUE [--within A:B] [options] DECK [VAR2=VALUES ...]\n"
            "       vaultmix-sweep --help | --version\n"
            "VAR: VCONT PCONT TCONT TREFK VPS VSPPS UPS\n"
            "VALUES: FROM:TO:N, FROM:TO:N:log or a comma list; DIST: uniform:A:B or normal:MEAN:SD\n"
            "OUT: TFIN PTFIN PVFIN PAFIN\n";
+}
+
+const char* help_text() {
+    return "usage: vaultmix-sweep [options] DECK VAR=VALUES [VAR=VALUES]\n"
+           "       vaultmix-sweep --samples N [--seed S] [options] DECK VAR=DIST [VAR=DIST]...\n"
+           "       vaultmix-sweep --solve VAR --target OUT=VALUE [--within A:B] [options] DECK\n"
+           "                      [VAR2=VALUES [VAR3=VALUES]]\n"
+           "       vaultmix-sweep --summarize [--plot FILE.svg] FILE.csv...\n"
+           "       vaultmix-sweep --help | --version\n"
+           "Runs the vaultmix model on the deck DECK with some of its values replaced: one\n"
+           "CSV row per case, then a summary of the study on standard error.\n"
+           "\n"
+           "VAR     VCONT (m3), PCONT (Pa), TCONT (°C), TREFK (K), VPS (m3), VSPPS (m3/kg), UPS (J/kg)\n"
+           "VALUES  FROM:TO:N       N evenly spaced values, both ends included\n"
+           "        FROM:TO:N:log   N geometrically spaced values (FROM, TO of one sign)\n"
+           "        A,B,C           a list of values (one value fixes the variable)\n"
+           "        A grid study varies one or two VARs; the first varies fastest.\n"
+           "DIST    uniform:A:B     uniform from A to B\n"
+           "        normal:MEAN:SD  normal with that mean and standard deviation\n"
+           "OUT     TFIN (°C), PTFIN, PVFIN, PAFIN (Pa)\n"
+           "\n"
+           "Options:\n"
+           "  -o, --output FILE  write the CSV to FILE (default: standard output)\n"
+           "  --threads N        run on N threads, 1 to 1024 (default: one per processor)\n"
+           "  --samples N        a Monte Carlo study of N cases (default: a grid study)\n"
+           "  --seed S           the Monte Carlo seed, 0 to 18446744073709551615 (default: 0)\n"
+           "  --part K/N         run only the K-th of N slices of the cases (default: 1/1, all)\n"
+           "  --plot FILE.svg    draw PTFIN and TFIN against the first VAR with gnuplot\n"
+           "                     (default: no plot)\n"
+           "  --solve VAR        find the VAR at which the final OUT of --target OUT=VALUE\n"
+           "                     is met, for the deck or each case of the VAR2 grid; the\n"
+           "                     row adds target and solution (exact, unconverged, none)\n"
+           "  --within A:B       search VAR from A to B (default: a bracket grown from the\n"
+           "                     deck's value inside physical limits)\n"
+           "  --summarize        read the CSV files of one study (its parts in any order, or\n"
+           "                     joined) and print the whole study's summary\n"
+           "  -h, --help         print this text and exit\n"
+           "  --version          print the version and exit\n"
+           "\n"
+           "Exit status:\n"
+           "  0   the study ran, whatever its cases' endings\n"
+           "  4   a bad argument\n"
+           "  5   the plot could not be made (the CSV is complete)\n"
+           "  6   --summarize: the files are not one whole study\n"
+           "  9, 24, 29, 30, 39, 42, 43, 59, 64  a bad deck, as vaultmix numbers it\n"
+           "  30  the output file cannot be opened\n"
+           "  38  writing the CSV failed\n"
+           "\n"
+           "The CSV's columns, the summary and the recipes for GNU parallel and array jobs:\n"
+           "man vaultmix-sweep\n";
 }
 
 namespace {
@@ -42,6 +94,10 @@ bool set_option(std::string_view name, std::string_view value, Options& o, std::
                 error = "'--plot': the file name holds a control character";
                 return false;
             }
+        }
+        if (plot_terminal(value).empty()) {
+            error = "'" + shown + "': the plot's name must end in .svg, .png or .pdf, which give its format";
+            return false;
         }
         o.plot = value;
     } else if (name == "--properties") {
@@ -84,6 +140,26 @@ bool set_option(std::string_view name, std::string_view value, Options& o, std::
     return true;
 }
 
+// The operands of --summarize, which takes no option but --plot.
+bool summarize_operands(Options& o, const std::vector<std::string_view>& operands, bool seed_given,
+                        std::string& error) {
+    const char* other = !o.output.empty() ? "-o" : o.threads != 0 ? "--threads" : o.samples != 0 ? "--samples"
+                        : seed_given ? "--seed" : o.parts != 1 ? "--part" : !o.solve.empty() ? "--solve"
+                        : !o.target.empty() ? "--target" : !o.within.empty() ? "--within" : nullptr;
+    if (other != nullptr) {
+        error = std::string("'") + other + "' does not go with '--summarize', which reads the study from CSV files";
+        return false;
+    }
+    if (operands.empty()) {
+        error = "'--summarize' needs the study's CSV files";
+        return false;
+    }
+    o.files.assign(operands.begin(), operands.end());
+    return true;
+}
+
+bool study_operands(Options& o, const std::vector<std::string_view>& operands, bool seed_given, std::string& error);
+
 }  // namespace
 
 bool parse_options(int argc, const char* const* argv, Options& o, std::string& error) {
@@ -107,6 +183,10 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
         if (arg == "--version") {
             o.version = true;
             return true;
+        }
+        if (arg == "--summarize") {
+            o.summarize = true;
+            continue;
         }
         // --name=value or --name value (-o FILE).
         std::string_view name = arg, value;
@@ -136,6 +216,14 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
         }
         seed_given = seed_given || name == "--seed";
     }
+    return o.summarize ? summarize_operands(o, operands, seed_given, error)
+                       : study_operands(o, operands, seed_given, error);
+}
+
+namespace {
+
+// The operands of a study: the deck, then its VAR=VALUES.
+bool study_operands(Options& o, const std::vector<std::string_view>& operands, bool seed_given, std::string& error) {
     if (seed_given && o.samples == 0) {
         error = "'--seed " + std::to_string(o.seed) + "': a seed needs --samples N";
         return false;
@@ -154,5 +242,7 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
     }
     return true;
 }
+
+}  // namespace
 
 }  // namespace vaultmix::sweep

@@ -2,6 +2,7 @@
 //   vaultmix-sweep [options] DECK VAR=VALUES [VAR=VALUES]
 //   vaultmix-sweep [options] --samples N [--seed S] DECK VAR=DIST [VAR=DIST]...
 //   vaultmix-sweep [options] --solve VAR --target OUT=VALUE [--within A:B] DECK [VAR2=VALUES ...]
+//   vaultmix-sweep --summarize [--plot FILE] CSV...
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,8 @@ struct Options {
     std::string target;              // --target OUT=VALUE
     std::string within;              // --within A:B
     PropertySet properties = PropertySet::fits;  // --properties
+    bool summarize = false;          // --summarize: the operands are CSV files
+    std::vector<std::string> files;  // ... these
     bool help = false;
     bool version = false;
 };
@@ -37,5 +40,9 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
 
 // The usage text, ending in a line feed.
 const char* usage_text();
+
+// The --help text: the usage, every option with its default, the value
+// forms and the exit statuses, ending in a line feed.
+const char* help_text();
 
 }  // namespace vaultmix::sweep

@@ -1,7 +1,7 @@
 #include "sweep/plot.hpp"
 
 #include <cerrno>
-#include <charconv>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
@@ -13,142 +13,161 @@
 extern char** environ;
 
 namespace vaultmix::sweep {
-namespace {
 
-std::string number(double x) {
-    char buf[32];
-    return std::string(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
-}
-
-// A text inside gnuplot's single quotes (a quote is doubled; the options
-// keep control characters out of file names).
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) {
-        q += c;
-        if (c == '\'') q += '\'';
+Plot::Plot(const std::string& file, PlotFrame frame) : frame_(std::move(frame)), file_(file) {
+    const std::string_view terminal = plot_terminal(file);
+    if (terminal.empty()) {
+        error_ = "cannot tell the plot's format from the name " + file + " (.svg, .png or .pdf)";
+        return;
     }
-    return q + "'";
+    start_gnuplot(std::string(terminal));
+    if (!ok()) {
+        return;
+    }
+    // Opened as the CSV's -o is: the name as given, created or emptied.
+    file_fd_ = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (file_fd_ < 0) {
+        error_ = "cannot open " + file + ": " + std::strerror(errno) + "; no plot made";
+        end_gnuplot();
+        return;
+    }
+    copier_ = std::thread([this] { copy_picture(); });
+    send(plot_preamble(terminal));
 }
 
-std::string axis_label(int variable) {
-    return std::string(VARIABLE_NAMES[variable]) + " (" + std::string(VARIABLE_UNITS[variable]) + ")";
+Plot::~Plot() {
+    end_gnuplot();
+    if (file_fd_ >= 0) ::close(file_fd_);
 }
 
-}  // namespace
-
-Plot::Plot(const std::string& svg, const Study& study) : study_(study), svg_(svg) {
-    int pipe_fds[2];
-    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
+// gnuplot reading commands from one pipe and writing the picture into
+// another; its standard error is this program's.
+void Plot::start_gnuplot(const std::string& terminal) {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) {
         error_ = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return;
+    }
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        error_ = std::string("cannot make a pipe: ") + std::strerror(errno);
+        ::close(in[0]);
+        ::close(in[1]);
         return;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], STDIN_FILENO);
-    // Its standard output is the CSV's: gnuplot writes only to the plot file.
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    // This program ignores SIGPIPE; gnuplot gets the default back.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &pipe_signal);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     char arg0[] = "gnuplot";
     char* argv[] = {arg0, nullptr};
-    const int err = posix_spawnp(&pid_, "gnuplot", &actions, nullptr, argv, environ);
+    const int err = posix_spawnp(&pid_, "gnuplot", &actions, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe_fds[0]);
+    posix_spawnattr_destroy(&attributes);
+    ::close(in[0]);
+    ::close(out[1]);
+    to_gnuplot_ = in[1];
+    from_gnuplot_ = out[0];
     if (err != 0) {
-        ::close(pipe_fds[1]);
         pid_ = -1;
         error_ = err == ENOENT ? "gnuplot not found (install gnuplot-nox); no plot made"
-                               : std::string("cannot start gnuplot: ") + std::strerror(err);
-        return;
+                               : "cannot start gnuplot for " + terminal + ": " + std::strerror(err);
+        end_gnuplot();
     }
-    fd_ = pipe_fds[1];
-    // A name starting with '|' would make gnuplot pipe into a command.
-    std::string output = svg_;
-    if (output.starts_with('|')) output.insert(0, "./");
-    send("set terminal svg size 900,560 dynamic font 'sans,12' background '#ffffff'\n"
-         "set output " + quoted(output) + "\n"
-         "$D << EOD\n");
 }
 
-Plot::~Plot() {
-    if (fd_ >= 0) ::close(fd_);
-    if (pid_ > 0) {
-        int status;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+// Copies the picture from gnuplot into the file until gnuplot closes its
+// end. After a failed write it reads on, so that gnuplot never blocks.
+void Plot::copy_picture() {
+    char buffer[65536];
+    bool writing = true;
+    for (;;) {
+        const ssize_t n = ::read(from_gnuplot_, buffer, sizeof buffer);
+        if (n == 0) {
+            return;
         }
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            copy_error_ = std::string("reading the picture from gnuplot: ") + std::strerror(errno);
+            return;
+        }
+        if (writing) {
+            if (const int err = write_all(file_fd_, buffer, static_cast<std::size_t>(n)); err != 0) {
+                copy_error_ = "writing " + file_ + ": " + std::strerror(err);
+                writing = false;
+            }
+        }
+    }
+}
+
+// Closes gnuplot's input, waits for the copy to end and for gnuplot.
+void Plot::end_gnuplot() {
+    if (to_gnuplot_ >= 0) {
+        ::close(to_gnuplot_);
+        to_gnuplot_ = -1;
+    }
+    if (copier_.joinable()) {
+        copier_.join();
+    }
+    if (from_gnuplot_ >= 0) {
+        ::close(from_gnuplot_);
+        from_gnuplot_ = -1;
+    }
+    if (pid_ > 0) {
+        while (::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
     }
 }
 
 void Plot::send(const std::string& text) {
-    if (fd_ < 0) return;
-    if (const int err = write_all(fd_, text.data(), text.size()); err != 0) {
-        error_ = std::string("writing to gnuplot: ") + std::strerror(err);
-        ::close(fd_);
-        fd_ = -1;
+    if (to_gnuplot_ < 0 || !ok()) return;
+    if (const int err = write_all(to_gnuplot_, text.data(), text.size()); err != 0) {
+        error_ = std::string("writing to gnuplot: ") + std::strerror(err) + "; " + file_ + " is not complete";
+        ::close(to_gnuplot_);
+        to_gnuplot_ = -1;
     }
 }
 
-void Plot::data(const std::string& lines) { send(lines); }
-
-bool Plot::finish(std::uint64_t first, std::uint64_t last) {
-    std::string s;
-    const bool mc = study_.monte_carlo();
-    const int x_var = mc ? study_.draws[0].variable : study_.axes[0].variable;
-    s += "set title " + quoted(mc ? "vaultmix-sweep: Monte Carlo study of " +
-                                        std::to_string(last - first) + " cases"
-                                  : "vaultmix-sweep: final state against " +
-                                        std::string(VARIABLE_NAMES[x_var])) + "\n";
-    s += "set xlabel " + quoted(axis_label(x_var)) + "\n";
-    s += "set ylabel 'final pressure PTFIN (MPa)'\n"
-         "set y2label 'final temperature TFIN (°C)'\n"
-         "set ytics nomirror\nset y2tics\nset grid\n"
-         "set key outside bottom center horizontal maxrows 3\n";
-    if (!mc && study_.axes[0].logarithmic) {
-        s += "set logscale x\n";
+void Plot::add(const PlotPoint& p) {
+    tally_.add(frame_, p, data_);
+    if (data_.size() >= (1u << 16)) {
+        send(data_);
+        data_.clear();
     }
-    if (mc) {
-        s += "plot $D using 1:2 with points pt 7 ps 0.5 lc 1 title 'PTFIN', "
-             "$D using 1:3 axes x1y2 with points pt 1 ps 0.5 lc 2 title 'TFIN (right axis)', ";
-    } else {
-        // The curves present in this slice: one per value of the second variable.
-        const std::uint64_t n1 = study_.axes[0].size();
-        const std::uint64_t g0 = first / n1, g1 = (last - 1) / n1;
-        const bool two = study_.axes.size() == 2;
-        const bool titled = g1 - g0 < 12;
-        s += "plot ";
-        for (std::uint64_t g = g0; g <= g1; ++g) {
-            std::string name = "PTFIN";
-            if (two) {
-                name = std::string(VARIABLE_NAMES[study_.axes[1].variable]) + " = " +
-                       number(study_.axes[1].value(g));
-            }
-            const std::string lc = " lc " + std::to_string(g - g0 + 1);
-            const std::string index = std::to_string(g - g0);
-            s += "$D index " + index + " using 1:2 with linespoints pt 7 ps 0.6" + lc +
-                 (titled || g == g0 ? " title " + quoted(two ? "PTFIN, " + name : name) : " notitle") +
-                 ", ";
-            s += "$D index " + index + " using 1:3 axes x1y2 with lines dt 2" + lc +
-                 (g == g0 ? " title 'TFIN (right axis, dashed)'" : " notitle") + ", ";
-        }
-    }
-    s += "$D using 1:($4 > 0 ? $2 : NaN) with points pt 6 ps 1.8 lc rgb 'red' "
-         "title 'outside the model'\n";
-    return finish_with(s);
 }
 
-bool Plot::finish_with(const std::string& commands) {
-    send("EOD\n" + commands);
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
+void Plot::abandon() {
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+    end_gnuplot();
+    if (ok()) error_ = "no plot made";
+}
+
+bool Plot::finish() {
+    if (!ok()) {
+        return false;
     }
-    if (pid_ > 0) {
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-        pid_ = -1;
-        if (ok() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
-            error_ = "gnuplot failed; see its messages above";
-        }
+    send(data_);
+    data_.clear();
+    send(plot_script(frame_, tally_));
+    end_gnuplot();
+    if (ok() && !copy_error_.empty()) {
+        error_ = copy_error_ + "; the plot is not complete";
+    }
+    if (ok() && !(WIFEXITED(status_) && WEXITSTATUS(status_) == 0)) {
+        error_ = "gnuplot failed (see its messages above); " + file_ + " is not complete";
+    }
+    const int fd = file_fd_;
+    file_fd_ = -1;
+    if (::close(fd) != 0 && ok()) {
+        error_ = "closing " + file_ + ": " + std::strerror(errno) + "; the plot may not be complete";
     }
     return ok();
 }

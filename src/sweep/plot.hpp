@@ -1,21 +1,22 @@
-// The study's picture through gnuplot, fed commands and data on a pipe:
-// final pressure against the first varied value (one curve per value of
-// the second), final temperature on the second axis, cases outside the
-// model ringed. The data streams into gnuplot as the rows come, so the
-// program keeps none of it.
+// The study's picture: gnuplot started on two pipes, fed the commands and
+// the cases as they come (the program keeps none of them), writing the
+// picture into the second pipe, which a thread of this program copies into
+// the plot file, opened here as the CSV's -o is, every write checked.
 #pragma once
 
 #include <string>
 #include <sys/types.h>
+#include <thread>
 
-#include "sweep/study.hpp"
+#include "sweep/plot_script.hpp"
 
 namespace vaultmix::sweep {
 
 class Plot {
 public:
-    // Starts gnuplot writing `svg`. On failure error() tells why.
-    Plot(const std::string& svg, const Study& study);
+    // Starts gnuplot and opens `file` (created or emptied, no '~' or other
+    // expansion), in the format its name asks for. On failure error() says why.
+    Plot(const std::string& file, PlotFrame frame);
     ~Plot();
     Plot(const Plot&) = delete;
     Plot& operator=(const Plot&) = delete;
@@ -23,23 +24,33 @@ public:
     bool ok() const { return error_.empty(); }
     const std::string& error() const { return error_; }
 
-    // Plot lines from the runner's blocks, in case order.
-    void data(const std::string& lines);
-    // Ends the data, draws cases [first, last) and waits for gnuplot.
-    // Returns ok().
-    bool finish(std::uint64_t first, std::uint64_t last);
-    // Ends the data, sends the drawing commands given and waits for gnuplot.
-    // Returns ok().
-    bool finish_with(const std::string& commands);
+    // The cases in case order; a new curve starts where the group value changes.
+    void add(const PlotPoint& p);
+    // Draws the cases given (with none, a frame that says so), waits for
+    // gnuplot and closes the file. Returns ok(): true only when the file
+    // holds the whole picture.
+    bool finish();
+    // Ends gnuplot without a picture (the file stays as opened: empty).
+    void abandon();
 
 private:
+    void start_gnuplot(const std::string& terminal_name);
     void send(const std::string& text);
+    void copy_picture();
+    void end_gnuplot();
 
-    const Study& study_;
-    std::string svg_;
+    PlotFrame frame_;
+    PlotTally tally_;
+    std::string file_;
     std::string error_;
-    int fd_ = -1;
+    std::string copy_error_;  // written by the copying thread only, read after it ends
+    std::string data_;        // data lines not sent yet
+    int file_fd_ = -1;
+    int to_gnuplot_ = -1;
+    int from_gnuplot_ = -1;
     pid_t pid_ = -1;
+    int status_ = 0;  // gnuplot's wait status
+    std::thread copier_;
 };
 
 }  // namespace vaultmix::sweep

@@ -22,6 +22,8 @@ double uniform01(std::mt19937_64& g) {
     return static_cast<double>(g() >> 11) * 0x1.0p-53;
 }
 
+const double LARGEST_NORMAL = std::sqrt(-2.0 * std::log(0x1.0p-53));
+
 double standard_normal(std::mt19937_64& g) {
     // 1 - u lies in (0, 1], so the logarithm is finite.
     const double u1 = 1.0 - uniform01(g);

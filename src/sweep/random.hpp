@@ -19,4 +19,8 @@ double uniform01(std::mt19937_64& g);
 // cosine branch only, so each call takes exactly two draws).
 double standard_normal(std::mt19937_64& g);
 
+// The largest magnitude standard_normal can return: the radius at the
+// smallest uniform draw it takes the logarithm of, 2^-53.
+extern const double LARGEST_NORMAL;
+
 }  // namespace vaultmix::sweep

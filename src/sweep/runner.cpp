@@ -1,64 +1,38 @@
 #include "sweep/runner.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <condition_variable>
+#include <csignal>
 #include <mutex>
+#include <pthread.h>
+#include <system_error>
 #include <thread>
 
 #include "sweep/case_run.hpp"
+#include "sweep/plot.hpp"
 
 namespace vaultmix::sweep {
 namespace {
 
-void append_plot_number(std::string& out, double x) {
-    char buf[32];
-    out.append(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
-}
-
-void compute_block(const Study& study, const RunSettings& s, Block& b) {
+void compute_block(const Study& study, const RunSettings& s, const std::string& row_end_text, Block& b) {
     b.csv.clear();
     b.plot.clear();
-    b.no_root = b.not_converged = b.outside = b.converged_outside = 0;
-    b.TFIN.clear();
-    b.PTFIN.clear();
+    b.summary.clear();
     b.notes.clear();
     std::fill(std::begin(b.solutions), std::end(b.solutions), 0);
     b.model_runs = 0;
     if (s.each_case) {
-        for (std::uint64_t i = b.first; i < b.first + b.count; ++i) s.each_case(i, study.case_values(i), b);
+        for (std::uint64_t i = b.first; i < b.first + b.count; ++i) s.each_case(i, study.case_values(i), s, row_end_text, b);
         return;
     }
-    const int x_variable = study.monte_carlo() ? study.draws[0].variable : study.axes[0].variable;
-    const std::uint64_t group = study.monte_carlo() ? 0 : study.axes[0].size();
+    RowWriter rows;
     for (std::uint64_t i = b.first; i < b.first + b.count; ++i) {
         const DeckValues d = study.case_values(i);
         const CaseResult r = run_case(d, s.properties);
-        append_row(b.csv, d, r);
-        const bool figures = r.search.end != SearchEnd::no_root;
-        b.no_root += r.search.end == SearchEnd::no_root;
-        b.not_converged += r.search.end == SearchEnd::not_converged;
-        b.outside += figures && !r.physical;
-        const bool converged = r.search.end == SearchEnd::converged;
-        b.converged_outside += converged && !r.physical;
-        if (s.keep_figures && converged && r.physical) {
-            b.TFIN.push_back(r.search.TFIN);
-            b.PTFIN.push_back(r.search.PTFIN);
-        }
-        if (s.plot_data) {
-            if (group != 0 && i % group == 0 && i != s.first) {
-                b.plot += "\n\n";
-            }
-            append_plot_number(b.plot, value_of(d, x_variable));
-            if (r.search.end == SearchEnd::converged) {
-                b.plot += ' ';
-                append_plot_number(b.plot, r.search.PTFIN / 1e6);
-                b.plot += ' ';
-                append_plot_number(b.plot, r.search.TFIN);
-                b.plot += r.physical ? " 0\n" : " 1\n";
-            } else {
-                b.plot += " NaN NaN 0\n";
-            }
+        rows.append(b.csv, d, r, i, row_end_text);
+        b.summary.add(s.summary, i, d, r.search.end, r.physical, r.search.TFIN, r.search.PTFIN);
+        if (s.plot != nullptr) {
+            b.plot.push_back(plot_point(*s.plot, d, r.search.end, r.search.TFIN, r.search.PTFIN, r.physical));
         }
     }
 }
@@ -70,6 +44,8 @@ public:
     BlockWindow(std::uint64_t blocks, std::uint64_t window) : blocks_(blocks), slots_(window) {}
 
     // The next block to compute; false when none is left.
+    // A freed slot wakes one waiting worker; the last claim wakes them all
+    // to end, so that many threads do not crowd the lock on every block.
     bool claim(std::uint64_t& k) {
         std::unique_lock lock(m_);
         freed_.wait(lock, [&] { return claimed_ >= blocks_ || claimed_ < delivered_ + slots_.size(); });
@@ -77,6 +53,10 @@ public:
             return false;
         }
         k = claimed_++;
+        if (claimed_ == blocks_) {
+            lock.unlock();
+            freed_.notify_all();
+        }
         return true;
     }
 
@@ -105,7 +85,7 @@ public:
             slots_[k % slots_.size()].ready = false;
             ++delivered_;
         }
-        freed_.notify_all();
+        freed_.notify_one();
     }
 
 private:
@@ -123,32 +103,75 @@ private:
 
 }  // namespace
 
+std::uint64_t blocks_alive(unsigned threads) { return 5ull * std::max(1u, threads); }
+
+std::uint64_t block_size(std::uint64_t total, unsigned threads) {
+    threads = std::max(1u, threads);
+    const std::uint64_t most = std::clamp<std::uint64_t>(PENDING_BYTES / CASE_BYTES / blocks_alive(threads), 1, 2048);
+    return std::clamp<std::uint64_t>(total / (threads * 8ull), 1, most);
+}
+
+namespace {
+
+// Starts up to `count` workers with the process's signals held back; stops
+// at the first the system refuses, with its reason in `why`.
+std::vector<std::thread> start_workers(unsigned count, const std::function<void()>& work, std::string& why) {
+    sigset_t all, saved;
+    sigfillset(&all);
+    for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
+        sigdelset(&all, fault);
+    }
+    ::pthread_sigmask(SIG_BLOCK, &all, &saved);
+    std::vector<std::thread> pool;
+    pool.reserve(count);
+    for (unsigned t = 0; t < count; ++t) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error& e) {
+            why = e.code().message();
+            break;
+        }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    return pool;
+}
+
+}  // namespace
+
 void run_cases(const Study& study, const RunSettings& s,
-               const std::function<void(const Block&)>& deliver) {
+               const std::function<void(const Block&)>& deliver,
+               const std::function<void(unsigned, const char*)>& started) {
     const std::uint64_t total = s.last - s.first;
     if (total == 0) {
         return;
     }
     const unsigned threads = std::max(1u, s.threads);
-    // Blocks small enough to spread a short study over every thread and to
-    // keep the window small, large enough to make the hand-over cheap.
-    const std::uint64_t size = std::clamp<std::uint64_t>(total / (threads * 8ull), 1, 2048);
+    const std::uint64_t size = block_size(total, threads);
     const std::uint64_t blocks = (total + size - 1) / size;
-    BlockWindow window(blocks, 4ull * threads);
+    BlockWindow window(blocks, blocks_alive(threads) - threads);
+    const std::string row_end_text = row_end(study, s.properties);
 
-    auto worker = [&] {
+    auto compute = [&](std::uint64_t k, Block& b) {
+        b.first = s.first + k * size;
+        b.count = std::min(size, s.last - b.first);
+        compute_block(study, s, row_end_text, b);
+    };
+    std::string why;
+    std::vector<std::thread> pool = start_workers(threads, [&] {
         Block local;
         for (std::uint64_t k; window.claim(k);) {
-            local.first = s.first + k * size;
-            local.count = std::min(size, s.last - local.first);
-            compute_block(study, s, local);
+            compute(k, local);
             window.put(k, local);
         }
-    };
-    std::vector<std::thread> pool;
-    pool.reserve(threads);
-    for (unsigned t = 0; t < threads; ++t) {
-        pool.emplace_back(worker);
+    }, why);
+    if (started) started(static_cast<unsigned>(pool.size()), why.empty() ? nullptr : why.c_str());
+    if (pool.empty()) {
+        Block b;  // no worker: this thread computes each block itself
+        for (std::uint64_t k = 0; k < blocks; ++k) {
+            compute(k, b);
+            deliver(b);
+        }
+        return;
     }
     for (std::uint64_t k = 0; k < blocks; ++k) {
         deliver(window.take(k));

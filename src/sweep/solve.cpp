@@ -101,22 +101,19 @@ std::string solve_header() {
     return h;
 }
 
-void append_solved_row(std::string& out, const SolveRequest& request, const SolvedCase& c) {
-    const std::string added = "," + target_text(request) + "," + solution_name(c.solution);
+void append_solved_row(std::string& out, const SolveRequest& request, const SolvedCase& c, std::uint64_t index,
+                       const std::string& end) {
     if (c.solution != Solution::none) {
-        append_row(out, c.deck, c.result);
-        out.insert(out.rfind(','), added);
-        return;
+        append_row(out, c.deck, c.result, index, end);
+    } else {
+        for (int v = 0; v < VARIABLE_COUNT; ++v) {
+            if (v != request.variable) out += shortest(value_of(c.deck, v));
+            out += ',';
+        }
+        out += ",,,,,,,,";  // ending to physical: no run
+        out += std::to_string(index) + end;
     }
-    for (int v = 0; v < VARIABLE_COUNT; ++v) {
-        if (v != request.variable) out += shortest(value_of(c.deck, v));
-        out += ',';
-    }
-    // The run's cells empty: those between the deck's values and properties.
-    const std::string header = csv_header();
-    const auto columns = std::count(header.begin(), header.end(), ',') + 1;
-    out.append(static_cast<std::size_t>(columns - VARIABLE_COUNT - 1), ',');
-    out += added.substr(1) + "," + property_set_name(request.properties) + "\n";
+    out.insert(out.rfind(',', out.size() - 1), "," + target_text(request) + "," + solution_name(c.solution));
 }
 
 std::string solve_note(const SolveRequest& request, const DeckValues& base, const SolvedCase& c,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -74,10 +75,12 @@ std::string target_text(const SolveRequest& request);
 // The CSV header of a solve: the sweep's columns, then target and solution.
 std::string solve_header();
 
-// Appends the row of a solved case, with its line feed: the sweep's row of
-// the solved deck and run, then the target and the solution. A none row
-// leaves the solved variable's cell and the run's cells empty.
-void append_solved_row(std::string& out, const SolveRequest& request, const SolvedCase& c);
+// Appends the row of a solved case `index`, with its line feed: the sweep's
+// row of the solved deck and run (append_row, `end` from row_end), with the
+// target and the solution before the properties column. A none row leaves
+// the solved variable's cell and the run's cells empty.
+void append_solved_row(std::string& out, const SolveRequest& request, const SolvedCase& c, std::uint64_t index,
+                       const std::string& end);
 
 // What the summary says about a case ("" for a plain exact solution): why a
 // case is unconverged or none and, for several roots, that the one nearest

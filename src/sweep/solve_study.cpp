@@ -45,11 +45,12 @@ std::string make_solve(const Options& o, const Study& study, std::optional<Solve
     return "";
 }
 
-std::function<void(std::uint64_t, const DeckValues&, Block&)> solve_each_case(
-    const Study& study, const SolveRequest& request, std::uint64_t first, bool plot_data) {
-    return [&study, request, first, plot_data](std::uint64_t i, const DeckValues& d, Block& b) {
+std::function<void(std::uint64_t, const DeckValues&, const RunSettings&, const std::string&, Block&)> solve_each_case(
+    const Study& study, const SolveRequest& request) {
+    return [&study, request](std::uint64_t i, const DeckValues& d, const RunSettings& settings,
+                             const std::string& end, Block& b) {
         const SolvedCase c = solve_case(d, request);
-        append_solved_row(b.csv, request, c);
+        append_solved_row(b.csv, request, c, i, end);
         const std::string label = case_label(study, d);
         b.notes += solve_note(request, d, c, label);
         if (c.solution == Solution::unconverged && request.properties == PropertySet::fits) {
@@ -61,36 +62,22 @@ std::function<void(std::uint64_t, const DeckValues&, Block&)> solve_each_case(
         }
         ++b.solutions[static_cast<int>(c.solution)];
         b.model_runs += c.root.evaluations + (c.solution == Solution::none ? 0 : 1);
-        if (!plot_data) return;
-        const std::uint64_t group = study.axes[0].size();
-        if (i % group == 0 && i != first) b.plot += "\n\n";
-        b.plot += shortest(value_of(d, study.axes[0].variable)) + " " +
-                  (c.solution == Solution::none ? std::string("NaN") : shortest(value_of(c.deck, request.variable))) +
-                  (c.solution == Solution::unconverged ? " 1\n" : " 0\n");
+        if (settings.plot == nullptr) return;
+        const SearchEnd ends[] = {SearchEnd::converged, SearchEnd::not_converged, SearchEnd::no_root};
+        PlotPoint p = plot_point(*settings.plot, c.deck, ends[static_cast<int>(c.solution)], c.result.search.TFIN,
+                                 c.result.search.PTFIN, c.result.physical);
+        p.solved = value_of(c.deck, request.variable);
+        b.plot.push_back(p);
     };
 }
 
-std::string solve_plot_commands(const Study& study, const SolveRequest& request, std::uint64_t first,
-                                std::uint64_t last) {
-    const auto label = [](int v) {
-        return std::string(VARIABLE_NAMES[v]) + " (" + std::string(VARIABLE_UNITS[v]) + ")";
-    };
-    const GridAxis& x = study.axes[0];
-    const std::string solved(VARIABLE_NAMES[request.variable]);
-    std::string s = "set title 'vaultmix-sweep: " + solved + " that gives " + target_text(request) + "'\n" +
-                    "set xlabel '" + label(x.variable) + "'\nset ylabel '" + label(request.variable) + "'\n" +
-                    "set grid\nset key outside bottom center horizontal maxrows 3\n";
-    if (x.logarithmic) s += "set logscale x\n";
-    const std::uint64_t g0 = first / x.size(), g1 = (last - 1) / x.size();
-    s += "plot ";
-    for (std::uint64_t g = g0; g <= g1; ++g) {
-        const std::string name = study.axes.size() == 2 ? std::string(VARIABLE_NAMES[study.axes[1].variable]) +
-                                                              " = " + shortest(study.axes[1].value(g))
-                                                        : solved;
-        s += "$D index " + std::to_string(g - g0) + " using 1:2 with linespoints pt 7 ps 0.6 lc " +
-             std::to_string(g - g0 + 1) + (g1 - g0 < 12 || g == g0 ? " title '" + name + "'" : " notitle") + ", ";
-    }
-    return s + "$D using 1:($3 > 0 ? $2 : NaN) with points pt 6 ps 1.8 lc rgb 'red' title 'unconverged'\n";
+PlotFrame solve_plot_frame(const Study& study, const SolveRequest& request, std::string deck_title) {
+    // The base deck alone has no grid variable to draw against (and no plot).
+    PlotFrame f = study.axes.empty() ? PlotFrame{}
+                                     : plot_frame(study, std::move(deck_title), property_set_name(request.properties));
+    f.solved_variable = request.variable;
+    f.target = target_text(request);
+    return f;
 }
 
 void SolveTotals::add(const Block& b) {

@@ -21,17 +21,15 @@ namespace vaultmix::sweep {
 // empty for a plain study. Returns "" or an error naming the argument.
 std::string make_solve(const Options& o, const Study& study, std::optional<SolveRequest>& request);
 
-// The runner's per-case function: solve the case, append its row, its note
-// and, with plot_data, its plot line "x solved" (NaN for none; groups of the
-// second grid variable apart by two blank lines).
-std::function<void(std::uint64_t, const DeckValues&, Block&)> solve_each_case(
-    const Study& study, const SolveRequest& request, std::uint64_t first, bool plot_data);
+// The runner's per-case function: solve the case, append its row and its
+// note and, when the settings draw a plot, its point (the solved value
+// against the grid variable).
+std::function<void(std::uint64_t, const DeckValues&, const RunSettings&, const std::string&, Block&)> solve_each_case(
+    const Study& study, const SolveRequest& request);
 
-// gnuplot's commands that draw the solved value against the first grid
-// variable over cases [first, last), one curve per value of the second,
-// unconverged solutions ringed.
-std::string solve_plot_commands(const Study& study, const SolveRequest& request, std::uint64_t first,
-                                std::uint64_t last);
+// The picture's frame of a solve: the study's, with the solved variable
+// as its y axis.
+PlotFrame solve_plot_frame(const Study& study, const SolveRequest& request, std::string deck_title);
 
 // The cases of a solve by solution and the model runs made.
 struct SolveTotals {

@@ -2,6 +2,8 @@
 #include "sweep/study.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdio>
 #include <charconv>
 #include <cmath>
 
@@ -31,6 +33,15 @@ bool parse_count(std::string_view text, std::uint64_t& n) {
 }
 
 std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+
+// a + (b - a) u for u in [0, 1), inside [a, b] whatever the rounding; a
+// span beyond the largest double weighs the ends instead, so the draw stays
+// finite.
+double uniform_between(double a, double b, double u) {
+    const double span = b - a;
+    const double x = std::isfinite(span) ? a + span * u : a * (1.0 - u) + b * u;
+    return std::clamp(x, a, b);
+}
 
 }  // namespace
 
@@ -146,6 +157,11 @@ std::string parse_draw(std::string_view text, Draw& draw) {
     } else {
         draw.kind = Draw::Kind::normal;
         if (!(draw.b >= 0.0)) return "normal needs SD >= 0";
+        // The farthest draw lies LARGEST_NORMAL standard deviations out; a
+        // sum that stays finite here keeps every draw finite.
+        if (!std::isfinite(std::fabs(draw.a) + draw.b * LARGEST_NORMAL)) {
+            return "normal draws could overflow: |MEAN| + 8.57 * SD must stay below 1.797e308";
+        }
     }
     return "";
 }
@@ -166,10 +182,9 @@ DeckValues Study::case_values(std::uint64_t index) const {
     if (monte_carlo()) {
         std::mt19937_64 g = case_generator(seed, index);
         for (const Draw& draw : draws) {
-            value_of(d, draw.variable) =
-                draw.kind == Draw::Kind::uniform
-                    ? draw.a + (draw.b - draw.a) * uniform01(g)
-                    : draw.a + draw.b * standard_normal(g);
+            value_of(d, draw.variable) = draw.kind == Draw::Kind::uniform
+                                              ? uniform_between(draw.a, draw.b, uniform01(g))
+                                              : draw.a + draw.b * standard_normal(g);
         }
         return d;
     }
@@ -179,6 +194,86 @@ DeckValues Study::case_values(std::uint64_t index) const {
         index /= n;
     }
     return d;
+}
+
+}  // namespace vaultmix::sweep
+
+namespace vaultmix::sweep {
+namespace {
+
+// FNV-1a over 64-bit words: the fingerprint of a study's definition.
+class Fingerprint {
+public:
+    void add(std::uint64_t word) {
+        for (int k = 0; k < 8; ++k) {
+            hash_ = (hash_ ^ ((word >> (8 * k)) & 0xff)) * 0x100000001b3ull;
+        }
+    }
+    void add(double x) { add(std::bit_cast<std::uint64_t>(x)); }
+    std::uint64_t value() const { return hash_; }
+
+private:
+    std::uint64_t hash_ = 0xcbf29ce484222325ull;
+};
+
+}  // namespace
+
+std::string study_tag(const Study& study) {
+    Fingerprint f;
+    for (int v = 0; v < VARIABLE_COUNT; ++v) f.add(value_of(study.base, v));
+    f.add(study.samples);
+    f.add(study.seed);
+    std::string tag = study.monte_carlo() ? "mc" : "grid";
+    for (const Draw& d : study.draws) {
+        tag += ":" + std::string(VARIABLE_NAMES[d.variable]);
+        f.add(static_cast<std::uint64_t>(d.variable) * 2 + (d.kind == Draw::Kind::normal));
+        f.add(d.a);
+        f.add(d.b);
+    }
+    for (const GridAxis& a : study.axes) {
+        tag += ":" + std::string(VARIABLE_NAMES[a.variable]) + "*" + std::to_string(a.size()) +
+               (a.logarithmic ? "*log" : "");
+        f.add(static_cast<std::uint64_t>(a.variable) * 2 + a.logarithmic);
+        f.add(a.values.size());
+        for (const double x : a.values) f.add(x);
+        f.add(a.from);
+        f.add(a.to);
+        f.add(a.points);
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(f.value()));
+    return tag + ":" + hex;
+}
+
+bool study_from_tag(std::string_view tag, Study& study) {
+    const auto parts = split(tag, ':');
+    if (parts.size() < 3 || (parts[0] != "mc" && parts[0] != "grid") || parts.back().size() != 16 ||
+        parts.back().find_first_not_of("0123456789abcdef") != std::string_view::npos) {
+        return false;
+    }
+    const bool mc = parts[0] == "mc";
+    study.draws.clear();
+    study.axes.clear();
+    bool seen[VARIABLE_COUNT] = {};
+    for (std::size_t k = 1; k + 1 < parts.size(); ++k) {
+        const auto field = split(parts[k], '*');
+        const auto v = variable_index(field[0]);
+        if (!v || seen[*v] || field.size() != (mc ? 1u : field.size())) return false;
+        seen[*v] = true;
+        if (mc) {
+            study.draws.push_back(Draw{*v});
+            continue;
+        }
+        GridAxis axis;
+        axis.variable = *v;
+        if (field.size() < 2 || field.size() > 3 || !parse_count(field[1], axis.points) || axis.points == 0 ||
+            (field.size() == 3 && field[2] != "log")) {
+            return false;
+        }
+        axis.logarithmic = field.size() == 3;
+        study.axes.push_back(axis);
+    }
+    return !(mc ? study.draws.empty() : study.axes.empty());
 }
 
 }  // namespace vaultmix::sweep

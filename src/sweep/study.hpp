@@ -66,6 +66,18 @@ struct Study {
     DeckValues case_values(std::uint64_t index) const;
 };
 
+// The study's tag in every CSV row: its kind and varied variables, then a
+// fingerprint of everything that makes its cases (base deck, values or
+// draws, samples, seed), e.g. "mc:VPS:TCONT:3f09c2a1d4e5b6c7" or
+// "grid:VPS*30*log:TCONT*3:..." (a grid axis with its size). Parts of one
+// study share it; other studies differ.
+std::string study_tag(const Study& study);
+
+// The study's outline back from its tag: the draws' variables, or the grid
+// axes' variables, sizes and spacing (no values); false when `tag` is not a
+// study's tag.
+bool study_from_tag(std::string_view tag, Study& study);
+
 // Parses the VALUES of a grid variable: FROM:TO:N, FROM:TO:N:log or a comma
 // list. Returns an error text naming what is wrong, or "" on success.
 std::string parse_grid_values(std::string_view text, GridAxis& axis);

@@ -1,17 +1,15 @@
 #include "sweep/summary.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <functional>
+#include <numeric>
+
+#include "sweep/figures.hpp"
+#include "sweep/spearman.hpp"
 
 namespace vaultmix::sweep {
 namespace {
-
-std::string number(double x) {
-    char buf[32];
-    return std::string(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
-}
 
 std::string ordinal(std::uint64_t r) {
     const char* suffix = "th";
@@ -24,6 +22,10 @@ std::string ordinal(std::uint64_t r) {
 }
 
 std::string cases_text(std::uint64_t n) { return std::to_string(n) + (n == 1 ? " case" : " cases"); }
+
+std::string converged_text(std::uint64_t n) {
+    return std::to_string(n) + (n == 1 ? " converged case" : " converged cases");
+}
 
 // Keeps the `capacity` values that come first in `before` order in a heap
 // whose front is the last of them.
@@ -43,6 +45,23 @@ void keep(std::vector<double>& heap, std::uint64_t capacity, double x, Before be
 double median(std::vector<double>& low, std::uint64_t n) {
     std::sort(low.begin(), low.end());
     return n % 2 == 1 ? low[n / 2] : 0.5 * (low[n / 2 - 1] + low[n / 2]);
+}
+
+// "not_converged: 31 cases, VPS 84.570 to 91.030 m3, TCONT 10.00 °C"
+std::string failed_line(const char* what, const FailedCases& f, const std::vector<int>& varied) {
+    std::string s = std::string("vaultmix-sweep: ") + what + ": " + cases_text(f.count);
+    for (const int v : varied) {
+        s += ", " + std::string(VARIABLE_NAMES[v]) + " ";
+        const std::string high = deck_figure(v, f.high[v]);
+        if (f.low[v] == f.high[v]) {
+            s += high;
+        } else {
+            // The unit once, after the range.
+            const std::string low = deck_figure(v, f.low[v]);
+            s += low.substr(0, low.rfind(' ')) + " to " + high;
+        }
+    }
+    return s + "\n";
 }
 
 }  // namespace
@@ -72,8 +91,80 @@ std::uint64_t wilks_rank(std::uint64_t n, double coverage, double confidence) {
     return rank;
 }
 
-Tally::Tally(std::uint64_t cases)
-    : cases_(cases), low_capacity_(cases / 2 + 1), top_capacity_(wilks_rank(cases)) {}
+std::uint64_t SummaryShape::ranking_stride() const {
+    if (!monte_carlo) return 0;
+    return cases <= MAX_RANKED_CASES ? 1 : (cases + MAX_RANKED_CASES - 1) / MAX_RANKED_CASES;
+}
+
+SummaryShape summary_shape(const Study& study) {
+    SummaryShape shape;
+    shape.cases = study.case_count();
+    shape.monte_carlo = study.monte_carlo();
+    for (const Draw& d : study.draws) shape.varied.push_back(d.variable);
+    for (const GridAxis& a : study.axes) shape.varied.push_back(a.variable);
+    return shape;
+}
+
+void FailedCases::add(const DeckValues& d) {
+    ++count;
+    for (int v = 0; v < VARIABLE_COUNT; ++v) {
+        low[v] = std::min(low[v], value_of(d, v));
+        high[v] = std::max(high[v], value_of(d, v));
+    }
+}
+
+void FailedCases::merge(const FailedCases& other) {
+    count += other.count;
+    for (int v = 0; v < VARIABLE_COUNT; ++v) {
+        low[v] = std::min(low[v], other.low[v]);
+        high[v] = std::max(high[v], other.high[v]);
+    }
+}
+
+void Share::clear() {
+    no_root = not_converged = converged_outside = FailedCases();
+    TFIN.clear();
+    PTFIN.clear();
+    ranked_case.clear();
+    ranked.clear();
+}
+
+void Share::add(const SummaryShape& shape, std::uint64_t index, const DeckValues& d, SearchEnd end,
+                bool physical, double TFIN_, double PTFIN_) {
+    if (end == SearchEnd::no_root) {
+        no_root.add(d);
+    } else if (end == SearchEnd::not_converged) {
+        not_converged.add(d);
+    } else if (!physical) {
+        converged_outside.add(d);
+    } else {
+        // Grids too: their minima and maxima come from these.
+        TFIN.push_back(TFIN_);
+        PTFIN.push_back(PTFIN_);
+        const std::uint64_t stride = shape.ranking_stride();
+        if (stride != 0 && index % stride == 0) {
+            ranked_case.push_back(index);
+            for (const int v : shape.varied) ranked.push_back(value_of(d, v));
+            ranked.push_back(PTFIN_);
+        }
+    }
+}
+
+Tally::Tally(SummaryShape shape)
+    : shape_(std::move(shape)),
+      low_capacity_(shape_.monte_carlo ? shape_.cases / 2 + 1 : 0),
+      top_capacity_(shape_.monte_carlo ? wilks_rank(shape_.cases) : 0) {}
+
+void Tally::add(const Share& s) {
+    no_root.merge(s.no_root);
+    not_converged.merge(s.not_converged);
+    converged_outside.merge(s.converged_outside);
+    for (std::size_t k = 0; k < s.PTFIN.size(); ++k) {
+        add_in_model(s.TFIN[k], s.PTFIN[k]);
+    }
+    ranked_case_.insert(ranked_case_.end(), s.ranked_case.begin(), s.ranked_case.end());
+    ranked_.insert(ranked_.end(), s.ranked.begin(), s.ranked.end());
+}
 
 void Tally::add_in_model(double TFIN, double PTFIN) {
     if (in_model_ == 0) {
@@ -91,47 +182,101 @@ void Tally::add_in_model(double TFIN, double PTFIN) {
 }
 
 std::string Tally::text() {
-    const std::uint64_t converged = cases_ - no_root - not_converged;
-    std::string s = "vaultmix-sweep: " + cases_text(cases_) + ": " + std::to_string(converged) +
-                    " converged, " + std::to_string(no_root) + " no_root, " +
-                    std::to_string(not_converged) + " not_converged, " + std::to_string(outside) +
-                    " outside the model\n";
+    std::string s = endings_text() + spread_text();
+    if (shape_.monte_carlo) {
+        s += bound_text() + ranking_text();
+    }
+    return s;
+}
+
+std::string Tally::endings_text() const {
+    const std::uint64_t converged = cases() - no_root.count - not_converged.count;
+    std::string s = "vaultmix-sweep: " + cases_text(cases()) + ": " + std::to_string(converged) +
+                    " converged (" + std::to_string(converged_outside.count) + " of them outside the model), " +
+                    std::to_string(no_root.count) + " no_root, " + std::to_string(not_converged.count) +
+                    " not_converged\n";
+    // Where the cases without a result inside the model lie.
+    if (no_root.count != 0) s += failed_line("no_root", no_root, shape_.varied);
+    if (not_converged.count != 0) s += failed_line("not_converged", not_converged, shape_.varied);
+    if (converged_outside.count != 0) {
+        s += failed_line("converged outside the model", converged_outside, shape_.varied);
+    }
+    return s;
+}
+
+std::string Tally::spread_text() {
     const std::uint64_t n = in_model_;
     if (n == 0) {
-        s += "vaultmix-sweep: no converged case inside the model: no spread of TFIN and PTFIN\n";
-    } else {
-        const std::string over = " over the " + std::to_string(n) + " converged " +
-                                 (n == 1 ? "case" : "cases") + " inside the model: min ";
-        s += "vaultmix-sweep: TFIN" + over + number(TFIN_min_) + " median " +
-             number(median(TFIN_low_, n)) + " max " + number(TFIN_max_) + " degrees C\n";
-        s += "vaultmix-sweep: PTFIN" + over + number(PTFIN_min_) + " median " +
-             number(median(PTFIN_low_, n)) + " max " + number(PTFIN_max_) + " Pa\n";
+        return "vaultmix-sweep: no converged case inside the model: no spread of TFIN and PTFIN\n";
     }
+    const std::string over = " over the " + converged_text(n) +
+                             " inside the model: min ";
+    if (!shape_.monte_carlo) {
+        return "vaultmix-sweep: TFIN" + over + decimals(TFIN_min_, 2) + " max " + celsius(TFIN_max_) + "\n" +
+               "vaultmix-sweep: PTFIN" + over + significant(PTFIN_min_ / 1e6, 5) + " max " + mpa(PTFIN_max_) +
+               "\n";
+    }
+    return "vaultmix-sweep: TFIN" + over + decimals(TFIN_min_, 2) + " median " +
+           decimals(median(TFIN_low_, n), 2) + " max " + celsius(TFIN_max_) + "\n" + "vaultmix-sweep: PTFIN" +
+           over + significant(PTFIN_min_ / 1e6, 5) + " median " + significant(median(PTFIN_low_, n) / 1e6, 5) +
+           " max " + mpa(PTFIN_max_) + "\n";
+}
+
+std::string Tally::bound_text() {
     // Wilks' statistic ranks all cases: one without a final pressure inside
     // the model may lie above any quantile, so it ranks above every value.
     const std::uint64_t r = top_capacity_;
-    const std::uint64_t above = cases_ - n;
+    const std::uint64_t above = cases() - in_model_;
     const std::string head = "vaultmix-sweep: 95/95 upper bound of PTFIN ";
     if (r == 0) {
-        s += head + "cannot be given: " + cases_text(cases_) +
-             ", Wilks' one-sided bound needs at least 59\n";
-    } else if (above >= r) {
-        s += head + "cannot be given: it is the " + ordinal(r) + " largest of " + cases_text(cases_) +
-             ", and " + std::to_string(above) + " of them (" + std::to_string(no_root) + " no_root, " +
-             std::to_string(not_converged) + " not_converged, " + std::to_string(converged_outside) +
-             " converged outside the model) have no final pressure inside the model, which counts"
-             " above every converged value\n";
-    } else {
-        std::sort(PTFIN_top_.begin(), PTFIN_top_.end(), std::greater<double>());
-        s += head + number(PTFIN_top_[r - above - 1]) + " Pa (the " + ordinal(r) + " largest of " +
-             cases_text(cases_) + ", Wilks";
-        if (above != 0) {
-            s += "; the " + std::to_string(above) +
-                 " without a final pressure inside the model counted above every converged value";
-        }
-        s += ")\n";
+        return head + "cannot be given: " + cases_text(cases()) + ", Wilks' one-sided bound needs at least 59\n";
     }
-    return s;
+    if (above >= r) {
+        return head + "cannot be given: it is the " + ordinal(r) + " largest of " + cases_text(cases()) + ", and " +
+               std::to_string(above) + " of them (" + std::to_string(no_root.count) + " no_root, " +
+               std::to_string(not_converged.count) + " not_converged, " + std::to_string(converged_outside.count) +
+               " converged outside the model) have no final pressure inside the model, which counts"
+               " above every converged value\n";
+    }
+    std::sort(PTFIN_top_.begin(), PTFIN_top_.end(), std::greater<double>());
+    std::string s = head + mpa(PTFIN_top_[r - above - 1]) + " (the " + ordinal(r) + " largest of " +
+                    cases_text(cases()) + ", Wilks";
+    if (above != 0) {
+        s += "; the " + std::to_string(above) +
+             " without a final pressure inside the model counted above every converged value";
+    }
+    return s + ")\n";
+}
+
+std::string Tally::ranking_text() {
+    const std::size_t n = ranked_case_.size();
+    const std::size_t width = shape_.varied.size() + 1;
+    const std::uint64_t stride = shape_.ranking_stride();
+    std::string s = "vaultmix-sweep: influence on PTFIN, Spearman's rank correlation over the " +
+                    converged_text(n) + " inside the model";
+    if (stride > 1) s += " among every " + ordinal(stride) + " case";
+    if (n < 2) return s + ": needs at least 2\n";
+    // The cases in index order, so that every run of the study sums alike.
+    std::vector<std::size_t> order(n);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return ranked_case_[a] < ranked_case_[b]; });
+    std::vector<double> column(n), pressure(n);
+    for (std::size_t k = 0; k < n; ++k) pressure[k] = ranked_[order[k] * width + width - 1];
+    std::vector<std::pair<double, int>> rho;
+    for (std::size_t j = 0; j + 1 < width; ++j) {
+        for (std::size_t k = 0; k < n; ++k) column[k] = ranked_[order[k] * width + j];
+        rho.emplace_back(spearman(column, pressure), shape_.varied[j]);
+    }
+    // Largest influence first; a constant value (no correlation) last.
+    std::stable_sort(rho.begin(), rho.end(), [](const auto& a, const auto& b) {
+        return std::isnan(b.first) ? !std::isnan(a.first) : std::fabs(a.first) > std::fabs(b.first);
+    });
+    for (std::size_t j = 0; j < rho.size(); ++j) {
+        s += j == 0 ? ": " : ", ";
+        s += std::string(VARIABLE_NAMES[rho[j].second]) + " ";
+        s += std::isnan(rho[j].first) ? "none (constant)" : (rho[j].first >= 0 ? "+" : "") + decimals(rho[j].first, 4);
+    }
+    return s + "\n";
 }
 
 }  // namespace vaultmix::sweep

@@ -1,11 +1,22 @@
-// The Monte Carlo summary: spread of the final temperature and pressure over
-// the converged cases inside the model, and the one-sided 95 %/95 % upper
-// bound of the final pressure by Wilks' order statistics over all cases.
+// The study's summary on standard error: cases by ending, the ranges of the
+// varied values where cases failed, and the spread of the final temperature
+// and pressure over the converged cases inside the model. A Monte Carlo
+// study adds the one-sided 95 %/95 % upper bound of the final pressure by
+// Wilks' order statistics over all cases and the drawn values ranked by
+// Spearman's rank correlation with the final pressure. The same text comes
+// from the run and from its CSV (--summarize): it depends on the cases'
+// figures only, never on the order they arrive in.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
+
+#include "model/search.hpp"
+#include "run/startup.hpp"
+#include "sweep/study.hpp"
 
 namespace vaultmix::sweep {
 
@@ -19,19 +30,64 @@ std::uint64_t wilks_rank(std::uint64_t n, double coverage = 0.95, double confide
 // 8.4 bytes a case (see Tally), so this bounds it near 850 MB.
 inline constexpr std::uint64_t MAX_SUMMARY_CASES = 100'000'000;
 
-// The figures of a run of `cases` cases, fed case by case (in any order).
-// It keeps only what the summary needs: the smallest cases/2 + 1 values of
-// TFIN and of PTFIN (enough for an exact median of any subset) and the
-// wilks_rank(cases) largest values of PTFIN; about 8.4 bytes a case at most.
+// Spearman's correlation runs over every case of a study of up to this
+// many cases, and over every s-th case (s = ceil(cases / this)) of a
+// larger one: at most this many cases kept, 8 bytes for the index and 8
+// for each drawn value and PTFIN (at most 72 MB with all seven drawn).
+inline constexpr std::uint64_t MAX_RANKED_CASES = 1'000'000;
+
+// What the summary is about: the whole study's case count, its kind and
+// its varied variables (grid axes or draws, in the order given).
+struct SummaryShape {
+    std::uint64_t cases = 0;
+    bool monte_carlo = false;
+    std::vector<int> varied;
+
+    // Spearman's sample takes the cases whose index is a multiple of this;
+    // 0 for a grid study (no ranking).
+    std::uint64_t ranking_stride() const;
+};
+
+// The shape of a whole study.
+SummaryShape summary_shape(const Study& study);
+
+// The failed cases of one kind: how many, and the range of each deck value.
+struct FailedCases {
+    std::uint64_t count = 0;
+    std::array<double, VARIABLE_COUNT> low, high;
+    FailedCases() { low.fill(std::numeric_limits<double>::infinity()); high.fill(-low[0]); }
+    void add(const DeckValues& d);
+    void merge(const FailedCases& other);
+};
+
+// The summary's share of some cases, gathered case by case (by a worker
+// thread or from CSV rows) and then added to the study's Tally.
+struct Share {
+    FailedCases no_root, not_converged, converged_outside;
+    std::vector<double> TFIN, PTFIN;         // converged inside the model (Monte Carlo only)
+    std::vector<std::uint64_t> ranked_case;  // Spearman's sample: the case index
+    std::vector<double> ranked;              // ... its drawn values, then PTFIN
+
+    void clear();
+    // Case `index` of the study, with its deck values and search outcome.
+    void add(const SummaryShape& shape, std::uint64_t index, const DeckValues& d, SearchEnd end,
+             bool physical, double TFIN, double PTFIN);
+};
+
+// The figures of a study of shape.cases cases, fed in shares (any order).
+// A Monte Carlo study keeps only what its summary needs: the smallest
+// cases/2 + 1 values of TFIN and of PTFIN (enough for an exact median of
+// any subset), the wilks_rank(cases) largest values of PTFIN (about 8.4
+// bytes a case at most), and Spearman's sample (MAX_RANKED_CASES). A grid
+// study keeps its minima and maxima alone.
 class Tally {
 public:
-    explicit Tally(std::uint64_t cases);
+    explicit Tally(SummaryShape shape);
 
-    std::uint64_t no_root = 0;
-    std::uint64_t not_converged = 0;
-    std::uint64_t outside = 0;            // converged or not, outside the model
-    std::uint64_t converged_outside = 0;  // converged and outside the model
+    std::uint64_t cases() const { return shape_.cases; }
+    FailedCases no_root, not_converged, converged_outside;
 
+    void add(const Share& share);
     // A converged case inside the model.
     void add_in_model(double TFIN, double PTFIN);
 
@@ -39,13 +95,20 @@ public:
     std::string text();
 
 private:
-    std::uint64_t cases_;
+    std::string endings_text() const;
+    std::string spread_text();
+    std::string bound_text();
+    std::string ranking_text();
+
+    SummaryShape shape_;
     std::uint64_t in_model_ = 0;
-    std::uint64_t low_capacity_;  // cases / 2 + 1
-    std::uint64_t top_capacity_;  // wilks_rank(cases)
+    std::uint64_t low_capacity_;  // cases / 2 + 1 (Monte Carlo)
+    std::uint64_t top_capacity_;  // wilks_rank(cases) (Monte Carlo)
     double TFIN_min_ = 0, TFIN_max_ = 0, PTFIN_min_ = 0, PTFIN_max_ = 0;
     std::vector<double> TFIN_low_, PTFIN_low_;  // max-heaps of the smallest values
     std::vector<double> PTFIN_top_;             // min-heap of the largest values
+    std::vector<std::uint64_t> ranked_case_;
+    std::vector<double> ranked_;
 };
 
 }  // namespace vaultmix::sweep

@@ -13,23 +13,25 @@
 #include <thread>
 #include <unistd.h>
 
+#include "run/diagnostics.hpp"
 #include "run/platform.hpp"
 #include "run/property_hints.hpp"
 #include "version.hpp"
 #include "sweep/case_run.hpp"
 #include "sweep/deck_file.hpp"
+#include "sweep/interrupt.hpp"
 #include "sweep/options.hpp"
+#include "sweep/output.hpp"
 #include "sweep/plot.hpp"
 #include "sweep/runner.hpp"
 #include "sweep/solve_study.hpp"
 #include "sweep/study.hpp"
+#include "sweep/summarize.hpp"
 #include "sweep/summary.hpp"
 
 namespace vaultmix::sweep {
 namespace {
 
-constexpr int OPEN_FAILURE_STATUS = 30;
-constexpr int WRITE_FAILURE_STATUS = 38;
 constexpr int PLOT_FAILURE_STATUS = 5;  // the CSV is complete, the plot is not
 
 void to_stderr(const std::string& text) {
@@ -37,9 +39,36 @@ void to_stderr(const std::string& text) {
     std::fflush(stderr);
 }
 
-int usage_error(const std::string& what) {
+int usage_error(std::string what) {
+    show_control_bytes_as_marks(what);
     to_stderr("vaultmix-sweep: usage error: " + what + "\n" + usage_text());
     return USAGE_STATUS;
+}
+
+// --help and --version: the text on standard output, status 38 when it
+// cannot be written whole.
+int print(const std::string& text) {
+    if (const int err = write_all(STDOUT_FILENO, text.data(), text.size()); err != 0) {
+        to_stderr(std::string("vaultmix-sweep: error writing standard output: ") + std::strerror(err) + "\n");
+        return WRITE_FAILURE_STATUS;
+    }
+    return 0;
+}
+
+// A closed standard error or input is opened on /dev/null, so that no file
+// the run opens takes its number; a closed standard output stays unwritable
+// (read-only /dev/null), so that writing the CSV there fails as before.
+void fill_standard_descriptors() {
+    const int modes[] = {O_RDONLY, O_RDONLY, O_WRONLY};
+    for (int fd = 0; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            const int opened = ::open("/dev/null", modes[fd]);
+            if (opened >= 0 && opened != fd) {
+                ::dup2(opened, fd);
+                ::close(opened);
+            }
+        }
+    }
 }
 
 // Turns the VAR=VALUES operands into the study's axes or draws, and the
@@ -85,39 +114,16 @@ std::string make_study(const Options& o, Study& study, std::optional<SolveReques
     return make_solve(o, study, solve);
 }
 
-// Buffered writes of the CSV; a failure ends the program with status 38.
-class Output {
-public:
-    explicit Output(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
-    void add(const std::string& text) {
-        buffer_ += text;
-        if (buffer_.size() >= (1u << 20)) flush();
-    }
-    void flush() {
-        if (const int err = write_all(fd_, buffer_.data(), buffer_.size()); err != 0) {
-            if (err == EPIPE) {
-                std::_Exit(0);  // the reader has all it wants (| head)
-            }
-            to_stderr("vaultmix-sweep: error writing " + name_ + ": " + std::strerror(err) + "\n");
-            std::_Exit(WRITE_FAILURE_STATUS);
-        }
-        buffer_.clear();
-    }
-    void close() {
-        flush();
-        if (fd_ != STDOUT_FILENO && ::close(fd_) != 0) {
-            to_stderr("vaultmix-sweep: error closing " + name_ + ": " + std::strerror(errno) + "\n");
-            std::_Exit(WRITE_FAILURE_STATUS);
-        }
-    }
+// Seconds as H:MM:SS.
+std::string clock_text(double seconds) {
+    const std::uint64_t s = seconds < 1e15 ? static_cast<std::uint64_t>(seconds + 0.5) : 999'999'999'999'999;
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%llu:%02u:%02u", static_cast<unsigned long long>(s / 3600),
+                  static_cast<unsigned>(s / 60 % 60), static_cast<unsigned>(s % 60));
+    return buf;
+}
 
-private:
-    int fd_;
-    std::string name_;
-    std::string buffer_;
-};
-
-// "N of M cases" on a terminal's standard error, once the study has run a
+// "N of M cases (P %), R cases/s, H:MM:SS left" on a terminal's standard error, once the study has run a
 // second, at most five times a second.
 class Progress {
 public:
@@ -131,8 +137,13 @@ public:
         }
         last_ = now;
         shown_ = true;
-        to_stderr("\rvaultmix-sweep: " + std::to_string(done) + " of " + std::to_string(total_) +
-                  " cases (" + std::to_string(done * 100 / total_) + " %)");
+        const double seconds = std::chrono::duration<double>(now - start_).count();
+        const double rate = static_cast<double>(done) / seconds;
+        const double left = rate > 0.0 ? static_cast<double>(total_ - done) / rate : 0.0;
+        to_stderr("\rvaultmix-sweep: " + std::to_string(done) + " of " + std::to_string(total_) + " cases (" +
+                  std::to_string(static_cast<std::uint64_t>(static_cast<unsigned __int128>(done) * 100 / total_)) +
+                  " %), " + std::to_string(static_cast<std::uint64_t>(rate)) + " cases/s, " + clock_text(left) +
+                  " left\033[K");
     }
     void clear() {
         if (shown_) to_stderr("\r\033[K");
@@ -154,78 +165,131 @@ RunSettings settings_for(const Options& o, const Study& study) {
     run.first = static_cast<std::uint64_t>(Wide(count) * (o.part - 1) / o.parts);
     run.last = static_cast<std::uint64_t>(Wide(count) * o.part / o.parts);
     run.threads = o.threads != 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
-    run.plot_data = !o.plot.empty();
-    run.keep_figures = study.monte_carlo();
     run.properties = o.properties;
+    run.summary = summary_shape(study);
     return run;
 }
 
-// The CSV's descriptor: standard output, or the -o file (-1 after a line
-// on standard error when it cannot be opened).
-int open_output(const Options& o) {
-    if (o.output.empty()) {
-        return STDOUT_FILENO;
-    }
-    const int fd = ::open(o.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        to_stderr("vaultmix-sweep: cannot open " + o.output + ": " + std::strerror(errno) + "\n");
-    }
-    return fd;
-}
-
 // The plot, when one is asked for; a plot that cannot be started is left
-// out (run.plot_data false) after a line on standard error.
-std::unique_ptr<Plot> open_plot(const Options& o, const Study& study, RunSettings& run) {
+// out (run.plot stays null) after a line on standard error.
+std::unique_ptr<Plot> open_plot(const Options& o, const PlotFrame& frame, RunSettings& run, Output& out) {
     std::unique_ptr<Plot> plot;
-    if (run.plot_data) {
-        plot = std::make_unique<Plot>(o.plot, study);
-        if (!plot->ok()) {
+    if (!o.plot.empty()) {
+        plot = std::make_unique<Plot>(o.plot, frame);
+        // A reader that stops early leaves the plot unmade: status 5.
+        out.on_reader_gone([p = plot.get(), &o] {
+            if (p->ok()) {
+                p->abandon();
+                const std::string csv = o.output.empty() ? "standard output" : o.output;
+                to_stderr("vaultmix-sweep: the reader of " + csv + " stopped early; no plot made in " + o.plot + "\n");
+            }
+            return PLOT_FAILURE_STATUS;
+        });
+        if (plot->ok()) {
+            run.plot = &frame;
+        } else {
             to_stderr("vaultmix-sweep: " + plot->error() + "\n");
-            run.plot_data = false;
         }
     }
     return plot;
 }
 
-void add_to_tally(Tally& tally, const Block& b) {
-    tally.no_root += b.no_root;
-    tally.not_converged += b.not_converged;
-    tally.outside += b.outside;
-    tally.converged_outside += b.converged_outside;
-    for (std::size_t k = 0; k < b.PTFIN.size(); ++k) {
-        tally.add_in_model(b.TFIN[k], b.PTFIN[k]);
+// The summary on standard error; a part's after a line that names it.
+void print_summary(const Options& o, const Study& study, const RunSettings& run, Tally& tally) {
+    if (o.parts > 1) {
+        to_stderr("vaultmix-sweep: part " + std::to_string(o.part) + " of " + std::to_string(o.parts) + ", cases " +
+                  std::to_string(run.first) + " to " + std::to_string(run.last) + " of " +
+                  std::to_string(study.case_count()) + " (vaultmix-sweep --summarize joins the parts)\n");
     }
+    to_stderr(tally.text());
 }
 
-// The summaries on standard error, then the plot (either may be missing);
-// the exit status.
-int finish_study(Tally* tally, const std::optional<SolveRequest>& solve, const SolveTotals& totals, Plot* plot,
-                 const Study& study, const RunSettings& run) {
-    if (tally) {
-        to_stderr(tally->text());
+// Draws the plot, if one was asked for: 0, or 5 when it is not whole.
+int end_plot(Plot* plot) {
+    if (plot == nullptr) {
+        return 0;
     }
-    if (solve) {
-        to_stderr(totals.text(*solve));
+    if (plot->ok() && !plot->finish()) {
+        to_stderr("vaultmix-sweep: " + plot->error() + "\n");
     }
-    if (plot) {
-        const auto draw = [&] {
-            return solve ? plot->finish_with(solve_plot_commands(study, *solve, run.first, run.last))
-                         : plot->finish(run.first, run.last);
-        };
-        if (plot->ok() && !draw()) {
-            to_stderr("vaultmix-sweep: " + plot->error() + "\n");
-        }
-        if (!plot->ok()) {
-            return PLOT_FAILURE_STATUS;
-        }
+    return plot->ok() ? 0 : PLOT_FAILURE_STATUS;
+}
+
+// vaultmix-sweep --summarize: the whole study's summary from its CSV files.
+int summarize_main(const Options& o) {
+    std::string text, error;
+    const SummarizeEnd end = summarize_files(o.files, o.plot, text, error);
+    to_stderr(text);
+    if (end != SummarizeEnd::done) {
+        to_stderr("vaultmix-sweep: " + error + "\n");
     }
-    return 0;
+    return end == SummarizeEnd::done ? 0 : end == SummarizeEnd::refused ? SUMMARIZE_REFUSED_STATUS
+                                                                         : PLOT_FAILURE_STATUS;
+}
+
+// Says on standard error that fewer threads run the study than were asked.
+void threads_started(unsigned asked, unsigned started, const char* why) {
+    if (why == nullptr) return;
+    to_stderr("vaultmix-sweep: " + std::to_string(started) + " of " + std::to_string(asked) +
+              " threads could be started (" + why + "); the study runs on " +
+              (started == 0 ? std::string("the main thread alone") : std::to_string(started)) + "\n");
+}
+
+// The summary of the cases run on standard error: the plain study's, or
+// the solve's closing line; a part's after a line that names it.
+void print_study_summary(const Options& o, const Study& study, const RunSettings& run, Tally& tally,
+                         const std::optional<SolveRequest>& solve, const SolveTotals& totals) {
+    if (!solve) {
+        print_summary(o, study, run, tally);
+        return;
+    }
+    if (o.parts > 1) {
+        to_stderr("vaultmix-sweep: part " + std::to_string(o.part) + " of " + std::to_string(o.parts) + ", cases " +
+                  std::to_string(run.first) + " to " + std::to_string(run.last) + " of " +
+                  std::to_string(study.case_count()) + "\n");
+    }
+    to_stderr(totals.text(*solve));
+}
+
+// Runs the study's cases into the CSV (and plot); the exit status.
+int run_study(const Options& o, Study& study, RunSettings& run, int fd, const std::string& deck_title,
+              const std::optional<SolveRequest>& solve) {
+    Output out(fd, o.output.empty() ? "standard output" : o.output);
+    const PlotFrame frame = solve ? solve_plot_frame(study, *solve, deck_title)
+                                  : plot_frame(study, deck_title, property_set_name(o.properties));
+    std::unique_ptr<Plot> plot = open_plot(o, frame, run, out);
+    install_interrupt_line(run.last - run.first, fd);
+    if (o.part == 1) {
+        out.add(solve ? solve_header() : csv_header(), 0);
+    }
+    // The summary of the cases run: the whole study's, or this part's.
+    SummaryShape shape = run.summary;
+    shape.cases = run.last - run.first;
+    Tally tally(shape);
+    SolveTotals solve_totals;
+    Progress progress(run.last - run.first);
+    std::uint64_t done = 0;
+    run_cases(study, run, [&](const Block& b) {
+        out.add(b.csv, b.count);
+        for (const PlotPoint& p : b.plot) plot->add(p);
+        tally.add(b.summary);
+        if (!b.notes.empty()) to_stderr(b.notes);
+        solve_totals.add(b);
+        done += b.count;
+        progress.update(done);
+    }, [&](unsigned started, const char* why) { threads_started(run.threads, started, why); });
+    progress.clear();
+    out.close();
+
+    print_study_summary(o, study, run, tally, solve, solve_totals);
+    return end_plot(plot.get());
 }
 
 }  // namespace
 
 int sweep_main(int argc, const char* const* argv) {
     std::signal(SIGPIPE, SIG_IGN);  // a closed pipe fails the write instead
+    fill_standard_descriptors();
 
     Options o;
     std::string error;
@@ -233,12 +297,13 @@ int sweep_main(int argc, const char* const* argv) {
         return usage_error(error);
     }
     if (o.help) {
-        std::fputs(usage_text(), stdout);
-        return 0;
+        return print(help_text());
     }
     if (o.version) {
-        std::printf("vaultmix-sweep %s\n", VERSION);
-        return 0;
+        return print(std::string("vaultmix-sweep ") + VERSION + "\n");
+    }
+    if (o.summarize) {
+        return summarize_main(o);
     }
     Study study;
     std::optional<SolveRequest> solve;
@@ -246,44 +311,20 @@ int sweep_main(int argc, const char* const* argv) {
         return usage_error(error);
     }
     RunSettings run = settings_for(o, study);
-    if (solve) run.each_case = solve_each_case(study, *solve, run.first, run.plot_data);
+    if (solve) run.each_case = solve_each_case(study, *solve);
     if (study.monte_carlo() && run.last - run.first > MAX_SUMMARY_CASES) {
         return usage_error("'--samples " + std::to_string(o.samples) + "': the summary keeps up to 8.4 bytes a case, " +
                            "so one run summarises at most " + std::to_string(MAX_SUMMARY_CASES) +
                            " cases; split the study with --part K/N");
     }
     to_stderr(property_set_note(o.properties, "vaultmix-sweep"));
-    study.base = read_deck_file(o.deck);
-    const int fd = open_output(o);
+    std::string deck_title;
+    study.base = read_deck_file(o.deck, &deck_title);
+    const int fd = open_output({o.output, o.deck, o.plot});
     if (fd < 0) {
         return OPEN_FAILURE_STATUS;
     }
-    Output out(fd, o.output.empty() ? "standard output" : o.output);
-
-    std::unique_ptr<Plot> plot = open_plot(o, study, run);
-
-    if (o.part == 1) {
-        out.add(solve ? solve_header() : csv_header());
-    }
-    SolveTotals solve_totals;
-    // Only a Monte Carlo study has a summary (Wilks' rank alone takes time
-    // in the number of cases).
-    std::optional<Tally> tally;
-    if (study.monte_carlo()) tally.emplace(run.last - run.first);
-    Progress progress(run.last - run.first);
-    std::uint64_t done = 0;
-    run_cases(study, run, [&](const Block& b) {
-        out.add(b.csv);
-        if (run.plot_data) plot->data(b.plot);
-        if (tally) add_to_tally(*tally, b);
-        if (!b.notes.empty()) to_stderr(b.notes);
-        solve_totals.add(b);
-        done += b.count;
-        progress.update(done);
-    });
-    progress.clear();
-    out.close();
-    return finish_study(tally ? &*tally : nullptr, solve, solve_totals, plot.get(), study, run);
+    return run_study(o, study, run, fd, deck_title, solve);
 }
 
 }  // namespace vaultmix::sweep

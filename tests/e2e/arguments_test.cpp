@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "e2e/run_helpers.hpp"
@@ -40,6 +42,12 @@ TEST(Arguments, PrintOrRefuseWithoutTouchingAFile) {
         {{"--check", "--version"}, 0, version, ""},
         {{"--check", "extra"}, 4, "", "\"extra\""},
         {{""}, 4, "", "unknown argument \"\""},
+        {{"a\x1b[31mb\r"}, 4, "", "unknown argument \"a?[31mb?\": vaultmix takes no arguments"},
+        {{"-C"}, 4, "", "vaultmix: -C needs a directory"},
+        {{"-C", "no-such-dir"}, 4, "", "vaultmix: -C \"no-such-dir\": No such file or directory"},
+        {{"-C", "new\nline"}, 4, "", "vaultmix: -C \"new?line\": No such file or directory"},
+        {{"-C", ".", "extra"}, 4, "", "unknown argument \"extra\""},
+        {{"-C", "no-such-dir", "--version"}, 0, version, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[0] + (c.arguments.size() > 1 ? " " + c.arguments[1] : ""));
@@ -72,6 +80,41 @@ TEST(Arguments, PrintOrRefuseWithoutTouchingAFile) {
     }
 }
 
+// -C DIR runs in DIR exactly as a run started there, each DIR taken from
+// the one before; the working directory itself is left alone.
+TEST(Arguments, DirectoryOptionRunsThere) {
+    TempDir here;
+    TempDir plain;
+    plain.write("vaultmix.dat", reference_deck());
+    const RunResult expected = run_vaultmix(plain.path());
+    ASSERT_EQ(expected.exit_status, 0) << expected.err;
+    ASSERT_EQ(::mkdir(here.file("a").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(here.file("a/b").c_str(), 0755), 0);
+    here.write("a/b/vaultmix.dat", reference_deck());
+    const std::vector<std::string> forms[] = {{"-C", "a/b"}, {"-C", "a", "-C", "b"}, {"-C", here.file("a/b")}};
+    for (const auto& arguments : forms) {
+        SCOPED_TRACE(arguments.back());
+        RunOptions options;
+        options.arguments = arguments;
+        ::unlink(here.file("a/b/vaultmix.out").c_str());
+        const RunResult r = run_vaultmix(here.path(), options);
+        EXPECT_EQ(r.exit_status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, expected.out);
+        EXPECT_EQ(here.read("a/b/vaultmix.out"), plain.read("vaultmix.out"));
+        EXPECT_EQ(listing(here), std::set<std::string>{"a"});
+    }
+    // Diagnostics name the files in DIR.
+    TempDir empty_case;
+    ASSERT_EQ(::mkdir(empty_case.file("c").c_str(), 0755), 0);
+    RunOptions options;
+    options.arguments = {"-C", "c"};
+    const RunResult missing = run_vaultmix(empty_case.path(), options);
+    EXPECT_EQ(missing.exit_status, 24);
+    EXPECT_NE(missing.err.find("unit 5, file " + real_path(empty_case.file("c")) + "/vaultmix.dat"),
+              std::string::npos) << missing.err;
+}
+
 TEST(Arguments, VersionIsTheWholeLineAndHelpNamesTheDeckValues) {
     TempDir dir;
     RunOptions options;
@@ -81,7 +124,7 @@ TEST(Arguments, VersionIsTheWholeLineAndHelpNamesTheDeckValues) {
     options.arguments = {"--help"};
     const std::string help = run_vaultmix(dir.path(), options).out;
     for (const char* word : {"VCONT", "PCONT", "TCONT", "TREFK", "VPS", "VSPPS", "UPS",
-                             "vaultmix.out", "--version", "--check", " 3 ", " 4 "}) {
+                             "vaultmix.out", "--version", "--check", "--properties", "-C DIR", " 3 ", " 4 "}) {
         EXPECT_NE(help.find(word), std::string::npos) << "usage text lacks " << word;
     }
 }

@@ -74,13 +74,16 @@ TEST(SolveRows, RoundTripThroughVaultmixMeetsTheTarget) {
         std::vector<std::string> args;
         int figure;  // 0 TFIN, 1 PTFIN, 2 PVFIN, 3 PAFIN
         double target;
+        const char* cells;  // target, solution and properties of every row
     };
     const Case cases[] = {
-        {{"--solve", "VCONT", "--target", "PTFIN=4.5e5", "textbook.dat"}, 1, 4.5e5},
-        {{"--solve", "VPS", "--target", "TFIN=150", "textbook.dat"}, 0, 150.0},
-        {{"--solve", "UPS", "--target", "PVFIN=2e5", "--within", "8e5:1.6e6", "reference.dat"}, 2, 2e5},
-        {{"--solve", "PCONT", "--target", "PAFIN=1.5e5", "reference.dat", "TCONT=10,40"}, 3, 1.5e5},
-        {{"--solve", "VSPPS", "--target", "PTFIN=4e5", "reference.dat"}, 1, 4e5},
+        {{"--solve", "VCONT", "--target", "PTFIN=4.5e5", "textbook.dat"}, 1, 4.5e5, "PTFIN=450000 exact fits"},
+        {{"--solve", "VPS", "--target", "TFIN=150", "textbook.dat"}, 0, 150.0, "TFIN=150 exact fits"},
+        {{"--solve", "UPS", "--target", "PVFIN=2e5", "--within", "8e5:1.6e6", "reference.dat"}, 2, 2e5,
+         "PVFIN=2e+05 exact fits"},
+        {{"--solve", "PCONT", "--target", "PAFIN=1.5e5", "reference.dat", "TCONT=10,40"}, 3, 1.5e5,
+         "PAFIN=150000 exact fits"},
+        {{"--solve", "VSPPS", "--target", "PTFIN=4e5", "reference.dat"}, 1, 4e5, "PTFIN=4e+05 exact fits"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1] + " " + c.args[3]);
@@ -88,11 +91,13 @@ TEST(SolveRows, RoundTripThroughVaultmixMeetsTheTarget) {
         ASSERT_EQ(r.exit_status, 0) << r.err;
         const auto rows = rows_of(r.out);
         ASSERT_GE(rows.size(), 2u);
-        EXPECT_EQ(rows[0].size(), 18u);
-        EXPECT_EQ(rows[0][15] + rows[0][16] + rows[0][17], "targetsolutionproperties");
+        EXPECT_EQ(rows[0].size(), 21u);
+        EXPECT_EQ(rows[0][15] + rows[0][16] + rows[0][17] + rows[0][18] + rows[0][19] + rows[0][20],
+                  "casecasesstudytargetsolutionproperties");
         for (std::size_t k = 1; k < rows.size(); ++k) {
-            ASSERT_EQ(rows[k].size(), 18u);
-            EXPECT_EQ(rows[k][16], "exact");
+            ASSERT_EQ(rows[k].size(), 21u);
+            EXPECT_EQ(rows[k][15] + " " + rows[k][16], std::to_string(k - 1) + " " + std::to_string(rows.size() - 1));
+            EXPECT_EQ(rows[k][18] + " " + rows[k][19] + " " + rows[k][20], c.cells);
             const double out = round_trip(rows[k], 0)[c.figure];
             EXPECT_LE(std::fabs(out - c.target), 1e-9 * c.target) << out;
         }
@@ -114,7 +119,7 @@ TEST(SolveRows, GridOverTheReleaseAndTheFitsBand) {
     const double ratio = number(rows[1][0]) / number(rows[1][4]);
     for (std::size_t k = 1; k < rows.size(); ++k) {
         SCOPED_TRACE(rows[k][4]);
-        EXPECT_EQ(rows[k][16], "exact");
+        EXPECT_EQ(rows[k][19], "exact");
         EXPECT_NEAR(number(rows[k][0]) / number(rows[k][4]), ratio, 1e-9 * ratio);
         EXPECT_LE(std::fabs(round_trip(rows[k], 0)[1] - 4.5e5), 4.5e-4);
     }
@@ -128,7 +133,8 @@ TEST(SolveRows, GridOverTheReleaseAndTheFitsBand) {
     ASSERT_EQ(stuck.size(), 5u);
     for (std::size_t k = 1; k < stuck.size(); ++k) {
         SCOPED_TRACE(stuck[k][4]);
-        EXPECT_EQ(stuck[k][7] + " " + stuck[k][8] + " " + stuck[k][16], "not_converged 1000 unconverged");
+        EXPECT_EQ(stuck[k][7] + " " + stuck[k][8] + " " + stuck[k][14] + " " + stuck[k][19],
+                  "not_converged 1000 no unconverged");
         // In the band: about 84.4 to 91.2 m3 released into 51,000 m3.
         const double released = number(stuck[k][4]) / number(stuck[k][0]) * 51000.0;
         EXPECT_GT(released, 84.3);
@@ -152,7 +158,7 @@ TEST(SolveRows, GridOverTheReleaseAndTheFitsBand) {
     ASSERT_EQ(solved.size(), 5u);
     for (std::size_t k = 1; k < solved.size(); ++k) {
         SCOPED_TRACE(solved[k][4]);
-        EXPECT_EQ(solved[k][7] + " " + solved[k][16] + " " + solved[k][17], "converged exact if97");
+        EXPECT_EQ(solved[k][7] + " " + solved[k][19] + " " + solved[k][20], "converged exact if97");
         EXPECT_NE(band.err.find("VPS = " + solved[k][4] + ": with --properties if97, VCONT = " + solved[k][0] +
                                 " meets TFIN=100 (exact, "),
                   std::string::npos)
@@ -193,6 +199,26 @@ TEST(SolvePlot, SolvedValueAgainstTheGridVariable) {
                              "unconverged", "</svg>"}) {
         EXPECT_NE(svg.find(text), std::string::npos) << text;
     }
+}
+
+// --summarize reads a plain study's parts; a solve's CSV, whole or a part
+// without its header, is refused by name.
+TEST(SolveArguments, SummarizeRefusesASolvesCsv) {
+    TempDir dir;
+    dir.write("dry.dat", DRY);
+    for (const char* part : {"1/2", "2/2"}) {
+        SCOPED_TRACE(part);
+        const RunResult r = solve(dir, {"--part", part, "-o", "solve.csv", "--solve", "VCONT", "--target",
+                                        "PTFIN=4.5e5", "dry.dat", "VPS=100,200"});
+        ASSERT_EQ(r.exit_status, 0) << r.err;
+        const RunResult s = solve(dir, {"--summarize", "solve.csv"});
+        EXPECT_EQ(s.exit_status, 6) << s.err;
+        EXPECT_NE(s.err.find("solve.csv line 1: a CSV of vaultmix-sweep --solve (target and solution columns)"),
+                  std::string::npos) << s.err;
+    }
+    const RunResult mixed = solve(dir, {"--summarize", "--solve", "VCONT", "solve.csv"});
+    EXPECT_EQ(mixed.exit_status, 4) << mixed.err;
+    EXPECT_NE(mixed.err.find("'--solve' does not go with '--summarize'"), std::string::npos) << mixed.err;
 }
 
 TEST(SolveArguments, UsageErrorsExitFour) {

@@ -4,13 +4,19 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <fcntl.h>
 #include <poll.h>
+#include <regex>
 #include <pty.h>
 #include <sstream>
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,6 +32,8 @@
 #include "run/channels.hpp"
 #include "run/outside_warnings.hpp"
 #include "run/startup.hpp"
+#include "sweep/case_run.hpp"
+#include "sweep/figures.hpp"
 #include "sweep/summary.hpp"
 #include "version.hpp"
 
@@ -42,8 +50,10 @@ struct SweepRun {
     long max_rss_kib = 0;  // peak resident memory
 };
 
-// Runs vaultmix-sweep with `args` in `dir`; `path` replaces PATH when given.
-SweepRun sweep(const TempDir& dir, const std::vector<std::string>& args, const char* path = nullptr) {
+// Runs vaultmix-sweep with `args` in `dir`; `path` replaces PATH when given,
+// `setup` runs in the child just before the program.
+SweepRun sweep(const TempDir& dir, const std::vector<std::string>& args, const char* path = nullptr,
+               const std::function<void()>& setup = {}) {
     const std::string out = dir.file(".sweep.out"), err = dir.file(".sweep.err");
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -53,6 +63,7 @@ SweepRun sweep(const TempDir& dir, const std::vector<std::string>& args, const c
         ::dup2(o, 1);
         ::dup2(e, 2);
         if (path != nullptr) ::setenv("PATH", path, 1);
+        if (setup) setup();
         std::vector<char*> argv{const_cast<char*>(SWEEP)};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -114,16 +125,18 @@ void check_rows_against_vaultmix(const std::string& csv, std::set<std::string>& 
         const auto& c = rows[k];
         SCOPED_TRACE("row " + std::to_string(k) + ": " + c[0] + " " + c[1] + " " + c[2] + " " + c[3] +
                      " / " + c[4] + " " + c[5] + " " + c[6]);
-        ASSERT_EQ(c.size(), 16u);
+        ASSERT_EQ(c.size(), 19u);
+        EXPECT_EQ(c[15], std::to_string(k - 1)) << "the case's index";
+        EXPECT_EQ(c[16], std::to_string(rows.size() - 1)) << "the study's case count";
         endings.insert(c[7]);
         PropertySet set = PropertySet::fits;
-        ASSERT_TRUE(parse_property_set(c[15], set)) << c[15];
+        ASSERT_TRUE(parse_property_set(c[18], set)) << c[18];
 
         TempDir dir;
         dir.write("vaultmix.dat", deck(c[0] + " " + c[1] + " " + c[2] + " " + c[3], c[4] + " " + c[5] + " " + c[6]));
         RunOptions options;
         if (set != PropertySet::fits) {
-            options.arguments = {"--properties", c[15]};
+            options.arguments = {"--properties", c[18]};
         }
         const RunResult run = run_vaultmix(dir.path(), options);
         const std::string console = run.out;
@@ -166,7 +179,8 @@ void check_rows_against_vaultmix(const std::string& csv, std::set<std::string>& 
             EXPECT_EQ(number(c[11]), r.PVFIN);
             EXPECT_EQ(number(c[12]), r.PAFIN);
             EXPECT_EQ(number(c[13]), state.XQUAL);
-            EXPECT_EQ(c[14], check_run(d, state, r).any() ? "no" : "yes");
+            // Yes only for a real result: converged inside the model.
+            EXPECT_EQ(c[14], c[7] == "converged" && !check_run(d, state, r).any() ? "yes" : "no");
         }
     }
 }
@@ -184,7 +198,8 @@ TEST(SweepRows, EqualVaultmixOnGridDecks) {
     // separates no root; the log grid gives long shortest forms.
     const SweepRun grid = sweep(dir, {"base.dat", "UPS=6.8E5,6.9E5,1.25e6", "VPS=300,5000"});
     ASSERT_EQ(grid.status, 0) << grid.err;
-    EXPECT_EQ(grid.err, "");
+    EXPECT_EQ(first_line(grid.err),
+              "vaultmix-sweep: 6 cases: 4 converged (0 of them outside the model), 1 no_root, 1 not_converged\n");
     EXPECT_EQ(csv_rows(grid.out).size(), 1u + 6u);
     check_rows_against_vaultmix(grid.out, endings);
     const SweepRun log = sweep(dir, {"base.dat", "VPS=0.7:1300:5:log"});
@@ -192,7 +207,8 @@ TEST(SweepRows, EqualVaultmixOnGridDecks) {
     check_rows_against_vaultmix(log.out, endings);
     const SweepRun outside = sweep(dir, {"overfilled.dat", "UPS=1e5,4e5", "--threads", "1"});
     ASSERT_EQ(outside.status, 0) << outside.err;
-    EXPECT_NE(outside.out.find(",no,fits\n"), std::string::npos) << "a case outside the model";
+    EXPECT_NE(outside.out.find(",converged,"), std::string::npos);
+    EXPECT_NE(outside.out.find(",no,"), std::string::npos) << "a case outside the model";
     check_rows_against_vaultmix(outside.out, endings);
     EXPECT_EQ(endings, (std::set<std::string>{"converged", "no_root", "not_converged"}));
 }
@@ -205,8 +221,10 @@ TEST(SweepRows, EqualVaultmixUnderIf97) {
     dir.write("dry.dat", deck("51000 101300 26.85 273.15", "84.4 1.6824E-3 1603802"));
     const SweepRun run = sweep(dir, {"--properties", "if97", "dry.dat", "VPS=84.4,91.2,5000"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "vaultmix-sweep: note: saturated-water properties from IAPWS-IF97 (--properties if97), "
-                       "valid from 0.01 to 350 degrees C\n");
+    // The note comes first, once; the summary follows it.
+    EXPECT_TRUE(run.err.starts_with("vaultmix-sweep: note: saturated-water properties from IAPWS-IF97 "
+                                    "(--properties if97), valid from 0.01 to 350 degrees C\nvaultmix-sweep: 3 cases: "))
+        << run.err;
     const auto rows = csv_rows(run.out);
     ASSERT_EQ(rows.size(), 4u);
     for (std::size_t k = 1; k < rows.size(); ++k) {
@@ -403,16 +421,14 @@ TEST(SweepStudy, SummaryBoundIsTheLargestOfFiftyNine) {
     const SweepRun r = sweep(dir, {"--samples", "59", "--seed", "1", "hot.dat", "VPS=uniform:100:1000"});
     ASSERT_EQ(r.status, 0) << r.err;
     double largest = 0.0;
-    std::string largest_text;
     const auto rows = csv_rows(r.out);
     for (std::size_t k = 1; k < rows.size(); ++k) {
         ASSERT_EQ(rows[k][7], "converged");
         if (number(rows[k][10]) > largest) {
             largest = number(rows[k][10]);
-            largest_text = rows[k][10];
         }
     }
-    EXPECT_NE(r.err.find("95/95 upper bound of PTFIN " + largest_text + " Pa (the 1st largest of 59"),
+    EXPECT_NE(r.err.find("95/95 upper bound of PTFIN " + sweep::mpa(largest) + " (the 1st largest of 59"),
               std::string::npos)
         << r.err;
     const SweepRun few = sweep(dir, {"--samples", "58", "hot.dat", "VPS=uniform:100:1000"});
@@ -442,8 +458,8 @@ TEST(SweepStudy, SummaryBoundCountsFailedCasesAsLargest) {
         const std::size_t failed = 200 - in_model.size();
         ASSERT_GE(failed, 4u) << high << ": the study should have failed cases";
         if (failed < 5) {
-            EXPECT_NE(r.err.find("95/95 upper bound of PTFIN " + in_model[5 - failed - 1].second +
-                                 " Pa (the 5th largest of 200 cases, Wilks; the " + std::to_string(failed) +
+            EXPECT_NE(r.err.find("95/95 upper bound of PTFIN " + sweep::mpa(in_model[5 - failed - 1].first) +
+                                 " (the 5th largest of 200 cases, Wilks; the " + std::to_string(failed) +
                                  " without a final pressure inside the model"),
                       std::string::npos) << r.err;
         } else {
@@ -452,7 +468,8 @@ TEST(SweepStudy, SummaryBoundCountsFailedCasesAsLargest) {
                       std::string::npos) << r.err;
         }
         EXPECT_NE(r.err.find("PTFIN over the " + std::to_string(in_model.size()) +
-                             " converged cases inside the model: min " + in_model.back().second),
+                             " converged cases inside the model: min " +
+                             sweep::significant(in_model.back().first / 1e6, 5) + " median "),
                   std::string::npos) << r.err;
     }
 }
@@ -479,7 +496,8 @@ TEST(SweepOutput, FileOptionAndHeader) {
     EXPECT_EQ(r.out, "");
     const std::string csv = dir.read("study.csv");
     EXPECT_EQ(csv.substr(0, csv.find('\n') + 1),
-              "VCONT,PCONT,TCONT,TREFK,VPS,VSPPS,UPS,ending,passes,TFIN,PTFIN,PVFIN,PAFIN,XQUAL,physical,properties\n");
+              "VCONT,PCONT,TCONT,TREFK,VPS,VSPPS,UPS,ending,passes,TFIN,PTFIN,PVFIN,PAFIN,XQUAL,physical,case,cases,"
+              "study,properties\n");
     EXPECT_EQ(csv_rows(csv).size(), 2u);
 }
 
@@ -503,9 +521,10 @@ TEST(SweepPlot, SvgMadeAndWellFormed) {
     }
     const std::string text = dir.read("study.svg");
     for (const char* label : {"VPS (m3)", "final pressure PTFIN (MPa)", "final temperature TFIN",
-                              "TCONT = 10", "TCONT = 30", "outside the model"}) {
+                              "TCONT = 10", "TCONT = 30"}) {
         EXPECT_NE(text.find(label), std::string::npos) << label;
     }
+    EXPECT_NE(dir.read("outside.svg").find("outside the model"), std::string::npos);
 }
 
 TEST(SweepPlot, WithoutGnuplotTheCsvIsStillWritten) {
@@ -519,7 +538,7 @@ TEST(SweepPlot, WithoutGnuplotTheCsvIsStillWritten) {
     EXPECT_FALSE(dir.exists("study.svg"));
 }
 
-// A plot file that cannot be written: status 5, the CSV whole and alone on
+// A plot file that cannot be opened: status 5, the CSV whole and alone on
 // standard output. A name starting with '|' is a file, not a command.
 TEST(SweepPlot, FailedPlotHasItsOwnStatusAndNamesAreFiles) {
     if (!has_gnuplot()) GTEST_SKIP() << "gnuplot not installed (Debian package gnuplot-nox)";
@@ -529,11 +548,148 @@ TEST(SweepPlot, FailedPlotHasItsOwnStatusAndNamesAreFiles) {
     const SweepRun r = sweep(dir, {"--plot", "no/such/dir/study.svg", "base.dat", "VPS=10:100:4"});
     EXPECT_EQ(r.status, 5) << r.err;
     EXPECT_EQ(r.out, with.out);
-    EXPECT_NE(r.err.find("vaultmix-sweep: gnuplot failed"), std::string::npos) << r.err;
-    const SweepRun piped = sweep(dir, {"--plot", "|touch pwned", "base.dat", "VPS=10:100:4"});
+    EXPECT_NE(r.err.find("vaultmix-sweep: cannot open no/such/dir/study.svg: No such file or directory"),
+              std::string::npos) << r.err;
+    const SweepRun piped = sweep(dir, {"--plot", "|touch pwned.svg", "base.dat", "VPS=10:100:4"});
     EXPECT_EQ(piped.status, 0) << piped.err;
-    EXPECT_FALSE(dir.exists("pwned"));
-    EXPECT_NE(dir.read("|touch pwned").find("<svg"), std::string::npos);
+    EXPECT_FALSE(dir.exists("pwned.svg"));
+    EXPECT_NE(dir.read("|touch pwned.svg").find("<svg"), std::string::npos);
+}
+
+// A plot file that takes only part of the picture (a full device, the
+// file-size limit): status 5 and a message naming the file, the CSV whole.
+TEST(SweepPlot, PictureCutShortGivesStatusFive) {
+    if (!has_gnuplot()) GTEST_SKIP() << "gnuplot not installed (Debian package gnuplot-nox)";
+    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no writable /dev/full";
+    TempDir dir;
+    dir.write("base.dat", BASE);
+    const std::vector<std::string> study = {"base.dat", "VPS=10:1000:20:log", "TCONT=10,30"};
+    const SweepRun with = sweep(dir, study);
+    ASSERT_EQ(with.status, 0) << with.err;
+    ASSERT_LT(with.out.size(), 16384u) << "the CSV must fit under the file-size limit below";
+    const auto limit_file_size = [] {
+        std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+        const struct rlimit limit {16384, 16384};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    ASSERT_EQ(::symlink("/dev/full", dir.file("full.svg").c_str()), 0);
+    const std::pair<const char*, const char*> cases[] = {
+        {"full.svg", "writing full.svg: No space left on device"},
+        {"limited.svg", "writing limited.svg: File too large"},
+    };
+    for (const auto& [file, why] : cases) {
+        std::vector<std::string> args = study;
+        args.insert(args.begin(), {"--plot", file});
+        const SweepRun r = sweep(dir, args, nullptr, std::string(file) == "full.svg" ? nullptr : +limit_file_size);
+        EXPECT_EQ(r.status, 5) << file << ": " << r.err;
+        EXPECT_EQ(r.out, with.out) << file;
+        EXPECT_NE(r.err.find(std::string("vaultmix-sweep: ") + why + "; the plot is not complete"), std::string::npos)
+            << r.err;
+    }
+    EXPECT_EQ(dir.read("limited.svg").size(), 16384u);
+}
+
+// A reader that stops early leaves the plot unmade: status 5, saying so (a
+// plot that could not even start has said so already).
+TEST(SweepPlot, ReaderThatStopsEarlyLeavesNoPlotAndStatusFive) {
+    if (!has_gnuplot()) GTEST_SKIP() << "gnuplot not installed (Debian package gnuplot-nox)";
+    if (std::system("command -v timeout >/dev/null 2>&1") != 0) GTEST_SKIP() << "no timeout(1) to bound the run";
+    TempDir dir;
+    dir.write("base.dat", BASE);
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "vaultmix-sweep: the reader of standard output stopped early; no plot made in p.svg\n"},
+        {"env PATH=/nonexistent ", "vaultmix-sweep: gnuplot not found (install gnuplot-nox); no plot made\n"},
+    };
+    for (const auto& [prefix, err] : cases) {
+        const std::string command = "cd '" + dir.path() + "' && ( timeout 300 " + prefix + "'" + SWEEP +
+                                    "' --plot p.svg base.dat VPS=1:3000:1000000 2>err; echo $? >status ) | head -1 >out";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(dir.read("status"), "5\n") << dir.read("err");
+        EXPECT_EQ(dir.read("err"), err);
+    }
+    EXPECT_EQ(dir.read("p.svg"), "");
+}
+
+// The name is a file's, never expanded: '~/x.svg' is x.svg in the folder '~'.
+TEST(SweepPlot, NameIsTakenAsGiven) {
+    if (!has_gnuplot()) GTEST_SKIP() << "gnuplot not installed (Debian package gnuplot-nox)";
+    TempDir dir, home;
+    dir.write("base.dat", BASE);
+    ASSERT_EQ(::mkdir(dir.file("~").c_str(), 0755), 0);
+    static std::string home_path;
+    home_path = home.path();
+    const SweepRun r = sweep(dir, {"--plot", "~/x.svg", "base.dat", "VPS=10:100:4"}, nullptr,
+                             [] { ::setenv("HOME", home_path.c_str(), 1); });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(dir.read("~/x.svg").find("<svg"), std::string::npos);
+    EXPECT_FALSE(home.exists("x.svg"));
+}
+
+// The format follows the name; any other name is refused before anything runs.
+TEST(SweepPlot, FormatFollowsTheName) {
+    if (!has_gnuplot()) GTEST_SKIP() << "gnuplot not installed (Debian package gnuplot-nox)";
+    TempDir dir;
+    dir.write("base.dat", BASE);
+    const std::pair<const char*, std::string> cases[] = {
+        {"p.svg", "<?xml"}, {"p.png", "\x89PNG\r\n"}, {"P.PDF", "%PDF-"}};
+    for (const auto& [file, magic] : cases) {
+        const SweepRun r = sweep(dir, {"--plot", file, "base.dat", "VPS=10:100:4"});
+        EXPECT_EQ(r.status, 0) << file << ": " << r.err;
+        EXPECT_EQ(dir.read(file).substr(0, magic.size()), magic) << file;
+    }
+    for (const char* file : {"p.jpg", "plot"}) {
+        const SweepRun r = sweep(dir, {"--plot", file, "base.dat", "VPS=10:100:4"});
+        EXPECT_EQ(r.status, 4) << file;
+        EXPECT_NE(r.err.find("usage error: '--plot " + std::string(file) + "': the plot's name must end in .svg"),
+                  std::string::npos) << r.err;
+        EXPECT_FALSE(dir.exists(file));
+    }
+}
+
+// A slice that holds no case: the header alone (part 1) or nothing, and a
+// frame that says there is nothing to draw, in bounded memory.
+TEST(SweepPlot, EmptySliceGivesAnEmptyFrame) {
+    if (!has_gnuplot()) GTEST_SKIP() << "gnuplot not installed (Debian package gnuplot-nox)";
+    TempDir dir;
+    dir.write("base.dat", BASE);
+    const auto limit_memory = [] {
+#if !defined(__SANITIZE_ADDRESS__)
+        const struct rlimit limit {1L << 30, 1L << 30};  // a runaway fails fast instead of filling the machine
+        ::setrlimit(RLIMIT_AS, &limit);
+#endif
+    };
+    for (const char* part : {"1/8", "2/8"}) {
+        const SweepRun r = sweep(dir, {"--part", part, "--plot", "p.svg", "base.dat", "VPS=1,2,3"}, nullptr,
+                                 +limit_memory);
+        EXPECT_EQ(r.status, 0) << part << ": " << r.err;
+        EXPECT_EQ(r.err, "vaultmix-sweep: part " + std::string(part, 1) + " of 8, cases 0 to 0 of 3 (vaultmix-sweep "
+                         "--summarize joins the parts)\nvaultmix-sweep: 0 cases: 0 converged (0 of them outside the "
+                         "model), 0 no_root, 0 not_converged\nvaultmix-sweep: no converged case inside the model: "
+                         "no spread of TFIN and PTFIN\n");
+        EXPECT_EQ(r.out, std::string(part) == "1/8" ? first_line(sweep(dir, {"base.dat", "VPS=1"}).out) : "");
+        EXPECT_NE(dir.read("p.svg").find("no cases to draw"), std::string::npos) << part;
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizers' runtime takes far more than the program
+        EXPECT_LT(r.max_rss_kib, 64 * 1024);
+#endif
+    }
+}
+
+// The picture says what it shows: the deck's title and the property set,
+// legend entries with units, and marks with their own entries for the cases
+// without a converged result.
+TEST(SweepPlot, LegendNamesCurvesAndFailedCases) {
+    if (!has_gnuplot()) GTEST_SKIP() << "gnuplot not installed (Debian package gnuplot-nox)";
+    TempDir dir;
+    dir.write("base.dat", "Release 'A' into <the> dry well\n50000.0 1.01E5 30.0 273.15\nP\n300.0 1.3E-3 6.9E5\n");
+    // 6.8E5 never converges; 5000 m3 of the hot liquid separates no root.
+    const SweepRun r = sweep(dir, {"--plot", "p.svg", "base.dat", "UPS=6.8E5,6.9E5,1.25e6", "VPS=300,5000"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string svg = dir.read("p.svg");
+    for (const char* text : {"Release 'A' into &lt;the> dry well", "properties: fits", "UPS (J/kg)",
+                             "PTFIN, VPS = 300 m3", "PTFIN, VPS = 5000 m3", "not converged in 1000 passes (1)",
+                             "no root from 5 to 200 °C (1)"}) {
+        EXPECT_NE(svg.find(text), std::string::npos) << text;
+    }
 }
 
 TEST(SweepOutput, VersionHelpAndAClosedPipe) {
@@ -546,12 +702,17 @@ TEST(SweepOutput, VersionHelpAndAClosedPipe) {
     const SweepRun help = sweep(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: vaultmix-sweep ", 0), 0u) << help.out;
-    EXPECT_NE(help.out.find("--version"), std::string::npos);
+    for (const char* word : {"--output FILE", "--threads N", "--samples N", "--seed S", "--part K/N", "--plot FILE",
+                             "--summarize", "--version", "(default: one per processor)", "(default: 0)",
+                             "FROM:TO:N:log", "normal:MEAN:SD", "Exit status", "  6   --summarize",
+                             "man vaultmix-sweep"}) {
+        EXPECT_NE(help.out.find(word), std::string::npos) << word;
+    }
     // A reader that stops after the header: a quiet end, status 0.
     const std::string command = "cd '" + dir.path() + "' && ( '" + SWEEP +
                                 "' base.dat VPS=1:3000:1000000 2>err; echo $? >status ) | head -1 >out";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(dir.read("out"), "VCONT,PCONT,TCONT,TREFK,VPS,VSPPS,UPS,ending,passes,TFIN,PTFIN,PVFIN,PAFIN,XQUAL,physical,properties\n");
+    EXPECT_EQ(dir.read("out"), std::string(sweep::csv_header()));
     EXPECT_EQ(dir.read("status"), "0\n");
     EXPECT_EQ(dir.read("err"), "");
 }
@@ -631,7 +792,8 @@ TEST(SweepProgress, ShownOnATerminalForALongStudy) {
         const ssize_t n = ::read(master, buf, sizeof buf);
         if (n <= 0) break;  // the study ended (it should not, with 10^12 cases)
         seen.append(buf, static_cast<std::size_t>(n));
-        shown = seen.find(" of 1000000000000 cases (") != std::string::npos;
+        const std::size_t at = seen.find(" of 1000000000000 cases (");
+        shown = at != std::string::npos && seen.find(" left", at) != std::string::npos;
     }
     ::kill(pid, SIGTERM);
     struct rusage usage {};
@@ -639,6 +801,449 @@ TEST(SweepProgress, ShownOnATerminalForALongStudy) {
     ::close(master);
     EXPECT_TRUE(shown) << "no progress line on the terminal (waited at most " << WAIT_BOUND_SECONDS << " s): " << seen;
     EXPECT_EQ(seen.rfind("\rvaultmix-sweep: ", 0), 0u) << seen;
+    // Cases done, the rate and the time left.
+    EXPECT_TRUE(std::regex_search(seen, std::regex("\rvaultmix-sweep: [0-9]+ of 1000000000000 cases \\([0-9]+ %\\), "
+                                                   "[0-9]+ cases/s, [0-9]+:[0-5][0-9]:[0-5][0-9] left")))
+        << seen;
+}
+
+}  // namespace
+}  // namespace vaultmix::testing
+
+namespace vaultmix::testing {
+namespace {
+
+// A Monte Carlo study with no_root cases (the largest releases) and a grid
+// with no_root and not_converged ones.
+const std::string HOT = deck("50000.0 1.01E5 30.0 273.15", "300.0 1.3E-3 1.25E6");
+const std::vector<std::string> HOT_MC = {"--samples", "400", "--seed", "3", "hot.dat", "VPS=uniform:100:2300",
+                                         "TCONT=normal:30:5", "UPS=uniform:1.2e6:1.3e6"};
+const std::vector<std::string> HOT_GRID = {"hot.dat", "VPS=100:3000:30", "TCONT=10,30,50"};
+
+// Runs part k of n of `study` into part<k>.csv.
+void run_part(const TempDir& dir, const std::vector<std::string>& study, int k, int n, const std::string& name) {
+    std::vector<std::string> args = study;
+    args.insert(args.begin(), {"--part", std::to_string(k) + "/" + std::to_string(n), "-o", name});
+    const SweepRun r = sweep(dir, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+}
+
+std::vector<std::string> summarize_args(std::vector<std::string> files) {
+    files.insert(files.begin(), "--summarize");
+    return files;
+}
+
+// The parts' files in any order, or joined, give the whole run's summary
+// byte for byte.
+TEST(SweepSummarize, PartsGiveTheWholeRunsSummary) {
+    TempDir dir;
+    dir.write("hot.dat", HOT);
+    for (const auto& study : {HOT_MC, HOT_GRID}) {
+        const SweepRun whole = sweep(dir, study);
+        ASSERT_EQ(whole.status, 0) << whole.err;
+        ASSERT_NE(whole.err.find("no_root: "), std::string::npos) << whole.err;
+        std::string joined;
+        for (int k = 1; k <= 5; ++k) {
+            run_part(dir, study, k, 5, "part" + std::to_string(k) + ".csv");
+            joined += dir.read("part" + std::to_string(k) + ".csv");
+        }
+        dir.write("joined.csv", joined);
+        for (const auto& files : {std::vector<std::string>{"part3.csv", "part5.csv", "part1.csv", "part4.csv",
+                                                            "part2.csv"},
+                                  std::vector<std::string>{"joined.csv"}}) {
+            const SweepRun r = sweep(dir, summarize_args(files));
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, whole.err) << files[0] << " of " << study[1];
+            EXPECT_EQ(r.out, "");
+        }
+    }
+}
+
+// The manual's recipe: eight parts through GNU parallel, then --summarize.
+TEST(SweepSummarize, EightPartsThroughGnuParallel) {
+    if (std::system("command -v parallel >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "GNU parallel is not installed (Debian package parallel)";
+    }
+    TempDir dir;
+    dir.write("hot.dat", HOT);
+    const SweepRun whole = sweep(dir, HOT_MC);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    std::string command = "cd '" + dir.path() + "' && timeout 300 parallel --will-cite '" + SWEEP +
+                          "' --part {}/8 -o part{}.csv";
+    for (const std::string& a : HOT_MC) command += " '" + a + "'";
+    command += " ::: 1 2 3 4 5 6 7 8 2>parallel.err";
+    ASSERT_EQ(std::system(command.c_str()), 0)
+        << "GNU parallel's eight parts failed or did not end within 300 s: " << dir.read("parallel.err");
+    const SweepRun r = sweep(dir, summarize_args({"part8.csv", "part1.csv", "part2.csv", "part3.csv", "part4.csv",
+                                                  "part5.csv", "part6.csv", "part7.csv"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, whole.err);
+}
+
+// The plot drawn from the parts' files is the whole run's, byte for byte
+// but for the title's first line (the CSV holds no deck title: the parts'
+// plot names its files); rows out of case order cannot be plotted.
+TEST(SweepSummarize, PlotFromThePartsIsTheWholeRunsPlot) {
+    if (!has_gnuplot()) GTEST_SKIP() << "gnuplot not installed (Debian package gnuplot-nox)";
+    TempDir dir;
+    dir.write("hot.dat", HOT);
+    for (const auto& study : {HOT_MC, HOT_GRID}) {
+        std::vector<std::string> args = study;
+        args.insert(args.begin(), {"--plot", "whole.svg"});
+        const SweepRun whole = sweep(dir, args);
+        ASSERT_EQ(whole.status, 0) << whole.err;
+        for (int k = 1; k <= 3; ++k) run_part(dir, study, k, 3, "part" + std::to_string(k) + ".csv");
+        const SweepRun r = sweep(dir, {"--summarize", "--plot", "parts.svg", "part2.csv", "part3.csv", "part1.csv"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, whole.err);
+        const auto untitled = [](std::string svg, const std::string& title) {
+            const std::size_t at = svg.find("<text>" + title + "</text>");
+            return at == std::string::npos ? "title not found: " + title : svg.erase(at, title.size() + 13);
+        };
+        EXPECT_EQ(untitled(dir.read("parts.svg"), "from 3 CSV files"), untitled(dir.read("whole.svg"), HOT.substr(0, HOT.find('\n'))))
+            << study[1];
+    }
+    const std::string part = dir.read("part1.csv");
+    const std::size_t second = part.find('\n', part.find('\n') + 1) + 1;
+    const std::size_t third = part.find('\n', second) + 1;
+    // Header, then rows 1, 0, 2...: a whole study, not in case order.
+    dir.write("swapped.csv", part.substr(0, part.find('\n') + 1) + part.substr(second, third - second) +
+                                 part.substr(part.find('\n') + 1, second - part.find('\n') - 1) + part.substr(third));
+    const SweepRun r = sweep(dir, {"--summarize", "--plot", "swapped.svg", "swapped.csv", "part2.csv", "part3.csv"});
+    EXPECT_EQ(r.status, 5) << r.err;
+    EXPECT_NE(r.err.find("the rows of swapped.csv are not consecutive cases"), std::string::npos) << r.err;
+}
+
+// Files that are not one whole study are refused, naming the fault.
+TEST(SweepSummarize, RefusesWhatIsNotOneWholeStudy) {
+    TempDir dir;
+    dir.write("hot.dat", HOT);
+    const std::vector<std::string> study = {"--samples", "100", "--seed", "1", "hot.dat", "VPS=uniform:100:900"};
+    for (int k = 1; k <= 4; ++k) run_part(dir, study, k, 4, "p" + std::to_string(k) + ".csv");
+    run_part(dir, study, 3, 3, "r3.csv");  // cases 66 to 99
+    std::vector<std::string> reseeded = study;
+    reseeded[3] = "2";
+    run_part(dir, reseeded, 2, 4, "q2.csv");
+    const std::string p4 = dir.read("p4.csv");
+    dir.write("p4cut.csv", p4.substr(0, p4.size() - 1));
+    dir.write("old.csv", "VCONT,PCONT,TCONT,TREFK,VPS,VSPPS,UPS,ending,passes,TFIN,PTFIN,PVFIN,PAFIN,XQUAL,physical\n");
+    dir.write("other.csv", "a,b,c\n");
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"p1.csv", "p2.csv", "p4.csv"}, "vaultmix-sweep: cases 50 to 74 of the study's 100 are missing"},
+        {{"p4.csv", "p2.csv", "p3.csv"}, "vaultmix-sweep: cases 0 to 24 of the study's 100 are missing"},
+        {{"p1.csv", "p2.csv", "p3.csv"}, "vaultmix-sweep: cases 75 to 99 of the study's 100 are missing"},
+        {{"p1.csv", "p2.csv", "p3.csv", "p4.csv", "p2.csv"}, "vaultmix-sweep: p2.csv is given twice"},
+        {{"p1.csv", "p2.csv", "p3.csv", "p4.csv", "r3.csv"},
+         "vaultmix-sweep: case 66 is given twice: p3.csv line 17 and r3.csv line 1"},
+        {{"p1.csv", "q2.csv", "p3.csv", "p4.csv"}, "vaultmix-sweep: q2.csv line 1: a case of another study"},
+        {{"p1.csv", "p2.csv", "p3.csv", "p4cut.csv"},
+         "vaultmix-sweep: p4cut.csv line 25: the last row has no line end"},
+        {{"old.csv", "p1.csv"}, "vaultmix-sweep: old.csv line 1: the header is not this version's"},
+        {{"other.csv"}, "vaultmix-sweep: other.csv line 1: not a row of vaultmix-sweep: it has 3 columns"},
+        {{"nothing.csv"}, "vaultmix-sweep: cannot open nothing.csv: No such file"},
+        {{"old.csv"}, "vaultmix-sweep: old.csv line 1: the header"},
+    };
+    for (const auto& [files, message] : cases) {
+        const SweepRun r = sweep(dir, summarize_args(files));
+        EXPECT_EQ(r.status, 6) << message;
+        EXPECT_EQ(r.err.rfind(message, 0), 0u) << "expected '" << message << "' in: " << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    const SweepRun whole = sweep(dir, summarize_args({"p1.csv", "p2.csv", "p3.csv", "p4.csv"}));
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    for (const auto& args : {std::vector<std::string>{"--summarize"},
+                             std::vector<std::string>{"--summarize", "-o", "x.csv", "p1.csv"},
+                             std::vector<std::string>{"--summarize", "--part", "1/2", "p1.csv"}}) {
+        const SweepRun r = sweep(dir, args);
+        EXPECT_EQ(r.status, 4) << args.back();
+        EXPECT_NE(r.err.find("usage error: "), std::string::npos) << r.err;
+    }
+}
+
+// Spearman's correlations of the summary against scipy.stats.spearmanr on
+// the study's own CSV (converged rows inside the model).
+TEST(SweepSummarize, SpearmanAgreesWithScipy) {
+    if (std::system("/usr/bin/python3 -c 'import scipy.stats' >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "no /usr/bin/python3 with scipy (Debian package python3-scipy)";
+    }
+    TempDir dir;
+    dir.write("hot.dat", HOT);
+    const SweepRun r = sweep(dir, {"--samples", "700", "--seed", "4", "-o", "mc.csv", "hot.dat",
+                                   "VPS=uniform:100:2300", "TCONT=normal:30:8", "UPS=uniform:1.1e6:1.3e6",
+                                   "VCONT=uniform:40000:60000"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    dir.write("rho.py",
+              "import csv, sys\n"
+              "from scipy.stats import spearmanr\n"
+              "rows = [r for r in csv.DictReader(open(sys.argv[1])) if r['ending'] == 'converged' and"
+              " r['physical'] == 'yes']\n"
+              "p = [float(r['PTFIN']) for r in rows]\n"
+              "for v in ('VPS', 'TCONT', 'UPS', 'VCONT'):\n"
+              "    print(v, repr(spearmanr([float(r[v]) for r in rows], p)[0]))\n");
+    const std::string command = "timeout 300 /usr/bin/python3 '" + dir.file("rho.py") + "' '" + dir.file("mc.csv") + "' >'" +
+                                dir.file("rho.txt") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "scipy's spearmanr failed or did not end within 300 s";
+    const std::size_t at = r.err.find("Spearman's rank correlation over the ");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const std::string line = r.err.substr(at, r.err.find('\n', at) - at);
+    std::istringstream scipy(dir.read("rho.txt"));
+    std::vector<std::pair<double, std::size_t>> by_size;  // |rho| and where the summary shows it
+    for (std::string name, value; scipy >> name >> value;) {
+        const std::size_t shown = line.find(" " + name + " ");
+        ASSERT_NE(shown, std::string::npos) << name << " in " << line;
+        const std::size_t start = shown + name.size() + 2 + (line[shown + name.size() + 2] == '+');
+        const double figure = number(line.substr(start, line.find_first_of(",", start) - start));
+        EXPECT_NEAR(figure, number(value), 0.5e-4 + 1e-12) << name << ": " << line;
+        by_size.emplace_back(std::fabs(number(value)), shown);
+    }
+    ASSERT_EQ(by_size.size(), 4u);
+    std::sort(by_size.rbegin(), by_size.rend());
+    for (std::size_t k = 1; k < by_size.size(); ++k) {
+        EXPECT_LT(by_size[k - 1].second, by_size[k].second) << "largest first: " << line;
+    }
+}
+
+}  // namespace
+}  // namespace vaultmix::testing
+
+
+namespace vaultmix::testing {
+namespace {
+
+// The run's own status words, through a shell for its redirections.
+struct ShellRun {
+    int status = -1;
+    std::string err;
+};
+ShellRun shell_sweep(const TempDir& dir, const std::string& args, const std::string& redirections) {
+    const std::string command = "cd '" + dir.path() + "' && { '" + SWEEP + "' " + args + " " + redirections +
+                                "; echo $? >.status; }";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    ShellRun r;
+    r.status = std::atoi(dir.read(".status").c_str());
+    return r;
+}
+
+// Threads the system will not give: the study runs on those it gives (or
+// on the main thread alone), says so, and an existing -o file is emptied
+// only when the rows come.
+TEST(SweepThreads, RunsOnTheThreadsThatCanBeHad) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer reserves terabytes of address space, and its leak check needs a thread";
+#endif
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0777);
+    dir.write("base.dat", BASE);
+    const SweepRun one = sweep(dir, {"--threads", "1", "base.dat", "VPS=1:3000:20000"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    const struct {
+        const char* name;
+        const char* threads;
+        std::function<void()> limit;
+        const char* said;
+    } cases[] = {
+        // 1,024 stacks of 8 MiB cannot fit in 1 GB, whatever else is mapped.
+        {"1 GB of address space", "1024",
+         [] {
+             const rlimit stack{8 << 20, 8 << 20}, space{1000000000, 1000000000};
+             ::setrlimit(RLIMIT_STACK, &stack);
+             ::setrlimit(RLIMIT_AS, &space);
+         },
+         " of 1024 threads could be started ("},
+        {"one process for an unprivileged user", "4",
+         [] {
+             const rlimit r{1, 1};
+             if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(125);
+             ::setrlimit(RLIMIT_NPROC, &r);
+         },
+         "0 of 4 threads could be started (Resource temporarily unavailable); the study runs on the main "
+         "thread alone\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.threads) == "4" && ::geteuid() != 0) {
+            GTEST_SKIP() << "the per-user process limit is set up as root only";
+        }
+        dir.write("out.csv", "old\n");
+        ::chmod(dir.file("out.csv").c_str(), 0666);
+        const SweepRun r = sweep(dir, {"--threads", c.threads, "-o", "out.csv", "base.dat", "VPS=1:3000:20000"},
+                                 nullptr, c.limit);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_TRUE(dir.read("out.csv") == one.out) << "the CSV equals the one-thread run's";
+    }
+}
+
+// Every collision of the CSV with another file of the run is refused
+// (status 30) before a byte is written, and a file the refusal created goes.
+TEST(SweepOutput, CollisionsRefusedBeforeAnythingIsWritten) {
+    const struct {
+        const char* name;
+        std::string args;
+        std::string redirections;
+        const char* said;   // on standard error (or in out.csv when that is standard error)
+        bool err_in_csv;
+    } cases[] = {
+        {"-o the deck", "-o base.dat base.dat VPS=1,2", "2>err", "cannot open base.dat: it is the deck\n", false},
+        {"-o the plot", "-o out.svg --plot out.svg base.dat VPS=1,2", "2>err",
+         "cannot open out.svg: it is the plot file\n", false},
+        {"a new -o the plot", "-o new.svg --plot ./new.svg base.dat VPS=1,2", "2>err",
+         "cannot open new.svg: it is the plot file\n", false},
+        {"-o standard output", "-o out.csv base.dat VPS=1,2", ">>out.csv 2>err",
+         "cannot open out.csv: it is standard output\n", false},
+        {"-o standard error", "-o out.csv base.dat VPS=1,2", "2>>out.csv",
+         "cannot open out.csv: it is standard error\n", true},
+        {"standard output standard error", "base.dat VPS=1,2", ">>out.csv 2>&1",
+         "cannot write standard output: it is standard error\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write("base.dat", BASE);
+        dir.write("out.csv", "old\n");
+        const ShellRun r = shell_sweep(dir, c.args, c.redirections);
+        EXPECT_EQ(r.status, 30);
+        const std::string said = std::string("vaultmix-sweep: ") + c.said;
+        EXPECT_EQ(dir.read("out.csv"), c.err_in_csv ? "old\n" + said : "old\n");
+        if (!c.err_in_csv) {
+            EXPECT_EQ(dir.read("err"), said);
+        }
+        EXPECT_EQ(dir.read("base.dat"), BASE);
+        EXPECT_FALSE(dir.exists("new.csv"));
+    }
+}
+
+// A second writer of the same -o is refused at once while the first holds
+// it (here the test holds the lock itself).
+TEST(SweepOutput, SecondWriterRefusedAtOnce) {
+    TempDir dir;
+    dir.write("base.dat", BASE);
+    dir.write("out.csv", "first run's rows\n");
+    const int held = ::open(dir.file("out.csv").c_str(), O_WRONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    const SweepRun r = sweep(dir, {"-o", "out.csv", "base.dat", "VPS=1,2"});
+    EXPECT_EQ(r.status, 30);
+    EXPECT_EQ(r.err, "vaultmix-sweep: cannot open out.csv: another run is writing it\n");
+    EXPECT_EQ(dir.read("out.csv"), "first run's rows\n");
+    ::close(held);
+    const SweepRun after = sweep(dir, {"-o", "out.csv", "base.dat", "VPS=1,2"});
+    EXPECT_EQ(after.status, 0) << after.err;
+}
+
+// With standard error closed, a message written before the rows (here
+// that gnuplot is missing) goes nowhere, never into the CSV.
+TEST(SweepOutput, ClosedStandardErrorNeverReachesTheCsv) {
+    TempDir dir;
+    dir.write("base.dat", BASE);
+    const SweepRun expected = sweep(dir, {"base.dat", "VPS=10:100:4"});
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    const SweepRun closed = sweep(dir, {"-o", "out.csv", "--plot", "p.svg", "base.dat", "VPS=10:100:4"},
+                                  dir.path().c_str(), [] { ::close(STDERR_FILENO); });
+    EXPECT_EQ(closed.status, 5);
+    EXPECT_EQ(dir.read("out.csv"), expected.out);
+}
+
+TEST(SweepOutput, HelpAndVersionThatCannotBeWrittenExit38) {
+    TempDir dir;
+    for (const char* option : {"--help", "--version"}) {
+        for (const char* to : {">/dev/full", ">&-"}) {
+            const ShellRun r = shell_sweep(dir, option, std::string(to) + " 2>err");
+            EXPECT_EQ(r.status, 38) << option << " " << to;
+            EXPECT_NE(dir.read("err").find("vaultmix-sweep: error writing standard output: "), std::string::npos)
+                << option << " " << to;
+        }
+    }
+}
+
+// Control bytes in what the messages quote come out as '?'.
+TEST(SweepArguments, ControlBytesShownAsMarks) {
+    TempDir dir;
+    dir.write("base.dat", BASE);
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* said;
+    } cases[] = {
+        {{"dir\x1b[2J/deck.dat", "VPS=1"}, 29, "file " },
+        {{"-o", "no\x07" "dir/out.csv", "base.dat", "VPS=1"}, 30, "cannot open no?dir/out.csv: "},
+        {{"base.dat", "VPS=1\r\x1b[1m"}, 4, "'VPS=1??[1m': not a number"},
+        {{"--threads", "\x1b", "base.dat", "VPS=1"}, 4, "'--threads ?'"},
+    };
+    for (const auto& c : cases) {
+        const SweepRun r = sweep(dir, c.args);
+        EXPECT_EQ(r.status, c.status) << c.said;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        for (const char b : r.err) {
+            EXPECT_FALSE(static_cast<unsigned char>(b) < 0x20 && b != '\n') << "byte " << int(b) << " in " << r.err;
+        }
+    }
+    EXPECT_NE(sweep(dir, cases[0].args).err.find("dir?[2J/deck.dat"), std::string::npos);
+}
+
+// The rows waiting for their turn are bounded in bytes: 1,024 threads take
+// about the memory of two.
+TEST(SweepMemory, PendingRowsBoundedWhateverTheThreads) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' runtime takes far more memory than the program";
+#endif
+    TempDir dir;
+    dir.write("base.dat", BASE);
+    const SweepRun r = sweep(dir, {"--threads", "1024", "-o", "/dev/null", "base.dat", "VPS=1:3000:1000",
+                                   "TCONT=10:60:1000"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_LT(r.max_rss_kib, 64 * 1024) << "peak resident memory at 1,024 threads";
+}
+
+// SIGINT and SIGTERM: one line names the cases whose rows are whole in the
+// -o file, which ends on a whole row; then the run dies of the signal.
+TEST(SweepInterrupt, LineNamesTheWholeRowsThenTheSignalEndsTheRun) {
+    for (const int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        TempDir dir;
+        dir.write("base.dat", BASE);
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, dir.path().c_str(), IN_MODIFY), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+            const int e = ::open("err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(e, 2);
+            ::signal(SIGINT, SIG_DFL);
+            ::execl(SWEEP, SWEEP, "--threads", "2", "-o", "out.csv", "base.dat", "VPS=10:1500:1000000",
+                    "TCONT=10:60:1000000", nullptr);
+            ::_exit(127);
+        }
+        // The first rows written: out.csv is modified and no longer empty
+        // (it is emptied first; bounded wait).
+        bool modified = false;
+        while (!modified) {
+            pollfd p{watch, POLLIN, 0};
+            const int n = ::poll(&p, 1, 300000);
+            ASSERT_GT(n, 0) << "no rows written to out.csv within 300 s";
+            char events[4096];
+            const ssize_t got = ::read(watch, events, sizeof events);
+            for (ssize_t at = 0; at < got;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+                struct stat st {};
+                modified = modified || (e->len > 0 && std::string(e->name) == "out.csv" &&
+                                        ::stat(dir.file("out.csv").c_str(), &st) == 0 && st.st_size > 0);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+        ::close(watch);
+        ::kill(pid, sig);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        const std::string csv = dir.read("out.csv");
+        ASSERT_FALSE(csv.empty());
+        EXPECT_EQ(csv.back(), '\n') << "the file ends on a whole row";
+        const std::size_t rows = static_cast<std::size_t>(std::count(csv.begin(), csv.end(), '\n')) - 1;
+        EXPECT_EQ(dir.read("err"), "vaultmix-sweep: interrupted: " + std::to_string(rows) +
+                                       " of 1000000000000 cases have whole rows in the output\n");
+    }
 }
 
 }  // namespace

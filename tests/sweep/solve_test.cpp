@@ -76,19 +76,20 @@ TEST(Solve, SolutionsOfTheModel) {
 TEST(Solve, RowsAndNotes) {
     const SolveRequest pressure = request("VCONT", "PTFIN=4.5e5");
     const SolvedCase exact = solve_case(TEXTBOOK, pressure);
+    const std::string end = ",1,grid:0123456789abcdef,fits\n";
     std::string row, plain;
-    append_solved_row(row, pressure, exact);
-    append_row(plain, exact.deck, exact.result);
+    append_solved_row(row, pressure, exact, 0, end);
+    append_row(plain, exact.deck, exact.result, 0, end);
     plain.pop_back();
     EXPECT_EQ(row, plain.substr(0, plain.rfind(',')) + ",PTFIN=450000,exact,fits\n");
     EXPECT_EQ(solve_note(pressure, TEXTBOOK, exact, ""), "");
-    EXPECT_TRUE(solve_header().ends_with(",physical,target,solution,properties\n")) << solve_header();
+    EXPECT_TRUE(solve_header().ends_with(",physical,case,cases,study,target,solution,properties\n")) << solve_header();
 
     const SolveRequest far = request("VCONT", "PTFIN=9e9");
     const SolvedCase none = solve_case(TEXTBOOK, far);
     row.clear();
-    append_solved_row(row, far, none);
-    EXPECT_EQ(row, ",101300,26.85,273.15,354,0.0016824,1603802,,,,,,,,,PTFIN=9e+09,none,fits\n");
+    append_solved_row(row, far, none, 7, ",9," + end.substr(3));
+    EXPECT_EQ(row, ",101300,26.85,273.15,354,0.0016824,1603802,,,,,,,,,7,9,grid:0123456789abcdef,PTFIN=9e+09,none,fits\n");
     const std::string why = solve_note(far, TEXTBOOK, none, "VPS = 354");
     EXPECT_EQ(why.rfind("vaultmix-sweep: VPS = 354: PTFIN=9e+09 is not reached: PTFIN goes from ", 0), 0u) << why;
 
@@ -120,8 +121,8 @@ TEST(Solve, StepAcrossTheTargetIsNone) {
     const std::string why = solve_note(s, TEXTBOOK, c, "");
     EXPECT_NE(why.find("PTFIN=450000 is not reached: PTFIN jumps across it at VCONT = "), std::string::npos) << why;
     std::string row;
-    append_solved_row(row, s, c);
-    EXPECT_EQ(row.substr(0, 9), ",101300,2") << row;
+    append_solved_row(row, s, c, 0, ",1,grid:0123456789abcdef,fits\n");
+    EXPECT_EQ(row, ",101300,26.85,273.15,354,0.0016824,1603802,,,,,,,,,0,1,grid:0123456789abcdef,PTFIN=450000,none,fits\n");
 }
 
 TEST(Solve, ArgumentErrorsNameTheArgument) {

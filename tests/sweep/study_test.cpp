@@ -89,6 +89,48 @@ TEST(Draws, FormsAndErrors) {
     }
 }
 
+// Draws near the ends of the doubles stay finite and inside [A, B]; a
+// normal distribution that could reach past them is refused.
+TEST(Draws, FiniteAtTheEndsOfTheDoubles) {
+    const struct {
+        const char* text;
+        const char* error;  // "" when accepted
+    } cases[] = {
+        {"uniform:-1.7e308:1.7e308", ""},
+        {"uniform:-1.7976931348623157e308:1.7976931348623157e308", ""},
+        {"uniform:1e308:1.7976931348623157e308", ""},
+        {"normal:0:2e307", ""},
+        {"normal:1e308:8e306", ""},
+        {"normal:0:1.6e308", "could overflow"},
+        {"normal:1.7e308:1e307", "could overflow"},
+        {"normal:-1.7e308:3e306", "could overflow"},
+    };
+    for (const auto& c : cases) {
+        Draw d;
+        const std::string error = parse_draw(c.text, d);
+        if (*c.error != '\0') {
+            EXPECT_NE(error.find(c.error), std::string::npos) << c.text << " gave: " << error;
+            continue;
+        }
+        ASSERT_EQ(error, "") << c.text;
+        Study s;
+        s.samples = 4000;
+        s.seed = 9;
+        d.variable = 4;
+        s.draws = {d};
+        for (std::uint64_t i = 0; i < s.samples; ++i) {
+            const double x = s.case_values(i).VPS;
+            ASSERT_TRUE(std::isfinite(x)) << c.text << " case " << i;
+            if (d.kind == Draw::Kind::uniform) {
+                ASSERT_GE(x, d.a) << c.text << " case " << i;
+                ASSERT_LE(x, d.b) << c.text << " case " << i;
+            }
+        }
+    }
+    // The largest normal draw is the radius at the smallest uniform draw.
+    EXPECT_NEAR(LARGEST_NORMAL, std::sqrt(106.0 * std::log(2.0)), 1e-12);
+}
+
 TEST(Study, TwoVariablesFirstFastest) {
     Study s;
     s.base.VCONT = 50000.0;

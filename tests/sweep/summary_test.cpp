@@ -26,15 +26,16 @@ TEST(Wilks, OneSided9595Ranks) {
 // 93 converged values 1000..1092 (shuffled) inside the model, TFIN 100..192,
 // plus `failed` cases split over the endings that give no final pressure
 // inside the model.
+Tally monte_carlo_tally(std::uint64_t cases) { return Tally(SummaryShape{cases, true, {4}}); }
+
 Tally tally_of_93(std::uint64_t no_root, std::uint64_t not_converged, std::uint64_t converged_outside) {
-    Tally t(93 + no_root + not_converged + converged_outside);
+    Tally t = monte_carlo_tally(93 + no_root + not_converged + converged_outside);
     for (int k = 0; k < 93; ++k) {
-        t.add_in_model(100.0 + (k * 37) % 93, 1000.0 + (k * 37) % 93);
+        t.add_in_model(100.0 + (k * 37) % 93, 1e6 + 1000.0 * ((k * 37) % 93));
     }
-    t.no_root = no_root;
-    t.not_converged = not_converged;
-    t.converged_outside = converged_outside;
-    t.outside = converged_outside;
+    t.no_root.count = no_root;
+    t.not_converged.count = not_converged;
+    t.converged_outside.count = converged_outside;
     return t;
 }
 
@@ -45,8 +46,8 @@ TEST(Summary, BoundRanksEveryCaseWithoutAFinalPressureAboveTheRest) {
     };
     // wilks_rank: 93 -> 2, 95 -> 2, 124 -> 3, 153 -> 4.
     const Case cases[] = {
-        {0, 0, 0, "95/95 upper bound of PTFIN 1091 Pa (the 2nd largest of 93 cases, Wilks)\n"},
-        {1, 0, 0, "95/95 upper bound of PTFIN 1092 Pa (the 2nd largest of 94 cases, Wilks; the 1 without"},
+        {0, 0, 0, "95/95 upper bound of PTFIN 1.0910 MPa (the 2nd largest of 93 cases, Wilks)\n"},
+        {1, 0, 0, "95/95 upper bound of PTFIN 1.0920 MPa (the 2nd largest of 94 cases, Wilks; the 1 without"},
         {1, 0, 30, "95/95 upper bound of PTFIN cannot be given: it is the 3rd largest of 124 cases, and 31 of "
                    "them (1 no_root, 0 not_converged, 30 converged outside the model) have no final pressure"},
         {0, 2, 0, "95/95 upper bound of PTFIN cannot be given: it is the 2nd largest of 95 cases, and 2 of them"},
@@ -57,9 +58,9 @@ TEST(Summary, BoundRanksEveryCaseWithoutAFinalPressureAboveTheRest) {
         const std::string s = t.text();
         EXPECT_NE(s.find(c.line), std::string::npos) << s;
         // Spread over the converged cases inside the model only.
-        EXPECT_NE(s.find("PTFIN over the 93 converged cases inside the model: min 1000 median 1046 max 1092 Pa"),
+        EXPECT_NE(s.find("PTFIN over the 93 converged cases inside the model: min 1.0000 median 1.0460 max 1.0920 MPa"),
                   std::string::npos) << s;
-        EXPECT_NE(s.find("TFIN over the 93 converged cases inside the model: min 100 median 146 max 192 degrees C"),
+        EXPECT_NE(s.find("TFIN over the 93 converged cases inside the model: min 100.00 median 146.00 max 192.00 °C"),
                   std::string::npos) << s;
     }
 }
@@ -68,28 +69,104 @@ TEST(Summary, MedianOfEveryCountWithTheKeptHalf) {
     // Fewer in-model cases than run (the rest no_root), values fed in
     // descending order so that the kept half is replaced all along.
     for (std::uint64_t n : {1u, 2u, 3u, 10u, 11u, 59u, 60u}) {
-        Tally t(n + 7);
-        t.no_root = 7;
+        Tally t = monte_carlo_tally(n + 7);
+        t.no_root.count = 7;
         for (std::uint64_t k = n; k-- > 0;) {
-            t.add_in_model(static_cast<double>(k), 10.0 * static_cast<double>(k));
+            t.add_in_model(static_cast<double>(k), 1e6 * static_cast<double>(k));
         }
         const double want = (n % 2 == 1) ? static_cast<double>(n / 2) : (n / 2 - 1 + n / 2) / 2.0;
         char buf[64];
-        std::snprintf(buf, sizeof buf, "median %g max", 10.0 * want);
+        std::snprintf(buf, sizeof buf, "median %.2f max", want);
         const std::string s = t.text();
         EXPECT_NE(s.find(std::string("PTFIN over the ") + std::to_string(n)), std::string::npos) << s;
-        EXPECT_NE(s.find(buf), std::string::npos) << n << ": " << s;
+        EXPECT_NE(s.find(buf), std::string::npos) << n << ": " << s;  // TFIN's, in °C
     }
 }
 
 TEST(Summary, TooFewCasesForABound) {
-    Tally t(58);
+    Tally t = monte_carlo_tally(58);
     for (int k = 0; k < 58; ++k) t.add_in_model(120.0, 5e5);
     EXPECT_NE(t.text().find("cannot be given: 58 cases, Wilks' one-sided bound needs at least 59"),
               std::string::npos);
-    Tally none(3);
-    none.no_root = 3;
+    Tally none = monte_carlo_tally(3);
+    none.no_root.count = 3;
     EXPECT_NE(none.text().find("no converged case inside the model"), std::string::npos);
+}
+
+DeckValues values(double VPS, double TCONT, double VCONT = 50000.0) {
+    DeckValues d{VCONT, 101000.0, TCONT, 273.15, VPS, 1.3e-3, 1.25e6};
+    return d;
+}
+
+// Every study names where its cases failed; a grid gives no bound and no
+// ranking; shares come in any order.
+TEST(Summary, GridNamesWhereCasesFailed) {
+    const SummaryShape shape{6, false, {4, 2}};
+    Share first, second;
+    first.add(shape, 0, values(100, 10), SearchEnd::not_converged, true, 100.0, 2e5);
+    first.add(shape, 1, values(2300, 10), SearchEnd::no_root, true, 0.0, 0.0);
+    first.add(shape, 2, values(2500, 50), SearchEnd::no_root, true, 0.0, 0.0);
+    second.add(shape, 3, values(300, 30), SearchEnd::converged, true, 150.0, 0.5e6);
+    second.add(shape, 4, values(400, 30), SearchEnd::converged, false, 170.0, 0.9e6);
+    second.add(shape, 5, values(500, 30), SearchEnd::converged, true, 160.0, 0.6e6);
+    const std::string want =
+        "vaultmix-sweep: 6 cases: 3 converged (1 of them outside the model), 2 no_root, 1 not_converged\n"
+        "vaultmix-sweep: no_root: 2 cases, VPS 2300.0 to 2500.0 m3, TCONT 10.00 to 50.00 °C\n"
+        "vaultmix-sweep: not_converged: 1 case, VPS 100.00 m3, TCONT 10.00 °C\n"
+        "vaultmix-sweep: converged outside the model: 1 case, VPS 400.00 m3, TCONT 30.00 °C\n"
+        "vaultmix-sweep: TFIN over the 2 converged cases inside the model: min 150.00 max 160.00 °C\n"
+        "vaultmix-sweep: PTFIN over the 2 converged cases inside the model: min 0.50000 max 0.60000 MPa\n";
+    Tally in_order(shape), reversed(shape);
+    in_order.add(first);
+    in_order.add(second);
+    reversed.add(second);
+    reversed.add(first);
+    EXPECT_EQ(in_order.text(), want);
+    EXPECT_EQ(reversed.text(), want);
+}
+
+// Drawn values ranked by the size of their correlation with PTFIN, over the
+// converged cases inside the model; a constant value has none.
+TEST(Summary, RanksDrawnValuesBySpearman) {
+    const SummaryShape shape{5, true, {4, 2, 0}};
+    const double rows[4][4] = {{1, 4, 7, 10}, {2, 3, 7, 20}, {3, 1, 7, 30}, {4, 2, 7, 40}};
+    Share a, b;
+    for (int i = 0; i < 4; ++i) {
+        (i < 2 ? a : b).add(shape, i, values(rows[i][0], rows[i][1], rows[i][2]), SearchEnd::converged, true,
+                            120.0, rows[i][3]);
+    }
+    b.add(shape, 4, values(9, 9, 7), SearchEnd::no_root, true, 0, 0);
+    const std::string line =
+        "vaultmix-sweep: influence on PTFIN, Spearman's rank correlation over the 4 converged cases inside the "
+        "model: VPS +1.0000, TCONT -0.8000, VCONT none (constant)\n";
+    for (const bool swap : {false, true}) {
+        Tally t(shape);
+        t.add(swap ? b : a);
+        t.add(swap ? a : b);
+        const std::string s = t.text();
+        EXPECT_NE(s.find(line), std::string::npos) << s;
+    }
+}
+
+// A study beyond MAX_RANKED_CASES ranks every s-th case, chosen by index so
+// that its parts choose alike.
+TEST(Summary, RankingSampleIsBoundedByIndex) {
+    const std::pair<SummaryShape, std::uint64_t> strides[] = {
+        {{MAX_RANKED_CASES, true, {4}}, 1},
+        {{MAX_RANKED_CASES + 1, true, {4}}, 2},
+        {{MAX_SUMMARY_CASES, true, {4}}, 100},
+        {{10, false, {4}}, 0},
+    };
+    for (const auto& [shape, stride] : strides) EXPECT_EQ(shape.ranking_stride(), stride) << shape.cases;
+    const SummaryShape big{2 * MAX_RANKED_CASES + 1, true, {4}};
+    Share s;
+    for (std::uint64_t i = 0; i < 7; ++i) s.add(big, i, values(i, 30), SearchEnd::converged, true, 120.0, 1e5 * i);
+    EXPECT_EQ(s.ranked_case, (std::vector<std::uint64_t>{0, 3, 6}));
+    EXPECT_EQ(s.ranked, (std::vector<double>{0, 0, 3, 3e5, 6, 6e5}));
+    Tally t(big);
+    t.add(s);
+    EXPECT_NE(t.text().find("over the 3 converged cases inside the model among every 3rd case: VPS +1.0000"),
+              std::string::npos) << t.text();
 }
 
 }  // namespace

@@ -1,0 +1,154 @@
+#include "sweep/output.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "run/diagnostics.hpp"
+#include "run/platform.hpp"
+#include "sweep/interrupt.hpp"
+
+namespace vaultmix::sweep {
+namespace {
+
+void to_stderr(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+std::string shown(std::string name) {
+    show_control_bytes_as_marks(name);
+    return name;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether descriptor `stream` is the file `st` (a terminal or /dev/null
+// shared with it is no collision).
+bool stream_is(int stream, const struct stat& st) {
+    struct stat s {};
+    return !S_ISCHR(st.st_mode) && ::fstat(stream, &s) == 0 && same_file(s, st);
+}
+
+// Whether the file called `name` exists and is `st`.
+bool name_is(const std::string& name, const struct stat& st) {
+    struct stat s {};
+    return !name.empty() && ::stat(name.c_str(), &s) == 0 && same_file(s, st);
+}
+
+// The first collision of the CSV (the file `st`) with another of the
+// run's files, or nullptr.
+const char* collision(const OutputNames& n, const struct stat& st) {
+    if (!n.output.empty()) {
+        if (name_is(n.deck, st)) return "it is the deck";
+        if (stream_is(STDOUT_FILENO, st)) return "it is standard output";
+    }
+    if (!n.plot.empty() && name_is(n.plot, st)) return "it is the plot file";
+    // Standard error that is the CSV would put messages between its rows;
+    // a pipe or terminal shared by both is the caller's choice.
+    const bool on_stdout = n.output.empty();
+    if ((on_stdout ? S_ISREG(st.st_mode) : true) && stream_is(STDERR_FILENO, st)) {
+        return "it is standard error";
+    }
+    return nullptr;
+}
+
+// The refusal: status 30 follows. A file this run created goes again.
+int refuse(int fd, const std::string& why, const OutputNames& n, bool created) {
+    if (fd > STDERR_FILENO) ::close(fd);
+    if (created) ::unlink(n.output.c_str());
+    const std::string name = n.output.empty() ? "standard output" : shown(n.output);
+    to_stderr("vaultmix-sweep: cannot " + std::string(n.output.empty() ? "write " : "open ") + name + ": " +
+              why + "\n");
+    return -1;
+}
+
+// Opens the -o file above the standard descriptors, so that no message
+// lands in it when one of them is closed; `created` tells whether this
+// call made it.
+int open_file(const std::string& name, bool& created) {
+    constexpr int FLAGS = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY;
+    int opened = ::open(name.c_str(), FLAGS | O_EXCL, 0666);
+    created = opened >= 0;
+    if (opened < 0 && errno == EEXIST) opened = ::open(name.c_str(), FLAGS, 0666);
+    const int fd = opened < 0 ? -1 : ::fcntl(opened, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (opened >= 0 && opened != fd) {
+        const int err = errno;
+        ::close(opened);
+        errno = err;
+    }
+    return fd;
+}
+
+}  // namespace
+
+int open_output(const OutputNames& n) {
+    int fd = STDOUT_FILENO;
+    bool created = false;
+    if (!n.output.empty()) {
+        fd = open_file(n.output, created);
+        if (fd < 0) return refuse(-1, std::strerror(errno), n, false);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        return n.output.empty() ? fd : refuse(fd, std::strerror(errno), n, created);
+    }
+    // A file is this run's alone; a device (/dev/null) or pipe is shared.
+    if (fd != STDOUT_FILENO && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        return refuse(fd, held ? "another run is writing it" : std::strerror(errno), n, created);
+    }
+    if (const char* why = collision(n, st)) {
+        return refuse(fd, why, n, created);
+    }
+    return fd;
+}
+
+Output::Output(int fd, std::string name) : fd_(fd), name_(std::move(name)), emptied_(fd == STDOUT_FILENO) {}
+
+void Output::add(const std::string& text, std::uint64_t cases) {
+    buffer_ += text;
+    buffered_cases_ += cases;
+    if (buffer_.size() >= (1u << 20)) flush();
+}
+
+void Output::flush() {
+    struct stat st {};
+    const bool file = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+    if (!emptied_) {
+        emptied_ = true;
+        if (file && ::ftruncate(fd_, 0) != 0) {
+            to_stderr("vaultmix-sweep: error writing " + shown(name_) + ": " + std::strerror(errno) + "\n");
+            std::_Exit(WRITE_FAILURE_STATUS);
+        }
+    }
+    const off_t at = file ? ::lseek(fd_, 0, SEEK_CUR) : -1;
+    rows_in_flight(buffered_cases_, at < 0 ? -1 : static_cast<long long>(at + buffer_.size()));
+    if (const int err = write_all(fd_, buffer_.data(), buffer_.size()); err != 0) {
+        if (err == EPIPE) {
+            std::_Exit(reader_gone_ ? reader_gone_() : 0);  // the reader has all it wants (| head)
+        }
+        to_stderr("vaultmix-sweep: error writing " + shown(name_) + ": " + std::strerror(err) + "\n");
+        std::_Exit(WRITE_FAILURE_STATUS);
+    }
+    rows_written();
+    buffer_.clear();
+    buffered_cases_ = 0;
+}
+
+void Output::close() {
+    flush();
+    if (fd_ != STDOUT_FILENO && ::close(fd_) != 0) {
+        to_stderr("vaultmix-sweep: error closing " + shown(name_) + ": " + std::strerror(errno) + "\n");
+        std::_Exit(WRITE_FAILURE_STATUS);
+    }
+}
+
+}  // namespace vaultmix::sweep

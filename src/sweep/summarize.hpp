@@ -1,0 +1,26 @@
+// vaultmix-sweep --summarize: the summary of a whole study from its CSV,
+// given as the parts' files in any order or as one joined file. Every row
+// carries its case index, the study's case count and the study's tag, so
+// the files must hold each case of one study exactly once.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vaultmix::sweep {
+
+inline constexpr int SUMMARIZE_REFUSED_STATUS = 6;
+
+enum class SummarizeEnd { done, refused, plot_failed };
+
+// Reads `files` and sets `text` to the summary the whole study's run prints
+// (byte for byte). On an unreadable file, a line that is not a row, a case
+// of another study, a case given twice or a case missing, returns refused
+// with `error` naming the file, the line and the fault. With a `plot` name,
+// then reads the files again in case order and draws the study's plot as
+// its run would (plot_failed and `error` when it cannot; `text` is whole).
+SummarizeEnd summarize_files(const std::vector<std::string>& files, const std::string& plot, std::string& text,
+                             std::string& error);
+
+}  // namespace vaultmix::sweep
