@@ -3,6 +3,7 @@
 #include <bit>
 #include <charconv>
 
+#include "model/fits_switch.hpp"
 #include "model/mixstate.hpp"
 #include "model/outside_model.hpp"
 #include "run/outside_warnings.hpp"
@@ -34,6 +35,7 @@ CaseResult run_case(const DeckValues& deck, PropertySet set) {
     r.XQUAL = state.XQUAL;
     r.physical = !check_run(deck, state, r.search).any();
     r.properties = set;
+    r.at_switch = ended_at_fits_switch(state, r.search);
     return r;
 }
 

@@ -30,7 +30,7 @@ void compute_block(const Study& study, const RunSettings& s, const std::string& 
         const DeckValues d = study.case_values(i);
         const CaseResult r = run_case(d, s.properties);
         rows.append(b.csv, d, r, i, row_end_text);
-        b.summary.add(s.summary, i, d, r.search.end, r.physical, r.search.TFIN, r.search.PTFIN);
+        b.summary.add(s.summary, i, d, r.search.end, r.physical, r.search.TFIN, r.search.PTFIN, r.at_switch);
         if (s.plot != nullptr) {
             b.plot.push_back(plot_point(*s.plot, d, r.search.end, r.search.TFIN, r.search.PTFIN, r.physical));
         }

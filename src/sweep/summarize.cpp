@@ -34,6 +34,14 @@ struct Row {
     std::string_view tag;
 };
 
+// Whether a not_converged row of the fits ended at their switch at 100
+// degrees C: the CSV does not say, so the case's start-up is made again.
+bool row_at_switch(const Row& row, std::string_view properties) {
+    if (row.end != SearchEnd::not_converged || properties != "fits") return false;
+    const CaseResult again = run_case(row.deck, PropertySet::fits);
+    return again.at_switch;
+}
+
 bool real(std::string_view s, double& x) {
     const auto r = std::from_chars(s.data(), s.data() + s.size(), x);
     return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
@@ -213,7 +221,8 @@ bool Reader::take_row(const Row& row, std::string& error) {
     } else {
         stretches_.push_back({row.index, row.index + 1, file_, line_});
     }
-    share_.add(shape_, row.index, row.deck, row.end, row.physical, row.TFIN, row.PTFIN);
+    share_.add(shape_, row.index, row.deck, row.end, row.physical, row.TFIN, row.PTFIN,
+               row_at_switch(row, tag_.substr(tag_.find(',') + 1)));
     if (share_.TFIN.size() + share_.ranked_case.size() >= 4096) {
         tally_->add(share_);
         share_.clear();

@@ -61,6 +61,11 @@ std::string failed_line(const char* what, const FailedCases& f, const std::vecto
             s += low.substr(0, low.rfind(' ')) + " to " + high;
         }
     }
+    // Where the fits give no answer: the balance jumps across their switch.
+    if (f.at_switch != 0) {
+        s += f.count == 1 ? ", which" : f.at_switch == f.count ? ", all" : ", " + std::to_string(f.at_switch) + " of them";
+        s += " ended at the fits' switch at 100 °C";
+    }
     return s + "\n";
 }
 
@@ -115,6 +120,7 @@ void FailedCases::add(const DeckValues& d) {
 
 void FailedCases::merge(const FailedCases& other) {
     count += other.count;
+    at_switch += other.at_switch;
     for (int v = 0; v < VARIABLE_COUNT; ++v) {
         low[v] = std::min(low[v], other.low[v]);
         high[v] = std::max(high[v], other.high[v]);
@@ -130,11 +136,12 @@ void Share::clear() {
 }
 
 void Share::add(const SummaryShape& shape, std::uint64_t index, const DeckValues& d, SearchEnd end,
-                bool physical, double TFIN_, double PTFIN_) {
+                bool physical, double TFIN_, double PTFIN_, bool at_switch) {
     if (end == SearchEnd::no_root) {
         no_root.add(d);
     } else if (end == SearchEnd::not_converged) {
         not_converged.add(d);
+        not_converged.at_switch += at_switch;
     } else if (!physical) {
         converged_outside.add(d);
     } else {

@@ -54,6 +54,7 @@ SummaryShape summary_shape(const Study& study);
 // The failed cases of one kind: how many, and the range of each deck value.
 struct FailedCases {
     std::uint64_t count = 0;
+    std::uint64_t at_switch = 0;  // not_converged cases that ended at the fits' switch at 100 degrees C
     std::array<double, VARIABLE_COUNT> low, high;
     FailedCases() { low.fill(std::numeric_limits<double>::infinity()); high.fill(-low[0]); }
     void add(const DeckValues& d);
@@ -69,9 +70,10 @@ struct Share {
     std::vector<double> ranked;              // ... its drawn values, then PTFIN
 
     void clear();
-    // Case `index` of the study, with its deck values and search outcome.
+    // Case `index` of the study, with its deck values and search outcome;
+    // `at_switch` for a not_converged case that ended at the fits' switch.
     void add(const SummaryShape& shape, std::uint64_t index, const DeckValues& d, SearchEnd end,
-             bool physical, double TFIN, double PTFIN);
+             bool physical, double TFIN, double PTFIN, bool at_switch = false);
 };
 
 // The figures of a study of shape.cases cases, fed in shares (any order).

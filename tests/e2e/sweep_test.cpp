@@ -833,6 +833,30 @@ std::vector<std::string> summarize_args(std::vector<std::string> files) {
     return files;
 }
 
+// Releases whose fits balance jumps across 100 degrees C: the summary says
+// where they lie and why they failed, and so does --summarize from parts.
+// Under if97 the same releases converge.
+TEST(SweepSummarize, FailedCasesAtTheFitsSwitchAreNamed) {
+    TempDir dir;
+    dir.write("dry.dat", deck("51000 101300 26.85 273.15", "84.4 1.6824E-3 1603802"));
+    const std::vector<std::string> band = {"dry.dat", "VPS=80:95:31"};
+    const SweepRun whole = sweep(dir, band);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    EXPECT_NE(whole.err.find("vaultmix-sweep: not_converged: 14 cases, VPS 84.500 to 91.000 m3, all ended at the "
+                             "fits' switch at 100 \u00b0C\n"),
+              std::string::npos) << whole.err;
+    for (int k = 1; k <= 2; ++k) run_part(dir, band, k, 2, "part" + std::to_string(k) + ".csv");
+    const SweepRun parts = sweep(dir, summarize_args({"part2.csv", "part1.csv"}));
+    EXPECT_EQ(parts.status, 0) << parts.err;
+    EXPECT_EQ(parts.err, whole.err);
+
+    std::vector<std::string> if97 = band;
+    if97.insert(if97.begin(), {"--properties", "if97"});
+    const SweepRun reference = sweep(dir, if97);
+    EXPECT_NE(reference.err.find("31 cases: 31 converged"), std::string::npos) << reference.err;
+    EXPECT_EQ(reference.err.find("fits' switch"), std::string::npos) << reference.err;
+}
+
 // The parts' files in any order, or joined, give the whole run's summary
 // byte for byte.
 TEST(SweepSummarize, PartsGiveTheWholeRunsSummary) {
