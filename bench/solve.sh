@@ -39,7 +39,7 @@ cmp -s "$work/all.csv" "$work/one.csv" || { echo "thread counts disagree" >&2; e
 # The plain sweep on one thread, one model run a case, over a grid as long
 # as the solves' model runs (30 values of TCONT for each solved one).
 plain=$(( total * 30 ))
-t0=$(now); "$build/vaultmix-sweep" --threads 1 -o "$work/plain.csv" "$deck" VPS=20:400:$n_vps TCONT=10:60:$(( n_t * 30 )); t1=$(now)
+t0=$(now); "$build/vaultmix-sweep" --threads 1 -o "$work/plain.csv" "$deck" VPS=20:400:$n_vps TCONT=10:60:$(( n_t * 30 )) 2>"$work/plain.err"; t1=$(now)
 plain_one=$(rate "$plain" "$t0" "$t1")
 runs=$(tail -n 1 "$work/one.err" | sed -n 's/.*; \([0-9]*\) model runs.*/\1/p')
 
