@@ -19,14 +19,18 @@ const char* usage_text() {
     return "usage: vaultmix-sweep [-o FILE] [--threads N] [--plot FILE.svg|.png|.pdf] [--part K/N]\n"
            "                      [--properties fits|if97] DECK VAR=VALUES [VAR=VALUES]\n"
            "       vaultmix-sweep --samples N [--seed S] [options] DECK VAR=DIST [VAR=DIST]...\n"
+           "       vaultmix-sweep --solve VAR --target OUT=VALUE [--within A:B] [options] DECK [VAR2=VALUES ...]\n"
            "       vaultmix-sweep --help | --version\n"
            "VAR: VCONT PCONT TCONT TREFK VPS VSPPS UPS\n"
-           "VALUES: FROM:TO:N, FROM:TO:N:log or a comma list; DIST: uniform:A:B or normal:MEAN:SD\n";
+           "VALUES: FROM:TO:N, FROM:TO:N:log or a comma list; DIST: uniform:A:B or normal:MEAN:SD\n"
+           "OUT: TFIN PTFIN PVFIN PAFIN\n";
 }
 
 const char* help_text() {
     return "usage: vaultmix-sweep [options] DECK VAR=VALUES [VAR=VALUES]\n"
            "       vaultmix-sweep --samples N [--seed S] [options] DECK VAR=DIST [VAR=DIST]...\n"
+           "       vaultmix-sweep --solve VAR --target OUT=VALUE [--within A:B] [options] DECK\n"
+           "                      [VAR2=VALUES [VAR3=VALUES]]\n"
            "       vaultmix-sweep --summarize [--plot FILE.svg] FILE.csv...\n"
            "       vaultmix-sweep --help | --version\n"
            "Runs the vaultmix model on the deck DECK with some of its values replaced: one\n"
@@ -39,6 +43,7 @@ const char* help_text() {
            "        A grid study varies one or two VARs; the first varies fastest.\n"
            "DIST    uniform:A:B     uniform from A to B\n"
            "        normal:MEAN:SD  normal with that mean and standard deviation\n"
+           "OUT     TFIN (°C), PTFIN, PVFIN, PAFIN (Pa)\n"
            "\n"
            "Options:\n"
            "  -o, --output FILE  write the CSV to FILE (default: standard output)\n"
@@ -48,6 +53,11 @@ const char* help_text() {
            "  --part K/N         run only the K-th of N slices of the cases (default: 1/1, all)\n"
            "  --plot FILE.svg    draw PTFIN and TFIN against the first VAR with gnuplot\n"
            "                     (default: no plot)\n"
+           "  --solve VAR        find the VAR at which the final OUT of --target OUT=VALUE\n"
+           "                     is met, for the deck or each case of the VAR2 grid; the\n"
+           "                     row adds target and solution (exact, unconverged, none)\n"
+           "  --within A:B       search VAR from A to B (default: a bracket grown from the\n"
+           "                     deck's value inside physical limits)\n"
            "  --summarize        read the CSV files of one study (its parts in any order, or\n"
            "                     joined) and print the whole study's summary\n"
            "  -h, --help         print this text and exit\n"
@@ -95,6 +105,9 @@ bool set_option(std::string_view name, std::string_view value, Options& o, std::
             error = "'" + shown + "': the property set must be fits or if97";
             return false;
         }
+    } else if (name == "--solve" || name == "--target" || name == "--within") {
+        if (value.empty()) { error = "'" + shown + "': empty value"; return false; }
+        (name == "--solve" ? o.solve : name == "--target" ? o.target : o.within) = value;
     } else if (name == "--threads") {
         if (!parse_unsigned(value, n) || n == 0 || n > 1024) {
             error = "'" + shown + "': the thread count must be 1 to 1024";
@@ -131,7 +144,8 @@ bool set_option(std::string_view name, std::string_view value, Options& o, std::
 bool summarize_operands(Options& o, const std::vector<std::string_view>& operands, bool seed_given,
                         std::string& error) {
     const char* other = !o.output.empty() ? "-o" : o.threads != 0 ? "--threads" : o.samples != 0 ? "--samples"
-                        : seed_given ? "--seed" : o.parts != 1 ? "--part" : nullptr;
+                        : seed_given ? "--seed" : o.parts != 1 ? "--part" : !o.solve.empty() ? "--solve"
+                        : !o.target.empty() ? "--target" : !o.within.empty() ? "--within" : nullptr;
     if (other != nullptr) {
         error = std::string("'") + other + "' does not go with '--summarize', which reads the study from CSV files";
         return false;
@@ -184,7 +198,8 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
         }
         const bool known = name == "-o" || name == "--output" || name == "--threads" ||
                            name == "--samples" || name == "--seed" || name == "--plot" ||
-                           name == "--part" || name == "--properties";
+                           name == "--part" || name == "--properties" || name == "--solve" ||
+                           name == "--target" || name == "--within";
         if (!known) {
             error = "unknown option '" + std::string(arg) + "'";
             return false;
@@ -221,7 +236,7 @@ bool study_operands(Options& o, const std::vector<std::string_view>& operands, b
     for (std::size_t k = 1; k < operands.size(); ++k) {
         o.assignments.emplace_back(operands[k]);
     }
-    if (o.assignments.empty()) {
+    if (o.assignments.empty() && o.solve.empty()) {
         error = "missing VAR=VALUES after the deck '" + o.deck + "'";
         return false;
     }

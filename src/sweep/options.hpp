@@ -1,6 +1,7 @@
 // The command line of vaultmix-sweep:
 //   vaultmix-sweep [options] DECK VAR=VALUES [VAR=VALUES]
 //   vaultmix-sweep [options] --samples N [--seed S] DECK VAR=DIST [VAR=DIST]...
+//   vaultmix-sweep [options] --solve VAR --target OUT=VALUE [--within A:B] DECK [VAR2=VALUES ...]
 //   vaultmix-sweep --summarize [--plot FILE] CSV...
 #pragma once
 
@@ -24,6 +25,9 @@ struct Options {
     std::uint64_t seed = 0;
     std::uint64_t part = 1;          // K of --part K/N
     std::uint64_t parts = 1;         // N of --part K/N
+    std::string solve;               // --solve VAR ("" for a plain study)
+    std::string target;              // --target OUT=VALUE
+    std::string within;              // --within A:B
     PropertySet properties = PropertySet::fits;  // --properties
     bool summarize = false;          // --summarize: the operands are CSV files
     std::vector<std::string> files;  // ... these

@@ -62,9 +62,14 @@ YRange y_range(const PlotTally& t) {
 
 std::string axes_commands(const PlotFrame& f, const PlotTally& t) {
     std::string s = "set xlabel " + plot_string(axis_label(f.x_variable)) + "\n";
-    s += "set ylabel 'final pressure PTFIN (MPa)'\n"
-         "set y2label 'final temperature TFIN (°C)'\n"
-         "set ytics nomirror\nset y2tics\nset grid lc rgb '#c8c8c8' lw 0.5 dt 1\n"
+    if (f.solved_variable >= 0) {
+        s += "set ylabel " + plot_string(axis_label(f.solved_variable)) + "\n";
+    } else {
+        s += "set ylabel 'final pressure PTFIN (MPa)'\n"
+             "set y2label 'final temperature TFIN (°C)'\n"
+             "set ytics nomirror\nset y2tics\n";
+    }
+    s += "set grid lc rgb '#c8c8c8' lw 0.5 dt 1\n"
          "set key outside bottom center horizontal maxrows 4 noautotitle\n";
     if (f.x_log && t.x_min > 0.0) {
         s += "set logscale x\n";
@@ -78,6 +83,23 @@ std::string axes_commands(const PlotFrame& f, const PlotTally& t) {
     return s;
 }
 
+// A solve's curves: the solved value of the exact and unconverged cases.
+std::string solved_clauses(const PlotFrame& f, const PlotTally& t) {
+    const std::string y = "using 1:($4 < 3 ? $2 : NaN)";
+    const std::string solved(VARIABLE_NAMES[f.solved_variable]);
+    if (t.curves > PlotTally::NAMED_CURVES) {
+        return "$D " + y + ":5 with linespoints pt 7 ps 0.4 lc palette title " +
+               plot_string(solved + ", colour: " + axis_label(f.group_variable)) + ", ";
+    }
+    std::string s;
+    for (std::uint64_t k = 0; k < t.curves; ++k) {
+        const std::string name = f.group_variable < 0 ? solved : solved + ", " + with_unit(f.group_variable, t.group_values[k]);
+        s += "$D index " + std::to_string(k) + " " + y + " with linespoints pt " + std::to_string(CURVE_POINTS[k % 5]) +
+             " ps 0.6 lc rgb '" + CURVE_COLOURS[k] + "' title " + plot_string(name) + ", ";
+    }
+    return s;
+}
+
 // The final pressure and temperature curves of the converged cases.
 std::string curve_clauses(const PlotFrame& f, const PlotTally& t) {
     const std::string ptfin = "using 1:($4 < 2 ? $2 : NaN)", tfin = "using 1:($4 < 2 ? $3 : NaN)";
@@ -85,6 +107,7 @@ std::string curve_clauses(const PlotFrame& f, const PlotTally& t) {
         return "$D " + ptfin + " with points pt 7 ps 0.5 lc rgb '#1f77b4' title 'PTFIN', "
                "$D " + tfin + " axes x1y2 with points pt 1 ps 0.5 lc rgb '#ff7f0e' title 'TFIN (right axis)', ";
     }
+    if (f.solved_variable >= 0) return solved_clauses(f, t);
     std::string s;
     if (t.curves > PlotTally::NAMED_CURVES) {
         // Too many curves to name: the colour scale tells them apart.
@@ -107,8 +130,21 @@ std::string curve_clauses(const PlotFrame& f, const PlotTally& t) {
 
 // The cases outside the model, not converged or without a root, each kind
 // with its legend entry (only when it occurs).
-std::string mark_clauses(const PlotTally& t) {
+std::string mark_clauses(const PlotFrame& f, const PlotTally& t) {
     std::string s;
+    if (f.solved_variable >= 0) {
+        if (t.not_converged > 0) {
+            s += "$D using 1:($4 == 2 ? $2 : NaN) with points pt 6 ps 1.8 lc rgb 'red' title " +
+                 plot_string("unconverged: its run stops after 1000 passes (" + std::to_string(t.not_converged) +
+                             ")") + ", ";
+        }
+        if (t.no_root > 0) {
+            s += "$D using 1:($4 == 3 ? " + number(y_range(t).mark) +
+                 " : NaN) with points pt 9 ps 1.2 lc rgb '#d95f02' title " +
+                 plot_string("target not reached (" + std::to_string(t.no_root) + ")") + ", ";
+        }
+        return s;
+    }
     if (t.outside > 0) {
         s += "$D using 1:($4 == 1 ? $2 : NaN) with points pt 6 ps 1.8 lc rgb 'red' title " +
              plot_string("outside the model (" + std::to_string(t.outside) + ")") + ", ";
@@ -187,7 +223,7 @@ void PlotTally::add(const PlotFrame& f, const PlotPoint& p, std::string& data) {
     no_root += kind == 3;
     not_converged += kind == 2;
     outside += kind == 1;
-    const double MPa = p.PTFIN / 1e6;
+    const double MPa = f.solved_variable >= 0 ? p.solved : p.PTFIN / 1e6;
     if (kind != 3 && std::isfinite(MPa)) {
         p_min = have_pressure ? std::min(p_min, MPa) : MPa;
         p_max = have_pressure ? std::max(p_max, MPa) : MPa;
@@ -218,7 +254,11 @@ std::string plot_preamble(std::string_view terminal) {
 std::string plot_script(const PlotFrame& f, const PlotTally& t) {
     std::string s = "EOD\nset title " + plot_string(f.deck_title) + ".\"\\n\"." +
                     plot_string("vaultmix-sweep: " + std::to_string(t.points) +
-                                (f.scatter ? " Monte Carlo cases" : " cases") + ", properties: " + f.properties) +
+                                (f.scatter ? " Monte Carlo cases" : " cases") +
+                                (f.solved_variable >= 0 ? ", " + std::string(VARIABLE_NAMES[f.solved_variable]) +
+                                                              " that gives " + f.target
+                                                        : std::string()) +
+                                ", properties: " + f.properties) +
                     "\n";
     s += axes_commands(f, t);
     if (t.points == 0) {
@@ -233,8 +273,9 @@ std::string plot_script(const PlotFrame& f, const PlotTally& t) {
         if (f.group_log && t.group_min > 0.0) s += "set logscale cb\n";
     }
     std::string clauses;
-    if (t.points > t.no_root + t.not_converged) clauses += curve_clauses(f, t);
-    clauses += mark_clauses(t);
+    const std::uint64_t unplotted = t.no_root + (f.solved_variable >= 0 ? 0 : t.not_converged);
+    if (t.points > unplotted) clauses += curve_clauses(f, t);
+    clauses += mark_clauses(f, t);
     clauses.resize(clauses.size() - 2);  // the last ", "
     return s + "plot " + clauses + "\n";
 }

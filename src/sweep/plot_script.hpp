@@ -30,6 +30,8 @@ struct PlotFrame {
     bool scatter = false;     // points, not curves (a Monte Carlo study)
     std::string deck_title;   // the deck's first title line, as read
     std::string properties;   // the property set's name, e.g. "fits"
+    int solved_variable = -1; // a solve's picture: this variable's solved value is the y axis
+    std::string target;       // ... and the target it meets, e.g. "PTFIN=450000"
 };
 
 PlotFrame plot_frame(const Study& study, std::string deck_title, std::string properties);
@@ -42,6 +44,8 @@ struct PlotPoint {
     double PTFIN = 0.0;  // Pa; unused for no_root
     double TFIN = 0.0;   // degrees C; unused for no_root
     bool physical = true;
+    double solved = 0.0; // a solve's solved value (end: converged for exact,
+                         // not_converged for unconverged, no_root for none)
 };
 
 PlotPoint plot_point(const PlotFrame& frame, const DeckValues& deck, SearchEnd end, double TFIN,
@@ -54,7 +58,7 @@ struct PlotTally {
 
     std::uint64_t points = 0, curves = 0, no_root = 0, not_converged = 0, outside = 0;
     double x_min = 0.0, x_max = 0.0;
-    double p_min = 0.0, p_max = 0.0;  // MPa, over the cases with a final pressure
+    double p_min = 0.0, p_max = 0.0;  // MPa, over the cases with a final pressure (a solve: its y values)
     bool have_pressure = false;
     double group_min = 0.0, group_max = 0.0;
     std::vector<double> group_values;  // up to NAMED_CURVES + 1
@@ -62,6 +66,7 @@ struct PlotTally {
     // Counts the point and appends its data line ("x PTFIN/1e6 TFIN kind
     // group"; kind 0 converged, 1 converged outside the model, 2 not
     // converged, 3 no root), after two blank lines where a new curve starts.
+    // A solve's line holds the solved value in place of PTFIN/1e6.
     void add(const PlotFrame& frame, const PlotPoint& p, std::string& data);
 };
 

@@ -18,6 +18,13 @@ void compute_block(const Study& study, const RunSettings& s, const std::string& 
     b.csv.clear();
     b.plot.clear();
     b.summary.clear();
+    b.notes.clear();
+    std::fill(std::begin(b.solutions), std::end(b.solutions), 0);
+    b.model_runs = 0;
+    if (s.each_case) {
+        for (std::uint64_t i = b.first; i < b.first + b.count; ++i) s.each_case(i, study.case_values(i), s, row_end_text, b);
+        return;
+    }
     RowWriter rows;
     for (std::uint64_t i = b.first; i < b.first + b.count; ++i) {
         const DeckValues d = study.case_values(i);

@@ -23,6 +23,9 @@ struct Block {
     std::string csv;          // the rows
     std::vector<PlotPoint> plot;  // the cases' points, when a plot is drawn
     Share summary;                // the block's share of the summary
+    std::string notes;            // per-case lines for standard error (a solve's summary)
+    std::uint64_t solutions[3] = {};  // a solve's cases by Solution
+    std::uint64_t model_runs = 0;     // a solve's model runs
 };
 
 // The bound on the rows, plot lines and kept figures that exist at once,
@@ -49,6 +52,10 @@ struct RunSettings {
     const PlotFrame* plot = nullptr;  // fill Block::plot for this frame
     PropertySet properties = PropertySet::fits;  // every case's property set
     SummaryShape summary;     // the whole study's, for Block::summary and the CSV's case columns
+    // When set, called for each case (index, values, these settings, the
+    // rows' end from row_end) on a worker thread in place of the plain run,
+    // to fill the block's rows, plot points and notes itself.
+    std::function<void(std::uint64_t, const DeckValues&, const RunSettings&, const std::string&, Block&)> each_case;
 };
 
 // Calls `deliver` on the calling thread for each block in case order.

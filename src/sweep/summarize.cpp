@@ -11,12 +11,17 @@
 
 #include "sweep/case_run.hpp"
 #include "sweep/plot.hpp"
+#include "sweep/solve.hpp"
 #include "sweep/summary.hpp"
 
 namespace vaultmix::sweep {
 namespace {
 
 constexpr std::size_t COLUMNS = 19;
+// A solve's CSV: its rows hold the solved cases, not a study's cases.
+constexpr const char* SOLVE_REFUSAL =
+    "a CSV of vaultmix-sweep --solve (target and solution columns): --summarize joins the parts of a grid "
+    "or Monte Carlo study; a solve's summary is the one its run printed";
 constexpr std::size_t LONGEST_LINE = 4096;  // a row is a few hundred bytes
 
 // A row's fields for the summary.
@@ -57,6 +62,7 @@ std::string parse_row(std::string_view line, Row& row) {
         if (comma == std::string_view::npos) break;
         start = comma + 1;
     }
+    if (n + 1 == COLUMNS + 2) return SOLVE_REFUSAL;
     if (n + 1 != COLUMNS) return "it has " + std::to_string(n + 1) + " columns, not " + std::to_string(COLUMNS);
     for (int v = 0; v < VARIABLE_COUNT; ++v) {
         if (!real(f[v], value_of(row.deck, v))) return "column " + std::to_string(v + 1) + " is not a number";
@@ -165,12 +171,16 @@ bool Reader::take_line(std::string_view line, std::string& error) {
     const std::string_view header(csv_header(), std::strlen(csv_header()) - 1);
     if (line.starts_with("VCONT,")) {
         if (line == header) return true;
+        if (std::string solve = solve_header(); line == std::string_view(solve).substr(0, solve.size() - 1)) {
+            error = where + SOLVE_REFUSAL;
+            return false;
+        }
         error = where + "the header is not this version's: " + std::string(header);
         return false;
     }
     Row row;
     if (const std::string why = parse_row(line, row); !why.empty()) {
-        error = where + "not a row of vaultmix-sweep: " + why;
+        error = where + (why == SOLVE_REFUSAL ? why : "not a row of vaultmix-sweep: " + why);
         return false;
     }
     return take_row(row, error);

@@ -24,6 +24,7 @@
 #include "sweep/output.hpp"
 #include "sweep/plot.hpp"
 #include "sweep/runner.hpp"
+#include "sweep/solve_study.hpp"
 #include "sweep/study.hpp"
 #include "sweep/summarize.hpp"
 #include "sweep/summary.hpp"
@@ -70,8 +71,9 @@ void fill_standard_descriptors() {
     }
 }
 
-// Turns the VAR=VALUES operands into the study's axes or draws; "" or an error.
-std::string make_study(const Options& o, Study& study) {
+// Turns the VAR=VALUES operands into the study's axes or draws, and the
+// solve's options into its request; "" or an error.
+std::string make_study(const Options& o, Study& study, std::optional<SolveRequest>& solve) {
     bool seen[VARIABLE_COUNT] = {};
     for (const std::string& arg : o.assignments) {
         const std::size_t eq = arg.find('=');
@@ -109,7 +111,7 @@ std::string make_study(const Options& o, Study& study) {
     }
     study.samples = o.samples;
     study.seed = o.seed;
-    return "";
+    return make_solve(o, study, solve);
 }
 
 // Seconds as H:MM:SS.
@@ -233,32 +235,53 @@ void threads_started(unsigned asked, unsigned started, const char* why) {
               (started == 0 ? std::string("the main thread alone") : std::to_string(started)) + "\n");
 }
 
+// The summary of the cases run on standard error: the plain study's, or
+// the solve's closing line; a part's after a line that names it.
+void print_study_summary(const Options& o, const Study& study, const RunSettings& run, Tally& tally,
+                         const std::optional<SolveRequest>& solve, const SolveTotals& totals) {
+    if (!solve) {
+        print_summary(o, study, run, tally);
+        return;
+    }
+    if (o.parts > 1) {
+        to_stderr("vaultmix-sweep: part " + std::to_string(o.part) + " of " + std::to_string(o.parts) + ", cases " +
+                  std::to_string(run.first) + " to " + std::to_string(run.last) + " of " +
+                  std::to_string(study.case_count()) + "\n");
+    }
+    to_stderr(totals.text(*solve));
+}
+
 // Runs the study's cases into the CSV (and plot); the exit status.
-int run_study(const Options& o, Study& study, RunSettings& run, int fd, const std::string& deck_title) {
+int run_study(const Options& o, Study& study, RunSettings& run, int fd, const std::string& deck_title,
+              const std::optional<SolveRequest>& solve) {
     Output out(fd, o.output.empty() ? "standard output" : o.output);
-    const PlotFrame frame = plot_frame(study, deck_title, property_set_name(o.properties));
+    const PlotFrame frame = solve ? solve_plot_frame(study, *solve, deck_title)
+                                  : plot_frame(study, deck_title, property_set_name(o.properties));
     std::unique_ptr<Plot> plot = open_plot(o, frame, run, out);
     install_interrupt_line(run.last - run.first, fd);
     if (o.part == 1) {
-        out.add(csv_header(), 0);
+        out.add(solve ? solve_header() : csv_header(), 0);
     }
     // The summary of the cases run: the whole study's, or this part's.
     SummaryShape shape = run.summary;
     shape.cases = run.last - run.first;
     Tally tally(shape);
+    SolveTotals solve_totals;
     Progress progress(run.last - run.first);
     std::uint64_t done = 0;
     run_cases(study, run, [&](const Block& b) {
         out.add(b.csv, b.count);
         for (const PlotPoint& p : b.plot) plot->add(p);
         tally.add(b.summary);
+        if (!b.notes.empty()) to_stderr(b.notes);
+        solve_totals.add(b);
         done += b.count;
         progress.update(done);
     }, [&](unsigned started, const char* why) { threads_started(run.threads, started, why); });
     progress.clear();
     out.close();
 
-    print_summary(o, study, run, tally);
+    print_study_summary(o, study, run, tally, solve, solve_totals);
     return end_plot(plot.get());
 }
 
@@ -283,10 +306,12 @@ int sweep_main(int argc, const char* const* argv) {
         return summarize_main(o);
     }
     Study study;
-    if (error = make_study(o, study); !error.empty()) {
+    std::optional<SolveRequest> solve;
+    if (error = make_study(o, study, solve); !error.empty()) {
         return usage_error(error);
     }
     RunSettings run = settings_for(o, study);
+    if (solve) run.each_case = solve_each_case(study, *solve);
     if (study.monte_carlo() && run.last - run.first > MAX_SUMMARY_CASES) {
         return usage_error("'--samples " + std::to_string(o.samples) + "': the summary keeps up to 8.4 bytes a case, " +
                            "so one run summarises at most " + std::to_string(MAX_SUMMARY_CASES) +
@@ -299,7 +324,7 @@ int sweep_main(int argc, const char* const* argv) {
     if (fd < 0) {
         return OPEN_FAILURE_STATUS;
     }
-    return run_study(o, study, run, fd, deck_title);
+    return run_study(o, study, run, fd, deck_title, solve);
 }
 
 }  // namespace vaultmix::sweep

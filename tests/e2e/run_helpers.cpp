@@ -173,7 +173,7 @@ Running::Running(const std::string& dir, const RunOptions& options) {
             ::close(1);
         }
         std::vector<std::string> args = options.prefix;
-        args.emplace_back(VAULTMIX_BINARY);
+        args.emplace_back(options.binary.empty() ? std::string(VAULTMIX_BINARY) : options.binary);
         args.insert(args.end(), options.arguments.begin(), options.arguments.end());
         std::vector<char*> argv;
         for (std::string& a : args) {

@@ -73,6 +73,7 @@ struct RunOptions {
     long stack_limit = -1;            // RLIMIT_STACK of the run in bytes, -1: unchanged
     std::string pwd;                  // PWD in the run's environment, if not empty
     std::vector<std::string> arguments; // given to the binary after its name
+    std::string binary;               // the program run, "" for vaultmix
     std::string stdout_file;          // standard output opened on this file instead of a pipe
     bool stdout_append = false;       // ... for appending (>>), else truncated (>)
     std::string stderr_file;          // standard error opened on this file instead of a pipe

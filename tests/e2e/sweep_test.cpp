@@ -753,7 +753,8 @@ TEST(SweepManual, RendersWithoutWarningsAndNamesEveryOption) {
     EXPECT_EQ(dir.read("warnings"), "");
     const std::string text = dir.read("page");
     for (const char* word : {"SYNOPSIS", "EXIT STATUS", "--threads", "--samples", "--seed", "--part",
-                             "--plot", "--output", "--properties", "uniform:", "normal:", ":log", "Wilks"}) {
+                             "--plot", "--output", "--properties", "uniform:", "normal:", ":log", "Wilks",
+                             "--solve", "--target", "--within"}) {
         EXPECT_NE(text.find(word), std::string::npos) << word;
     }
 }

@@ -96,5 +96,37 @@ TEST(PlotScript, ScriptMarksWhatOccurs) {
     }
 }
 
+// A solve's picture: the solved value is the y value, the unconverged
+// solutions stay on their curve and are ringed, the cases without a
+// solution are marked below; no temperature axis.
+TEST(PlotScript, SolveDrawsTheSolvedValue) {
+    PlotFrame frame;
+    frame.x_variable = 4;       // VPS
+    frame.solved_variable = 0;  // VCONT
+    frame.target = "PTFIN=450000";
+    frame.deck_title = "Deck";
+    frame.properties = "fits";
+    PlotTally tally;
+    std::string data;
+    const PlotPoint points[] = {
+        {100.0, 0.0, SearchEnd::converged, 4.5e5, 130.0, true, 18000.0},
+        {200.0, 0.0, SearchEnd::not_converged, 3e5, 100.0, true, 36000.0},
+        {300.0, 0.0, SearchEnd::no_root, 0.0, 0.0, true, 51000.0},
+    };
+    for (const PlotPoint& p : points) tally.add(frame, p, data);
+    EXPECT_EQ(data, "100 18000 130 0 0\n200 36000 100 2 0\n300 NaN NaN 3 0\n");
+    EXPECT_EQ(tally.p_min, 18000.0);
+    EXPECT_EQ(tally.p_max, 36000.0);
+    const std::string s = plot_script(frame, tally);
+    for (const char* present : {"'vaultmix-sweep: 3 cases, VCONT that gives PTFIN=450000, properties: fits'",
+                                "set ylabel 'VCONT (m3)'", "$D index 0 using 1:($4 < 3 ? $2 : NaN)",
+                                "'unconverged: its run stops after 1000 passes (1)'", "'target not reached (1)'"}) {
+        EXPECT_NE(s.find(present), std::string::npos) << present << " in:\n" << s;
+    }
+    for (const char* absent : {"y2", "PTFIN (MPa)", "TFIN (right axis"}) {
+        EXPECT_EQ(s.find(absent), std::string::npos) << absent << " in:\n" << s;
+    }
+}
+
 }  // namespace
 }  // namespace vaultmix::sweep

@@ -1,0 +1,39 @@
+// The solve's arguments.
+#include <cmath>
+
+#include "sweep/solve.hpp"
+#include "sweep/study.hpp"
+
+namespace vaultmix::sweep {
+
+std::string parse_solve_request(const std::string& variable, const std::string& target,
+                             const std::string& within, SolveRequest& request) {
+    const auto v = variable_index(variable);
+    if (!v) {
+        return "'--solve " + variable + "': expected one of VCONT PCONT TCONT TREFK VPS VSPPS UPS";
+    }
+    request.variable = *v;
+    const std::size_t eq = target.find('=');
+    const auto out = output_index(std::string_view(target).substr(0, eq));
+    if (target.empty()) return "'--solve " + variable + "' needs --target OUT=VALUE";
+    if (eq == std::string::npos || !out) {
+        return "'--target " + target + "': expected OUT=VALUE with OUT one of TFIN PTFIN PVFIN PAFIN";
+    }
+    request.output = *out;
+    if (!parse_real(std::string_view(target).substr(eq + 1), request.target)) {
+        return "'--target " + target + "': the value is not a number";
+    }
+    request.within = !within.empty();
+    if (request.within) {
+        const std::size_t colon = within.find(':');
+        if (colon == std::string::npos ||
+            !parse_real(std::string_view(within).substr(0, colon), request.low) ||
+            !parse_real(std::string_view(within).substr(colon + 1), request.high)) {
+            return "'--within " + within + "': expected A:B, two numbers";
+        }
+        if (!(request.low < request.high)) return "'--within " + within + "': A must be below B";
+    }
+    return "";
+}
+
+}  // namespace vaultmix::sweep
