@@ -11,7 +11,6 @@
 namespace vaultmix {
 namespace {
 
-// The correlations' range warnings of an evaluation made only to explain.
 // A deck value as it was read, shortest form.
 std::string value(double v) {
     char buf[32];

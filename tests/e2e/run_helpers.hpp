@@ -157,6 +157,12 @@ std::string without_locator(const std::string& err);
 // "" when equal, else where two transcripts first differ, for messages.
 std::string first_difference(const std::string& actual, const std::string& expected);
 
+// A CSV's lines split at every comma (no quoting: the sweep writes none).
+std::vector<std::vector<std::string>> csv_rows(const std::string& csv);
+
+// A CSV cell's number; a failed expectation when the whole cell is not one.
+double number(const std::string& cell);
+
 // Splits report bytes into lines at CR LF (the CR LF not included).
 std::vector<std::string> crlf_lines(const std::string& bytes);
 

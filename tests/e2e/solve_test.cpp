@@ -26,26 +26,6 @@ RunResult solve(const TempDir& dir, const std::vector<std::string>& args) {
     return run_vaultmix(dir.path(), o);
 }
 
-std::vector<std::vector<std::string>> rows_of(const std::string& csv) {
-    std::vector<std::vector<std::string>> rows;
-    std::istringstream in(csv);
-    for (std::string line; std::getline(in, line);) {
-        std::vector<std::string> cells;
-        std::istringstream cells_in(line);
-        for (std::string cell; std::getline(cells_in, cell, ',');) cells.push_back(cell);
-        if (!line.empty() && line.back() == ',') cells.emplace_back();
-        rows.push_back(cells);
-    }
-    return rows;
-}
-
-double number(const std::string& s) {
-    double x = 0.0;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), x);
-    EXPECT_TRUE(r.ec == std::errc() && r.ptr == s.data() + s.size()) << "'" << s << "'";
-    return x;
-}
-
 // Runs vaultmix on a deck of the row's seven values: its status, and its
 // final figures from the run sequence itself, whose report must equal
 // vaultmix's byte for byte. Returns {TFIN, PTFIN, PVFIN, PAFIN}.
@@ -89,7 +69,7 @@ TEST(SolveRows, RoundTripThroughVaultmixMeetsTheTarget) {
         SCOPED_TRACE(c.args[1] + " " + c.args[3]);
         const RunResult r = solve(dir, c.args);
         ASSERT_EQ(r.exit_status, 0) << r.err;
-        const auto rows = rows_of(r.out);
+        const auto rows = csv_rows(r.out);
         ASSERT_GE(rows.size(), 2u);
         EXPECT_EQ(rows[0].size(), 21u);
         EXPECT_EQ(rows[0][15] + rows[0][16] + rows[0][17] + rows[0][18] + rows[0][19] + rows[0][20],
@@ -114,7 +94,7 @@ TEST(SolveRows, GridOverTheReleaseAndTheFitsBand) {
     const RunResult pressure =
         solve(dir, {"--solve", "VCONT", "--target", "PTFIN=4.5e5", "dry.dat", "VPS=100:400:7"});
     ASSERT_EQ(pressure.exit_status, 0) << pressure.err;
-    const auto rows = rows_of(pressure.out);
+    const auto rows = csv_rows(pressure.out);
     ASSERT_EQ(rows.size(), 8u);
     const double ratio = number(rows[1][0]) / number(rows[1][4]);
     for (std::size_t k = 1; k < rows.size(); ++k) {
@@ -129,7 +109,7 @@ TEST(SolveRows, GridOverTheReleaseAndTheFitsBand) {
 
     const RunResult band = solve(dir, {"--solve", "VCONT", "--target", "TFIN=100", "dry.dat", "VPS=100:400:4"});
     ASSERT_EQ(band.exit_status, 0) << band.err;
-    const auto stuck = rows_of(band.out);
+    const auto stuck = csv_rows(band.out);
     ASSERT_EQ(stuck.size(), 5u);
     for (std::size_t k = 1; k < stuck.size(); ++k) {
         SCOPED_TRACE(stuck[k][4]);
@@ -154,7 +134,7 @@ TEST(SolveRows, GridOverTheReleaseAndTheFitsBand) {
     const RunResult if97 = solve(dir, {"--properties", "if97", "--solve", "VCONT", "--target", "TFIN=100", "dry.dat",
                                        "VPS=100:400:4"});
     ASSERT_EQ(if97.exit_status, 0) << if97.err;
-    const auto solved = rows_of(if97.out);
+    const auto solved = csv_rows(if97.out);
     ASSERT_EQ(solved.size(), 5u);
     for (std::size_t k = 1; k < solved.size(); ++k) {
         SCOPED_TRACE(solved[k][4]);
@@ -180,7 +160,7 @@ TEST(SolveRows, SameRowsForEveryThreadCountAndSlice) {
         return r.out;
     };
     const std::string whole = with({"--threads", "1"});
-    EXPECT_EQ(rows_of(whole).size(), 19u);
+    EXPECT_EQ(csv_rows(whole).size(), 19u);
     EXPECT_EQ(with({"--threads", "3"}), whole);
     EXPECT_EQ(with({"--part", "1/3"}) + with({"--part", "2/3"}) + with({"--part", "3/3"}), whole);
 }

@@ -82,31 +82,6 @@ SweepRun sweep(const TempDir& dir, const std::vector<std::string>& args, const c
     return r;
 }
 
-std::vector<std::vector<std::string>> csv_rows(const std::string& csv) {
-    std::vector<std::vector<std::string>> rows;
-    std::istringstream in(csv);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::vector<std::string> cells;
-        std::size_t start = 0;
-        for (;;) {
-            const std::size_t comma = line.find(',', start);
-            cells.push_back(line.substr(start, comma - start));
-            if (comma == std::string::npos) break;
-            start = comma + 1;
-        }
-        rows.push_back(cells);
-    }
-    return rows;
-}
-
-double number(const std::string& s) {
-    double x = 0.0;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), x);
-    EXPECT_TRUE(r.ec == std::errc() && r.ptr == s.data() + s.size()) << "'" << s << "'";
-    return x;
-}
-
 std::string final_block(double TFIN, double PTFIN, double PVFIN, double PAFIN) {
     MemorySink sink;
     write_layout(sink, CONSOLE_CHANNEL, FMT_FINAL_STATE, {TFIN, PTFIN, PVFIN, PAFIN});
