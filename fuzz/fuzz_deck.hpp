@@ -2,6 +2,7 @@
 // split into lines in memory, and reading the deck's values from an input.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,15 @@ template <class Doubles>
 bool same_bits(const Doubles& a, const Doubles& b) {
     static_assert(sizeof(Doubles) % sizeof(double) == 0);
     return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The state's doubles alike to the bit and the same property set; the
+// padding after the property set is no part of it.
+inline bool same_bits(const MixState& a, const MixState& b) {
+    const auto bits = [](const MixState& s) {
+        return std::array<double, 7>{s.MAIR, s.MWAT, s.UTOT, s.VTOT, s.CVAIR, s.XQUAL, s.TREFK};
+    };
+    return same_bits(bits(a), bits(b)) && a.properties == b.properties;
 }
 
 // The lines as channel 5 gives them: a line ends at LF, a CR right before
