@@ -36,7 +36,7 @@ cores=$(nproc)
 best_of_three() {
   local wall="" cpu="" t
   for _ in 1 2 3; do
-    t=$( { TIMEFORMAT='%R %U %S'; time "$@" >/dev/null; } 2>&1 )
+    t=$( { TIMEFORMAT='%R %U %S'; time "$@" >/dev/null 2>&1; } 2>&1 )
     wall=$(awk -v b="$wall" -v t="$t" 'BEGIN { split(t, f, " "); print (b == "" || f[1] < b) ? f[1] : b }')
     cpu=$(awk -v b="$cpu" -v t="$t" 'BEGIN { split(t, f, " "); c = f[2] + f[3]; print (b == "" || c < b) ? c : b }')
   done
