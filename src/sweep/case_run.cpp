@@ -27,7 +27,6 @@ CaseResult run_case(const DeckValues& deck, PropertySet set) {
     r.search = search_equilibrium(sink, state, RAIR);
     r.XQUAL = state.XQUAL;
     r.physical = !check_run(deck, state, r.search).any();
-    r.properties = set;
     r.at_switch = ended_at_fits_switch(state, r.search);
     return r;
 }

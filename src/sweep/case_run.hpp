@@ -15,7 +15,6 @@ struct CaseResult {
     SearchResult search;  // ending, passes and final figures, as vaultmix's final block
     double XQUAL = 0.0;   // quality left by the residual at the final temperature
     bool physical = true; // inside the model by vaultmix's check_run
-    PropertySet properties = PropertySet::fits;  // the set the case ran on
     bool at_switch = false;  // not converged because the fits' balance jumps across 100 degrees C
 };
 

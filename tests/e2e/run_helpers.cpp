@@ -340,6 +340,8 @@ std::string without_locator(const std::string& err) {
     return err.rfind("vaultmix: vaultmix.dat ", 0) == 0 ? err.substr(first_line(err).size()) : err;
 }
 
+bool has_gnuplot() { return std::system("command -v gnuplot >/dev/null 2>&1") == 0; }
+
 std::vector<std::vector<std::string>> csv_rows(const std::string& csv) {
     std::vector<std::vector<std::string>> rows;
     std::istringstream in(csv);

@@ -157,6 +157,9 @@ std::string without_locator(const std::string& err);
 // "" when equal, else where two transcripts first differ, for messages.
 std::string first_difference(const std::string& actual, const std::string& expected);
 
+// Whether gnuplot is on PATH (the sweep's plots need it).
+bool has_gnuplot();
+
 // A CSV's lines split at every comma (no quoting: the sweep writes none).
 std::vector<std::vector<std::string>> csv_rows(const std::string& csv);
 

@@ -166,9 +166,7 @@ TEST(SolveRows, SameRowsForEveryThreadCountAndSlice) {
 }
 
 TEST(SolvePlot, SolvedValueAgainstTheGridVariable) {
-    if (std::system("command -v gnuplot > /dev/null") != 0) {
-        GTEST_SKIP() << "gnuplot not installed (Debian package gnuplot-nox)";
-    }
+    if (!has_gnuplot()) GTEST_SKIP() << "gnuplot not installed (Debian package gnuplot-nox)";
     TempDir dir;
     dir.write("dry.dat", DRY);
     const RunResult r = solve(dir, {"--plot", "band.svg", "--solve", "VCONT", "--target", "TFIN=100", "dry.dat",

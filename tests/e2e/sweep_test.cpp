@@ -476,8 +476,6 @@ TEST(SweepOutput, FileOptionAndHeader) {
     EXPECT_EQ(csv_rows(csv).size(), 2u);
 }
 
-bool has_gnuplot() { return std::system("command -v gnuplot >/dev/null 2>&1") == 0; }
-
 TEST(SweepPlot, SvgMadeAndWellFormed) {
     if (!has_gnuplot()) GTEST_SKIP() << "gnuplot not installed (Debian package gnuplot-nox)";
     if (::access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/python3 to parse the SVG";
