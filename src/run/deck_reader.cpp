@@ -309,10 +309,10 @@ int GroupReader::repeat_count(std::size_t begin, std::size_t star) {
             count = count * 10 + (line_[p] - '0');
         }
     }
-    if (begin == star) {
-        fail(ScanError::missing_repeat_count);
-    }
     if (!whole) {
+        if (begin == star) {
+            fail(ScanError::missing_repeat_count);
+        }
         read_number(begin, star);
         fail(ScanError::repeat_count_not_whole);
     }
