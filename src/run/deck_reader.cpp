@@ -63,7 +63,6 @@ private:
     const char* end_note_ = nullptr;  // where the deck ended, if inside something
     std::string line_;
     std::string text_;  // a number rewritten in the form from_chars reads
-    std::string problem_;  // the words of a scan fault, while it is located
     std::string piece_;  // the next piece of a cut line
     std::size_t pos_ = 0;
     bool cut_ = false;  // more of the line follows line_
@@ -95,8 +94,7 @@ void GroupReader::fail(int diagnostic, const char* problem) {
 // A number that fails to scan or convert: the reason's diagnostic, located
 // with the reason's words.
 void GroupReader::fail(ScanError error, char character) {
-    problem_ = scan_error_phrase(error, character);
-    fail(scan_error_diagnostic(error), problem_.c_str());
+    fail(scan_error_diagnostic(error), scan_error_phrase(error, character));
 }
 
 void GroupReader::read_line() {

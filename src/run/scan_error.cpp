@@ -1,9 +1,32 @@
 #include "run/scan_error.hpp"
 
+#include <array>
+#include <string>
+
 #include "run/deck_input.hpp"
 #include "run/diagnostics.hpp"
 
 namespace vaultmix {
+namespace {
+
+// "holds the character 'c'" for each of the 256 byte values, made once.
+using CharacterPhrase = std::array<char, sizeof "holds the character 'c'">;
+
+const CharacterPhrase& character_phrase(char character) {
+    static const std::array<CharacterPhrase, 256> phrases = [] {
+        std::array<CharacterPhrase, 256> table{};
+        for (int b = 0; b < 256; ++b) {
+            std::string shown(1, static_cast<char>(b));
+            show_control_bytes_as_marks(shown);
+            const std::string text = "holds the character '" + shown + "'";
+            text.copy(table[b].data(), text.size());
+        }
+        return table;
+    }();
+    return phrases[static_cast<unsigned char>(character)];
+}
+
+}  // namespace
 
 int scan_error_diagnostic(ScanError error) {
     switch (error) {
@@ -28,15 +51,12 @@ int scan_error_diagnostic(ScanError error) {
     return DIAG_SYNTAX;
 }
 
-std::string scan_error_phrase(ScanError error, char character) {
+const char* scan_error_phrase(ScanError error, char character) {
     switch (error) {
     case ScanError::none:
         return "";
-    case ScanError::foreign_character: {
-        std::string shown(1, character);
-        show_control_bytes_as_marks(shown);
-        return "holds the character '" + shown + "'";
-    }
+    case ScanError::foreign_character:
+        return character_phrase(character).data();
     case ScanError::second_point:
         return "has a second decimal point";
     case ScanError::second_exponent_letter:

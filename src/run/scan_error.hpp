@@ -3,8 +3,6 @@
 // diagnostic that ends the run follows from the reason alone.
 #pragma once
 
-#include <string>
-
 namespace vaultmix {
 
 enum class ScanError {
@@ -32,7 +30,8 @@ int scan_error_diagnostic(ScanError error);
 // Contract: the words that follow the offending text on the locator line,
 // e.g. "has a second decimal point"; `character` is the foreign character
 // for foreign_character (a control byte is shown as '?') and ignored
-// otherwise. Empty for none.
-std::string scan_error_phrase(ScanError error, char character);
+// otherwise. Empty for none. The text is static: it outlives every reader
+// and fault that points at it.
+const char* scan_error_phrase(ScanError error, char character);
 
 }  // namespace vaultmix

@@ -90,5 +90,28 @@ TEST(NumberScan, MalformedTokensKeepTheirReason) {
     }
 }
 
+// A fault keeps a pointer to its words past the reader that made it, so the
+// words of a foreign character are static: the same text at the same place
+// on every call, every byte value shown as a locator line may show it.
+TEST(ScanError, ForeignCharacterWordsAreStaticAndShowControlBytesAsMarks) {
+    const struct {
+        char character;
+        const char* words;
+    } cases[] = {
+        {'x', "holds the character 'x'"},
+        {'\0', "holds the character '?'"},
+        {'\x1f', "holds the character '?'"},
+        {'\x7f', "holds the character '?'"},
+        {'~', "holds the character '~'"},
+        {'\xb0', "holds the character '\xb0'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        const char* first = scan_error_phrase(ScanError::foreign_character, c.character);
+        EXPECT_STREQ(first, c.words);
+        EXPECT_EQ(scan_error_phrase(ScanError::foreign_character, c.character), first);
+    }
+}
+
 }  // namespace
 }  // namespace vaultmix
