@@ -22,6 +22,7 @@
 #include "model/mixstate.hpp"
 #include "model/outside_model.hpp"
 #include "model/search.hpp"
+#include "report/shortest_form.hpp"
 #include "run/startup.hpp"
 
 namespace {
@@ -33,8 +34,7 @@ bool parse(const char* text, double& x) {
 }
 
 void put(std::string& line, double x) {
-    char buf[32];
-    line.append(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
+    vaultmix::append_shortest(line, x);
     line += ' ';
 }
 
