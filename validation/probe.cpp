@@ -23,6 +23,7 @@
 #include "model/outside_model.hpp"
 #include "model/search.hpp"
 #include "report/shortest_form.hpp"
+#include "run/exit_status.hpp"
 #include "run/startup.hpp"
 
 namespace {
@@ -42,7 +43,7 @@ int usage() {
     std::fputs("usage: vaultmix_probe [--properties fits|if97] fits T... | case VCONT PCONT TCONT TREFK VPS VSPPS UPS"
                " | cases\n",
                stderr);
-    return 4;
+    return vaultmix::STATUS_USAGE;
 }
 
 // "ending TFIN PTFIN PVFIN PAFIN XQUAL inside|outside", as vaultmix computes the deck.
