@@ -24,8 +24,8 @@ struct OutputNames {
 int open_output(const OutputNames& names);
 
 // Buffered writes of the CSV; a failed write ends the program with status
-// STATUS_WRITE_FAILURE, a reader that has gone (EPIPE) with the status that the hook set by
-// on_reader_gone returns (0 without one).
+// STATUS_WRITE_FAILURE, a reader that has gone (EPIPE) with the status that
+// the hook set by on_reader_gone returns (0 without one).
 class Output {
 public:
     Output(int fd, std::string name);
