@@ -7,6 +7,7 @@
 #include <charconv>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -90,7 +91,11 @@ int Deadline::left_ms() const {
     return static_cast<int>(std::max<long long>(left.count(), 0));
 }
 
-int wait_for_exit(pid_t pid, rusage& usage, const std::string& what) {
+namespace {
+
+// wait_for_exit, killing `victims` (the child, or its process group) when
+// the wait reaches its bound.
+int wait_bounded(pid_t pid, pid_t victims, rusage& usage, const std::string& what) {
     const Deadline deadline;
     // The process's descriptor turns readable when it ends; without one
     // (an old kernel) the end is looked for every few milliseconds.
@@ -104,7 +109,7 @@ int wait_for_exit(pid_t pid, rusage& usage, const std::string& what) {
         if (deadline.passed()) {
             ADD_FAILURE() << "gave up after " << WAIT_BOUND_SECONDS << " s waiting for the end of " << what
                           << ": killed it";
-            ::kill(pid, SIGKILL);
+            ::kill(victims, SIGKILL);
             ::wait4(pid, &status, 0, &usage);
             break;
         }
@@ -115,6 +120,36 @@ int wait_for_exit(pid_t pid, rusage& usage, const std::string& what) {
         ::close(pidfd);
     }
     return status;
+}
+
+}  // namespace
+
+int wait_for_exit(pid_t pid, rusage& usage, const std::string& what) { return wait_bounded(pid, pid, usage, what); }
+
+int run_shell(const std::string& command, const std::string& what) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        const int devnull = ::open("/dev/null", O_RDONLY);
+        if (devnull > 0) {
+            ::dup2(devnull, 0);
+            ::close(devnull);
+        }
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    if (pid < 0) {
+        ADD_FAILURE() << "could not start " << what << ": " << std::strerror(errno);
+        return -1;
+    }
+    ::setpgid(pid, pid);  // also here, so that the group is there before any kill
+    rusage usage {};
+    const int status = wait_bounded(pid, -pid, usage, what + " (sh -c \"" + command + "\")");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool on_path(const std::string& program) {
+    return run_shell("command -v '" + program + "' >/dev/null 2>&1", "looking for " + program + " on PATH") == 0;
 }
 
 Running::Running(const std::string& dir, const RunOptions& options) {
@@ -340,7 +375,7 @@ std::string without_locator(const std::string& err) {
     return err.rfind("vaultmix: vaultmix.dat ", 0) == 0 ? err.substr(first_line(err).size()) : err;
 }
 
-bool has_gnuplot() { return std::system("command -v gnuplot >/dev/null 2>&1") == 0; }
+bool has_gnuplot() { return on_path("gnuplot"); }
 
 std::vector<std::vector<std::string>> csv_rows(const std::string& csv) {
     std::vector<std::vector<std::string>> rows;
