@@ -152,6 +152,65 @@ bool on_path(const std::string& program) {
     return run_shell("command -v '" + program + "' >/dev/null 2>&1", "looking for " + program + " on PATH") == 0;
 }
 
+namespace {
+
+// In the forked child: the run's directory, limits and descriptors as
+// `options` ask, standard output and error on the given pipe ends, then the
+// binary.
+[[noreturn]] void exec_run(const std::string& dir, const RunOptions& options, int out_write, int err_write) {
+    if (::chdir(dir.c_str()) != 0) {
+        ::_exit(126);
+    }
+    if (options.remove_working_dir && ::rmdir(dir.c_str()) != 0) {
+        ::_exit(126);
+    }
+    if (!options.pwd.empty()) {
+        ::setenv("PWD", options.pwd.c_str(), 1);
+    }
+    set_limit(RLIMIT_FSIZE, options.file_size_limit);
+    set_limit(RLIMIT_AS, options.address_space_limit);
+    set_limit(RLIMIT_STACK, options.stack_limit);
+    const int devnull = ::open("/dev/null", O_RDONLY);
+    ::dup2(devnull, 0);
+    ::dup2(out_write, 1);
+    ::dup2(err_write, 2);
+    ::close(devnull);
+    if (!options.stdout_file.empty()) {
+        const int file = ::open(options.stdout_file.c_str(),
+                                O_WRONLY | O_CREAT | (options.stdout_append ? O_APPEND : O_TRUNC), 0644);
+        if (file < 0 || ::dup2(file, 1) < 0) {
+            ::_exit(126);
+        }
+        ::close(file);
+    }
+    if (!options.stderr_file.empty()) {
+        const int file = ::open(options.stderr_file.c_str(),
+                                O_WRONLY | O_CREAT | (options.stderr_append ? O_APPEND : O_TRUNC), 0644);
+        if (file < 0 || ::dup2(file, 2) < 0) {
+            ::_exit(126);
+        }
+        ::close(file);
+    }
+    if (options.stdout_nonblocking) {
+        ::fcntl(1, F_SETFL, ::fcntl(1, F_GETFL) | O_NONBLOCK);
+    }
+    if (options.stdout_closed) {
+        ::close(1);
+    }
+    std::vector<std::string> args = options.prefix;
+    args.emplace_back(options.binary.empty() ? std::string(VAULTMIX_BINARY) : options.binary);
+    args.insert(args.end(), options.arguments.begin(), options.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+}
+
+}  // namespace
+
 Running::Running(const std::string& dir, const RunOptions& options) {
     int out_pipe[2], err_pipe[2];
     if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
@@ -169,55 +228,7 @@ Running::Running(const std::string& dir, const RunOptions& options) {
     }
     pid_ = ::fork();
     if (pid_ == 0) {
-        if (::chdir(dir.c_str()) != 0) {
-            ::_exit(126);
-        }
-        if (options.remove_working_dir && ::rmdir(dir.c_str()) != 0) {
-            ::_exit(126);
-        }
-        if (!options.pwd.empty()) {
-            ::setenv("PWD", options.pwd.c_str(), 1);
-        }
-        set_limit(RLIMIT_FSIZE, options.file_size_limit);
-        set_limit(RLIMIT_AS, options.address_space_limit);
-        set_limit(RLIMIT_STACK, options.stack_limit);
-        const int devnull = ::open("/dev/null", O_RDONLY);
-        ::dup2(devnull, 0);
-        ::dup2(out_pipe[1], 1);
-        ::dup2(err_pipe[1], 2);
-        ::close(devnull);
-        if (!options.stdout_file.empty()) {
-            const int file = ::open(options.stdout_file.c_str(),
-                                    O_WRONLY | O_CREAT | (options.stdout_append ? O_APPEND : O_TRUNC), 0644);
-            if (file < 0 || ::dup2(file, 1) < 0) {
-                ::_exit(126);
-            }
-            ::close(file);
-        }
-        if (!options.stderr_file.empty()) {
-            const int file = ::open(options.stderr_file.c_str(),
-                                    O_WRONLY | O_CREAT | (options.stderr_append ? O_APPEND : O_TRUNC), 0644);
-            if (file < 0 || ::dup2(file, 2) < 0) {
-                ::_exit(126);
-            }
-            ::close(file);
-        }
-        if (options.stdout_nonblocking) {
-            ::fcntl(1, F_SETFL, ::fcntl(1, F_GETFL) | O_NONBLOCK);
-        }
-        if (options.stdout_closed) {
-            ::close(1);
-        }
-        std::vector<std::string> args = options.prefix;
-        args.emplace_back(options.binary.empty() ? std::string(VAULTMIX_BINARY) : options.binary);
-        args.insert(args.end(), options.arguments.begin(), options.arguments.end());
-        std::vector<char*> argv;
-        for (std::string& a : args) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
+        exec_run(dir, options, out_pipe[1], err_pipe[1]);
     }
     if (options.ignored_signal != 0) {
         ::sigaction(options.ignored_signal, &before, nullptr);

@@ -88,6 +88,30 @@ std::string final_block(double TFIN, double PTFIN, double PVFIN, double PAFIN) {
     return sink.bytes(CONSOLE_CHANNEL);
 }
 
+// CSV row `c`, on the property set `set`, against the start-up and search
+// of the run sequence on a recording sink: every figure to the bit, and the
+// report lines against vaultmix's `report` byte for byte.
+void check_row_against_run_sequence(const std::vector<std::string>& c, PropertySet set, const std::string& report) {
+    const DeckValues d{number(c[0]), number(c[1]), number(c[2]), number(c[3]),
+                       number(c[4]), number(c[5]), number(c[6])};
+    MemorySink sink;
+    MixState state;
+    state.properties = set;
+    const double RAIR = start_up(sink, d, state);
+    const SearchResult r = search_equilibrium(sink, state, RAIR);
+    EXPECT_EQ(sink.bytes(REPORT_CHANNEL), report);
+    EXPECT_EQ(r.passes, static_cast<int>(number(c[8])));
+    if (c[7] != "no_root") {
+        EXPECT_EQ(number(c[9]), r.TFIN);
+        EXPECT_EQ(number(c[10]), r.PTFIN);
+        EXPECT_EQ(number(c[11]), r.PVFIN);
+        EXPECT_EQ(number(c[12]), r.PAFIN);
+        EXPECT_EQ(number(c[13]), state.XQUAL);
+        // Yes only for a real result: converged inside the model.
+        EXPECT_EQ(c[14], c[7] == "converged" && !check_run(d, state, r).any() ? "yes" : "no");
+    }
+}
+
 // Every row of the CSV against vaultmix run on a deck of its seven values
 // as written, with the row's property set (the exit status and console
 // bytes; the default run for fits rows), and against the start-up
@@ -139,24 +163,7 @@ void check_rows_against_vaultmix(const std::string& csv, std::set<std::string>& 
         }
 
         // The run sequence's own path, every report line edited.
-        const DeckValues d{number(c[0]), number(c[1]), number(c[2]), number(c[3]),
-                           number(c[4]), number(c[5]), number(c[6])};
-        MemorySink sink;
-        MixState state;
-        state.properties = set;
-        const double RAIR = start_up(sink, d, state);
-        const SearchResult r = search_equilibrium(sink, state, RAIR);
-        EXPECT_EQ(sink.bytes(REPORT_CHANNEL), read_file(dir.file("vaultmix.out")));
-        EXPECT_EQ(r.passes, passes);
-        if (c[7] != "no_root") {
-            EXPECT_EQ(number(c[9]), r.TFIN);
-            EXPECT_EQ(number(c[10]), r.PTFIN);
-            EXPECT_EQ(number(c[11]), r.PVFIN);
-            EXPECT_EQ(number(c[12]), r.PAFIN);
-            EXPECT_EQ(number(c[13]), state.XQUAL);
-            // Yes only for a real result: converged inside the model.
-            EXPECT_EQ(c[14], c[7] == "converged" && !check_run(d, state, r).any() ? "yes" : "no");
-        }
+        check_row_against_run_sequence(c, set, read_file(dir.file("vaultmix.out")));
     }
 }
 
