@@ -8,7 +8,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
@@ -25,11 +24,11 @@
 namespace vaultmix {
 namespace {
 
-using Channel = ChannelFile;
+using Channel = ChannelFile;  // an open channel, by its short name here
 constexpr std::size_t MAX_NAME = MAX_CHANNEL_NAME;
 
 // The deck is read in blocks of this fixed buffer; off the stack, which may
-// be small.
+// be small. One deck is read at a time: opening a deck starts it afresh.
 char deck_block[VAULTMIX_DECK_BLOCK];
 std::size_t block_pos = 0;
 std::size_t block_end = 0;
