@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -71,14 +72,11 @@ private:
 void write_records(std::initializer_list<const char*> records, const std::vector<FailRule>& rules) {
     ReportFile report;
     report.open("vaultmix.out");
+    std::optional<FailingCalls> failing;
     std::size_t left = records.size();
     for (const char* record : records) {
-        if (--left == 0) {
-            FailingCalls failing(rules);
-            report.write(record, std::char_traits<char>::length(record));
-        } else {
-            report.write(record, std::char_traits<char>::length(record));
-        }
+        if (--left == 0) failing.emplace(rules);
+        report.write(record, std::char_traits<char>::length(record));
     }
     std::_Exit(0);
 }
@@ -87,21 +85,21 @@ TEST_F(ChannelFaults, FailedFirstRecordLeavesTheOldReportOrSaysItCannot) {
     const std::string no_space = "vaultmix: No space left on device\r\r\n";
     const std::string lost = "vaultmix: the old start of " + dir_ +
                              "/vaultmix.out could not be put back: Input/output error\r\r\n";
+    // The record goes half out, then the disk is full.
+    const FailRule half{Call::write, 1, 0, true}, full{Call::write, 2, ENOSPC};
     const struct Case {
         const char* what;
         std::vector<FailRule> rules;
         bool restored;  // the old report is back, and nothing says otherwise
     } cases[] = {
         {"write fails at once", {{Call::write, 1, ENOSPC}}, true},
-        {"write stops half way", {{Call::write, 1, 0, true}, {Call::write, 2, ENOSPC}}, true},
+        {"write stops half way", {half, full}, true},
         {"the cut fails", {{Call::ftruncate, 1, ENOSPC}}, true},
-        {"put back fails", {{Call::write, 1, 0, true}, {Call::write, 2, ENOSPC}, {Call::pwrite, 1, EIO}}, false},
+        {"put back fails", {half, full, {Call::pwrite, 1, EIO}}, false},
         {"put back stops half way, then fails",
-         {{Call::write, 1, 0, true}, {Call::write, 2, ENOSPC}, {Call::pwrite, 1, 0, true}, {Call::pwrite, 2, EIO}},
-         false},
-        {"old length not put back",
-         {{Call::write, 1, 0, true}, {Call::write, 2, ENOSPC}, {Call::ftruncate, 1, EIO}}, false},
-        {"old start never read", {{Call::pread, 1, EIO}, {Call::write, 1, 0, true}, {Call::write, 2, ENOSPC}}, false},
+         {half, full, {Call::pwrite, 1, 0, true}, {Call::pwrite, 2, EIO}}, false},
+        {"old length not put back", {half, full, {Call::ftruncate, 1, EIO}}, false},
+        {"old start never read", {{Call::pread, 1, EIO}, half, full}, false},
         {"old length never known", {{Call::fstat, 1, EIO}, {Call::write, 1, ENOSPC}}, false},
     };
     for (const Case& c : cases) {
@@ -117,13 +115,17 @@ TEST_F(ChannelFaults, FailedFirstRecordLeavesTheOldReportOrSaysItCannot) {
 }
 
 TEST_F(ChannelFaults, FailedLaterRecordIsCutBackToTheLastWholeOne) {
-    for (const bool half : {false, true}) {
-        SCOPED_TRACE(half ? "the record stops half way" : "the record fails at once");
+    const struct Case {
+        const char* what;
+        std::vector<FailRule> rules;
+    } cases[] = {
+        {"the record fails at once", {{Call::write, 1, ENOSPC}}},
+        {"the record stops half way", {{Call::write, 1, 0, true}, {Call::write, 2, ENOSPC}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         write_file("vaultmix.out", OLD);
-        const std::vector<FailRule> rules =
-            half ? std::vector<FailRule>{{Call::write, 1, 0, true}, {Call::write, 2, ENOSPC}}
-                 : std::vector<FailRule>{{Call::write, 1, ENOSPC}};
-        EXPECT_EXIT(write_records({FIRST, SECOND}, rules), ::testing::ExitedWithCode(38),
+        EXPECT_EXIT(write_records({FIRST, SECOND}, c.rules), ::testing::ExitedWithCode(38),
                     severe_start("vaultmix: No space left on device\r\r\n", 38, "error during write", 6,
                                  "vaultmix.out"));
         EXPECT_EQ(read_file("vaultmix.out"), FIRST);

@@ -44,7 +44,9 @@ public:
         table_.pwrite = [](int fd, const void* b, std::size_t n, off_t at) -> ssize_t {
             return fails(Call::pwrite, &n) ? -1 : real().pwrite(fd, b, n, at);
         };
-        table_.ftruncate = [](int fd, off_t size) { return fails(Call::ftruncate) ? -1 : real().ftruncate(fd, size); };
+        table_.ftruncate = [](int fd, off_t size) {
+            return fails(Call::ftruncate) ? -1 : real().ftruncate(fd, size);
+        };
         table_.fstat = [](int fd, struct stat* st) { return fails(Call::fstat) ? -1 : real().fstat(fd, st); };
         sys::calls_override = &table_;
     }
