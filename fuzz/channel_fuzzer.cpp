@@ -16,18 +16,22 @@ namespace {
 using namespace vaultmix;
 using namespace vaultmix::fuzz;
 
-// Channel 5 as the run reads it.
+// The deck file as the run reads it.
 class ChannelDeck final : public DeckInput {
 public:
-    bool next_line(std::string& line) override { return read_line(line); }
-    bool skip_line() override { return vaultmix::skip_line(); }
+    explicit ChannelDeck(DeckFile& file) : file_(file) {}
+    bool next_line(std::string& line) override { return read_line(file_, line); }
+    bool skip_line() override { return vaultmix::skip_line(file_); }
     bool line_cut() const override { return line_was_cut(); }
     [[noreturn]] void fail(int diagnostic) override { throw diagnostic; }
+
+private:
+    DeckFile& file_;
 };
 
 // Opens the bytes as channel 5 through a memfd or a pipe. The pipe's writer
 // stays open until the channel has opened it, so the open finds input.
-void open_deck(std::string_view bytes, bool through_pipe) {
+void open_deck(DeckFile& deck, std::string_view bytes, bool through_pipe) {
     int fds[2] = {-1, -1};
     if (through_pipe) {
         CHECK(::pipe2(fds, O_CLOEXEC) == 0);
@@ -41,7 +45,7 @@ void open_deck(std::string_view bytes, bool through_pipe) {
         CHECK(n > 0);
         done += static_cast<std::size_t>(n);
     }
-    open_channel(DECK_CHANNEL, ("/proc/self/fd/" + std::to_string(fds[0])).c_str());
+    deck.open(("/proc/self/fd/" + std::to_string(fds[0])).c_str());
     ::close(fds[0]);
     if (through_pipe) {
         ::close(fds[1]);
@@ -58,8 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Line by line, passing over every third line from a point the input
     // chooses.
-    open_deck(bytes, through_pipe);
-    ChannelDeck channel;
+    DeckFile file;
+    open_deck(file, bytes, through_pipe);
+    ChannelDeck channel(file);
     MemoryDeck memory(bytes);
     const std::size_t phase = size > 0 ? data[size - 1] % 3 : 0;
     std::string from_channel, from_memory;
@@ -77,12 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Once at its end, the channel stays there.
     CHECK(!channel.next_line(from_channel));
-    close_all_channels();
+    file.close();
 
     // The deck reader reaches the same values or the same diagnostic.
-    open_deck(bytes, through_pipe);
+    open_deck(file, bytes, through_pipe);
     const Outcome real = read_values(channel);
-    close_all_channels();
+    file.close();
     MemoryDeck again(bytes);
     CHECK(real == read_values(again));
     return 0;

@@ -8,7 +8,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
@@ -20,51 +19,22 @@
 #include "run/deck_lines.hpp"
 #include "run/diagnostics.hpp"
 #include "run/platform.hpp"
+#include "run/system_calls.hpp"
 
 namespace vaultmix {
 namespace {
 
-constexpr std::size_t MAX_NAME = 256;
-
-struct Channel {
-    int number;
-    int interrupt_slot;  // where the interrupt handler finds the descriptor
-    int fd = -1;
-    bool read_only = false;
-    bool cut_pending = false;  // the next record is the first: the file is cut after it
-    int saved_errno = 0;
-    char name[MAX_NAME + 1] = {};
-    const char* note = nullptr;  // a line of the run's own before the diagnostic
-    bool disk_file = false;      // a regular file: cut back after a failed write
-    off_t whole_end = 0;         // end of the last whole record written
-};
-
-Channel deck{DECK_CHANNEL, 0};
-Channel report{REPORT_CHANNEL, 1};
-Channel console{CONSOLE_CHANNEL, -1, STDOUT_FILENO, false, false, 0, "CONOUT$"};
+using Channel = ChannelFile;  // an open channel, by its short name here
+constexpr std::size_t MAX_NAME = MAX_CHANNEL_NAME;
 
 // The deck is read in blocks of this fixed buffer; off the stack, which may
-// be small.
+// be small. One deck is read at a time: opening a deck starts it afresh.
 char deck_block[VAULTMIX_DECK_BLOCK];
 std::size_t block_pos = 0;
 std::size_t block_end = 0;
 bool deck_at_end = false;
 bool deck_line_cut = false;   // the piece given last has more of its line after it
 bool deck_carried_cr = false;  // that more starts with a CR already read
-
-// A number that names no channel is a fault of the program.
-Channel& slot(int number) {
-    switch (number) {
-    case DECK_CHANNEL:
-        return deck;
-    case REPORT_CHANNEL:
-        return report;
-    case CONSOLE_CHANNEL:
-        return console;
-    default:
-        std::terminate();
-    }
-}
 
 // Ends the run with the severe diagnostic `number` about the channel.
 [[noreturn]] void fail(Channel& ch, int number) {
@@ -83,9 +53,9 @@ Channel& slot(int number) {
 // Takes the exclusive (or shared) lock without waiting; fails the open
 // with the lock's error otherwise.
 void lock_or_fail(Channel& ch, int fd, int how) {
-    if (::flock(fd, how | LOCK_NB) != 0) {
+    if (sys::flock(fd, how | LOCK_NB) != 0) {
         ch.saved_errno = errno;
-        ::close(fd);
+        sys::close(fd);
         fail(ch, DIAG_OPEN_FAILURE);
     }
 }
@@ -96,7 +66,7 @@ void lock_or_fail(Channel& ch, int fd, int how) {
 bool working_directory(std::string& path) {
     const char* pwd = std::getenv("PWD");
     struct stat named {}, here {};
-    if (pwd != nullptr && pwd[0] == '/' && ::stat(pwd, &named) == 0 && ::stat(".", &here) == 0 &&
+    if (pwd != nullptr && pwd[0] == '/' && sys::stat(pwd, &named) == 0 && sys::stat(".", &here) == 0 &&
         named.st_dev == here.st_dev && named.st_ino == here.st_ino) {
         path = pwd;
         return true;
@@ -132,7 +102,7 @@ void set_file_name(Channel& ch, std::string_view plain) {
 bool wait_for(int fd, short events) {
     pollfd p{fd, events, 0};
     for (;;) {
-        if (::poll(&p, 1, -1) >= 0) {
+        if (sys::poll(&p, 1, -1) >= 0) {
             return true;
         }
         if (errno != EINTR) {
@@ -147,17 +117,17 @@ bool wait_for(int fd, short events) {
 // the pipe has no writer reports neither input nor a hang-up until a writer
 // has come, so poll then waits for the writer, however late it comes.
 int open_deck_pipe(Channel& ch, const std::string& relative) {
-    const int fd = ::open(relative.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = sys::open(relative.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         fail_open(ch, errno);
     }
     lock_or_fail(ch, fd, LOCK_EX);
     if (!wait_for(fd, POLLIN)) {
         const int err = errno;
-        ::close(fd);
+        sys::close(fd);
         fail_open(ch, err);
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    sys::fcntl(fd, F_SETFL, sys::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
@@ -168,7 +138,7 @@ int open_deck_pipe(Channel& ch, const std::string& relative) {
 int open_report_pipe(Channel& ch, const std::string& relative) {
     int fd;
     do {
-        fd = ::open(relative.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        fd = sys::open(relative.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         fail_open(ch, errno);
@@ -181,7 +151,7 @@ int open_report_pipe(Channel& ch, const std::string& relative) {
 // write the console lines or warnings into the report.
 bool is_stream(int stream, const struct stat& st) {
     struct stat out {};
-    return !S_ISCHR(st.st_mode) && ::fstat(stream, &out) == 0 && out.st_dev == st.st_dev &&
+    return !S_ISCHR(st.st_mode) && sys::fstat(stream, &out) == 0 && out.st_dev == st.st_dev &&
            out.st_ino == st.st_ino;
 }
 
@@ -189,12 +159,12 @@ constexpr char STDOUT_IS_REPORT[] = "standard output is the report file";
 constexpr char STDERR_IS_REPORT[] = "standard error is the report file";
 
 // Fills the deck block; false at the end of the file.
-bool fill_deck_block(Channel& ch) {
+bool fill_deck_block(DeckFile& deck) {
     if (deck_at_end) {
         return false;
     }
     for (;;) {
-        const ssize_t n = ::read(ch.fd, deck_block, sizeof deck_block);
+        const ssize_t n = sys::read(deck.fd(), deck_block, sizeof deck_block);
         if (n > 0) {
             block_pos = 0;
             block_end = static_cast<std::size_t>(n);
@@ -205,17 +175,16 @@ bool fill_deck_block(Channel& ch) {
             return false;
         }
         if (errno != EINTR) {
-            ch.saved_errno = errno;
-            fail(ch, DIAG_READ_ERROR);
+            deck.fail(DIAG_READ_ERROR, errno);
         }
     }
 }
 
 // Takes one piece of the current line into `piece` (nullptr: passes over
 // the rest of the line). Returns whether there was anything to take.
-bool take_piece(Channel& ch, std::string* piece) {
+bool take_piece(DeckFile& deck, std::string* piece) {
     DeckLineSplitter split(piece, piece != nullptr && deck_carried_cr);
-    while (!split.ended() && (block_pos < block_end || fill_deck_block(ch))) {
+    while (!split.ended() && (block_pos < block_end || fill_deck_block(deck))) {
         block_pos += split.take(deck_block + block_pos, block_end - block_pos);
     }
     bool cut = false;
@@ -227,11 +196,11 @@ bool take_piece(Channel& ch, std::string* piece) {
 
 // The first piece of the next line, after passing over the rest of a cut
 // line; `line` nullptr passes over the whole line.
-bool next_line(Channel& ch, std::string* line) {
+bool next_line(DeckFile& deck, std::string* line) {
     if (deck_line_cut) {
-        take_piece(ch, nullptr);
+        take_piece(deck, nullptr);
     }
-    return take_piece(ch, line);
+    return take_piece(deck, line);
 }
 
 // A report file that is standard output or standard error itself is
@@ -244,7 +213,7 @@ void refuse_standard_streams(Channel& ch, int fd, const struct stat& st) {
               : is_stream(STDERR_FILENO, st) ? STDERR_IS_REPORT
                                              : nullptr;
     if (ch.note != nullptr) {
-        ::close(fd);
+        sys::close(fd);
         fail(ch, DIAG_OPEN_FAILURE);
     }
 }
@@ -253,7 +222,7 @@ void refuse_standard_streams(Channel& ch, int fd, const struct stat& st) {
 int open_pipe(Channel& ch, const char* name) {
     const int fd = ch.number == DECK_CHANNEL ? open_deck_pipe(ch, name) : open_report_pipe(ch, name);
     struct stat st {};
-    if (::fstat(fd, &st) == 0) {
+    if (sys::fstat(fd, &st) == 0) {
         refuse_standard_streams(ch, fd, st);
     }
     return fd;
@@ -263,9 +232,9 @@ int open_pipe(Channel& ch, const char* name) {
 // is refused, locked.
 int open_file(Channel& ch, const char* name) {
     constexpr int common = O_CREAT | O_CLOEXEC | O_NOCTTY;
-    int fd = ::open(name, O_RDWR | common, 0666);
+    int fd = sys::open(name, O_RDWR | common, 0666);
     if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-        fd = ::open(name, O_RDONLY | common, 0666);
+        fd = sys::open(name, O_RDONLY | common, 0666);
         ch.read_only = fd >= 0;
     }
     if (fd < 0) {
@@ -273,7 +242,7 @@ int open_file(Channel& ch, const char* name) {
     }
     lock_or_fail(ch, fd, ch.read_only ? LOCK_SH : LOCK_EX);
     struct stat st {};
-    const bool known = ::fstat(fd, &st) == 0;
+    const bool known = sys::fstat(fd, &st) == 0;
     if (known) {
         refuse_standard_streams(ch, fd, st);
     }
@@ -282,53 +251,93 @@ int open_file(Channel& ch, const char* name) {
     return fd;
 }
 
-}  // namespace
 
-void open_channel(int number, const char* name) {
-    Channel& ch = slot(number);
+// Opens the deck or the report file as the run does.
+void open_channel(Channel& ch, const char* name) {
     set_file_name(ch, name);
-    if (number == DECK_CHANNEL) {
-        block_pos = block_end = 0;
-        deck_at_end = false;
-        deck_line_cut = false;
-        deck_carried_cr = false;
-    }
     struct stat named {};
-    const bool pipe = ::stat(name, &named) == 0 && S_ISFIFO(named.st_mode);
+    const bool pipe = sys::stat(name, &named) == 0 && S_ISFIFO(named.st_mode);
     ch.fd = pipe ? open_pipe(ch, name) : open_file(ch, name);
     close_on_interrupt(ch.interrupt_slot, ch.fd);
 }
 
-void open_deck_read_only(const char* name) {
-    set_file_name(deck, name);
+// Starts the deck's reading afresh for a newly opened deck.
+void reset_deck_cursor() {
     block_pos = block_end = 0;
     deck_at_end = false;
     deck_line_cut = false;
     deck_carried_cr = false;
-    int fd;
-    do {
-        fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        fail_open(deck, errno);
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        fail_open(deck, EISDIR);
-    }
-    deck.read_only = true;
-    deck.fd = fd;
-    close_on_interrupt(deck.interrupt_slot, fd);
 }
 
-bool read_line(std::string& line) { return next_line(deck, &line); }
+// Closes the channel's descriptor; a failure is diagnostic 28 with the
+// system's reason. The channel counts as closed whatever happens, so that
+// a failure is reported once.
+void close_channel(Channel& ch) {
+    if (ch.fd < 0) {
+        return;
+    }
+    const int fd = ch.fd;
+    ch.fd = -1;
+    close_on_interrupt(ch.interrupt_slot, -1);
+    if (sys::close(fd) != 0 && errno != EINTR) {
+        ch.saved_errno = errno;
+        fail(ch, DIAG_ERROR_ON_CLOSE);
+    }
+}
 
-bool skip_line() { return next_line(deck, nullptr); }
+// An object that goes while its channel is open (a test, an unwinding
+// fault): the descriptor goes with it, unchecked.
+void drop_channel(Channel& ch) noexcept {
+    if (ch.fd >= 0) {
+        close_on_interrupt(ch.interrupt_slot, -1);
+        (void)sys::close(ch.fd);
+        ch.fd = -1;
+    }
+}
+
+}  // namespace
+
+DeckFile::~DeckFile() { drop_channel(ch_); }
+
+void DeckFile::open(const char* name) {
+    reset_deck_cursor();
+    open_channel(ch_, name);
+}
+
+void DeckFile::open_read_only(const char* name) {
+    set_file_name(ch_, name);
+    reset_deck_cursor();
+    int fd;
+    do {
+        fd = sys::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        fail_open(ch_, errno);
+    }
+    struct stat st {};
+    if (sys::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        sys::close(fd);
+        fail_open(ch_, EISDIR);
+    }
+    ch_.read_only = true;
+    ch_.fd = fd;
+    close_on_interrupt(ch_.interrupt_slot, fd);
+}
+
+void DeckFile::fail(int diagnostic, int os_error) {
+    ch_.saved_errno = os_error;
+    vaultmix::fail(ch_, diagnostic);
+}
+
+void DeckFile::close() { close_channel(ch_); }
+
+bool read_line(DeckFile& deck, std::string& line) { return next_line(deck, &line); }
+
+bool skip_line(DeckFile& deck) { return next_line(deck, nullptr); }
 
 bool line_was_cut() { return deck_line_cut; }
 
-bool read_more_of_line(std::string& piece) {
+bool read_more_of_line(DeckFile& deck, std::string& piece) {
     if (!deck_line_cut) {
         return false;
     }
@@ -336,27 +345,71 @@ bool read_more_of_line(std::string& piece) {
     return true;
 }
 
-[[noreturn]] void fail_deck(int diagnostic) { fail(deck, diagnostic); }
-
 namespace {
 
+// The old first bytes of the report file, read before the first record is
+// written over them, and its old length (-1 when unknown). `lost` is the
+// error that kept either from being read (0 when both were).
+struct OldHead {
+    std::string bytes;
+    off_t size = -1;
+    int lost = 0;
+};
+
+OldHead keep_old_head(const Channel& ch, std::size_t size) {
+    OldHead old;
+    struct stat st {};
+    if (sys::fstat(ch.fd, &st) == 0) {
+        old.size = st.st_size;
+    } else {
+        old.lost = errno;
+    }
+    old.bytes.assign(size, '\0');
+    ssize_t kept;
+    do {
+        kept = sys::pread(ch.fd, old.bytes.data(), size, 0);
+    } while (kept < 0 && errno == EINTR);
+    if (kept < 0 && old.lost == 0 && old.size != 0) {
+        old.lost = errno;  // an empty file has nothing to lose
+    }
+    old.bytes.resize(kept > 0 ? static_cast<std::size_t>(kept) : 0);
+    return old;
+}
+
 // Puts the old first bytes of the report file back after a first record
-// that was not written whole, and its old length.
-void restore_head(Channel& ch, const std::string& head, off_t old_size) {
+// that was not written whole, and its old length. Returns 0, or the error
+// that kept the old start from being put back whole.
+int restore_head(Channel& ch, const OldHead& old) {
+    int lost = old.lost;
     std::size_t done = 0;
-    while (done < head.size()) {
-        const ssize_t n = ::pwrite(ch.fd, head.data() + done, head.size() - done, static_cast<off_t>(done));
+    while (done < old.bytes.size()) {
+        const ssize_t n =
+            sys::pwrite(ch.fd, old.bytes.data() + done, old.bytes.size() - done, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
+            lost = n < 0 ? errno : EIO;  // a write that takes nothing would never end
             break;
         }
         done += static_cast<std::size_t>(n);
     }
-    if (old_size >= 0) {
-        (void)::ftruncate(ch.fd, old_size);
+    // The old length comes back even when its bytes did not.
+    if (old.size >= 0 && sys::ftruncate(ch.fd, old.size) != 0 && lost == 0) {
+        lost = errno;
     }
+    return lost;
+}
+
+// Says on standard error that the report's old start is lost, before the
+// diagnostic that ends the run.
+void say_old_head_lost(const Channel& ch, int err) {
+    std::string text = "vaultmix: the old start of ";
+    text += ch.name;
+    text += " could not be put back: ";
+    text += std::strerror(err);
+    text += "\r\n";
+    write_stderr_text(text.data(), text.size());
 }
 
 // The first record on a disk file: written over the old content's start,
@@ -366,22 +419,18 @@ void restore_head(Channel& ch, const std::string& head, off_t old_size) {
 void write_first_record(Channel& ch, const char* bytes, std::size_t size) {
     std::optional<SignalsHeld> held;
     held.emplace();
-    struct stat st {};
-    const off_t old_size = ::fstat(ch.fd, &st) == 0 ? st.st_size : -1;
-    std::string head(size, '\0');
-    ssize_t kept;
-    do {
-        kept = ::pread(ch.fd, head.data(), size, 0);
-    } while (kept < 0 && errno == EINTR);
-    head.resize(kept > 0 ? static_cast<std::size_t>(kept) : 0);
+    const OldHead old = keep_old_head(ch, size);
 
     int err = write_all(ch.fd, bytes, size);
-    if (err == 0 && ::ftruncate(ch.fd, static_cast<off_t>(size)) != 0) {
+    if (err == 0 && sys::ftruncate(ch.fd, static_cast<off_t>(size)) != 0) {
         err = errno;
     }
     if (err != 0) {
-        restore_head(ch, head, old_size);
+        const int lost = restore_head(ch, old);
         held.reset();  // the diagnostic ends the process: let interrupts through first
+        if (lost != 0) {
+            say_old_head_lost(ch, lost);
+        }
         ch.saved_errno = err;
         fail(ch, DIAG_WRITE_ERROR);
     }
@@ -391,39 +440,36 @@ void write_first_record(Channel& ch, const char* bytes, std::size_t size) {
 
 }  // namespace
 
-void write_record(int number, const char* bytes, std::size_t size) {
-    Channel& ch = slot(number);
-    if (ch.read_only) {
-        fail(ch, DIAG_READONLY);
+ReportFile::~ReportFile() { drop_channel(ch_); }
+
+void ReportFile::open(const char* name) { open_channel(ch_, name); }
+
+void ReportFile::write(const char* bytes, std::size_t size) {
+    if (ch_.read_only) {
+        fail(ch_, DIAG_READONLY);
     }
-    if (ch.cut_pending) {
-        write_first_record(ch, bytes, size);
+    if (ch_.cut_pending) {
+        write_first_record(ch_, bytes, size);
         return;
     }
-    const int err = write_all(ch.fd, bytes, size);
+    const int err = write_all(ch_.fd, bytes, size);
     if (err != 0) {
-        if (ch.disk_file) {
+        if (ch_.disk_file) {
             // A part of the record may have gone out: the file ends with
             // the last whole one.
-            (void)::ftruncate(ch.fd, ch.whole_end);
+            (void)sys::ftruncate(ch_.fd, ch_.whole_end);
         }
-        ch.saved_errno = err;
-        fail(ch, DIAG_WRITE_ERROR);
+        ch_.saved_errno = err;
+        fail(ch_, DIAG_WRITE_ERROR);
     }
-    ch.whole_end += static_cast<off_t>(size);
+    ch_.whole_end += static_cast<off_t>(size);
 }
 
-void close_all_channels() {
-    for (Channel* ch : {&deck, &report}) {
-        if (ch->fd < 0) {
-            continue;
-        }
-        const int fd = ch->fd;
-        ch->fd = -1;  // closed whatever happens: a failure is reported once
-        close_on_interrupt(ch->interrupt_slot, -1);
-        if (::close(fd) != 0 && errno != EINTR) {
-            fail(*ch, DIAG_ERROR_ON_CLOSE);
-        }
+void ReportFile::close() { close_channel(ch_); }
+
+void ConsoleOutput::write(const char* bytes, std::size_t size) {
+    if (const int err = write_all(STDOUT_FILENO, bytes, size); err != 0) {
+        severe(DIAG_WRITE_ERROR, CONSOLE_CHANNEL, "CONOUT$", err);
     }
 }
 

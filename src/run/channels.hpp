@@ -1,12 +1,13 @@
-// The run's three channels: DECK_CHANNEL the deck, REPORT_CHANNEL the report
-// file, CONSOLE_CHANNEL the console (standard output, shown as "CONOUT$").
-// Opening, reading a deck line, writing a record and closing; every failure
-// ends the run with its severe diagnostic, so these calls return only on
-// success.
+// The run's channels as objects: DeckFile the deck (channel 5), ReportFile
+// the report file (channel 6), ConsoleOutput the console (standard output,
+// channel -1, shown as "CONOUT$"). The run sequence owns them. Opening,
+// reading a deck line, writing a record and closing; every failure ends the
+// run with its severe diagnostic, so these calls return only on success.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <sys/types.h>
 
 #include "report/line_sink.hpp"
 #include "run/deck_lines.hpp"
@@ -19,50 +20,105 @@ namespace vaultmix {
 
 inline constexpr int DECK_CHANNEL = 5;
 
-// Opens `name` in the working directory: read-write, created if absent,
-// never truncated; read-only when the system refuses writing. Holds an
-// exclusive lock (shared when read-only) for the rest of the run. A named
-// pipe as the deck is read as its reader only and the open waits for a
-// writer; a named pipe as the report file is written as its writer only and
-// the open waits for a reader. A report file that is standard output or
-// standard error itself is refused (diagnostic 30).
-void open_channel(int channel, const char* name);
+// Longest file name a diagnostic shows.
+inline constexpr std::size_t MAX_CHANNEL_NAME = 256;
 
-// Opens `name` in the working directory as the deck channel for reading
-// only: never created, written or locked (a missing deck is diagnostic 29,
-// a directory 30). A named pipe waits for its writer.
-void open_deck_read_only(const char* name);
+// What an open channel keeps: its descriptor, its name as diagnostics show
+// it and the state of its writes.
+struct ChannelFile {
+    int number;
+    int interrupt_slot;  // where the interrupt handler finds the descriptor
+    int fd = -1;
+    bool read_only = false;
+    bool cut_pending = false;  // the next record is the first: the file is cut after it
+    int saved_errno = 0;
+    char name[MAX_CHANNEL_NAME + 1] = {};
+    const char* note = nullptr;  // a line of the run's own before the diagnostic
+    bool disk_file = false;      // a regular file: cut back after a failed write
+    off_t whole_end = 0;         // end of the last whole record written
+};
+
+// The deck. Reading its lines is read_line and its kin below.
+class DeckFile {
+public:
+    DeckFile() = default;
+    DeckFile(const DeckFile&) = delete;
+    DeckFile& operator=(const DeckFile&) = delete;
+    // Closes a deck still open without checking: the run closes with close().
+    ~DeckFile();
+
+    // Opens `name` in the working directory: read-write, created if absent,
+    // never truncated; read-only when the system refuses writing. Holds an
+    // exclusive lock (shared when read-only) until closed. A named pipe is
+    // opened as its reader only and the open waits for a writer.
+    void open(const char* name);
+    // Opens `name` for reading only: never created, written or locked (a
+    // missing deck is diagnostic 29, a directory 30). A named pipe waits for
+    // its writer.
+    void open_read_only(const char* name);
+    int fd() const noexcept { return ch_.fd; }
+    // Ends the run with `diagnostic` about the deck, after the system's text
+    // for `os_error` where the diagnostic takes one.
+    [[noreturn]] void fail(int diagnostic, int os_error = 0);
+    // Closes the deck (diagnostic 28 if the system fails the close).
+    void close();
+
+private:
+    ChannelFile ch_{DECK_CHANNEL, 0};
+};
+
+// The report file.
+class ReportFile {
+public:
+    ReportFile() = default;
+    ReportFile(const ReportFile&) = delete;
+    ReportFile& operator=(const ReportFile&) = delete;
+    // Closes a report still open without checking: the run closes with close().
+    ~ReportFile();
+
+    // Opens `name` as DeckFile::open does; a named pipe is opened as its
+    // writer only and the open waits for a reader. A report file that is
+    // standard output or standard error itself is refused (diagnostic 30).
+    void open(const char* name);
+    // Writes one complete record in one write. The first record on a disk
+    // file cuts the file right after it, with every blockable signal held
+    // meanwhile; when it cannot be written whole, the old first bytes are put
+    // back (a line on standard error says so when they cannot be). After a
+    // failed later write a disk file is cut back to its last whole record.
+    void write(const char* bytes, std::size_t size);
+    int fd() const noexcept { return ch_.fd; }
+    // Closes the report (diagnostic 28 if the system fails the close).
+    void close();
+
+private:
+    ChannelFile ch_{REPORT_CHANNEL, 1};
+};
+
+// Standard output as the console channel: each record in one write.
+class ConsoleOutput {
+public:
+    // Writes one record; a failed write is diagnostic 38.
+    void write(const char* bytes, std::size_t size);
+};
 
 // Reads the next line of the deck without its LF or CR LF, reading the file
 // in fixed-size blocks. Of a line longer than DECK_LINE_LIMIT only that
 // much is read, and the line is marked as cut (line_was_cut) until the
 // rest has been read with read_more_of_line. What is left of a cut line is
 // passed over first. Returns false at the end of the file.
-bool read_line(std::string& line);
+bool read_line(DeckFile& deck, std::string& line);
 
 // Reads the next piece of a cut line, again at most DECK_LINE_LIMIT bytes,
 // and marks the line as cut again when still more follows. Returns false
 // when the line read last was not cut.
-bool read_more_of_line(std::string& piece);
+bool read_more_of_line(DeckFile& deck, std::string& piece);
 
 // Reads past the next deck line without keeping it. Returns false at the
 // end of the file.
-bool skip_line();
+bool skip_line(DeckFile& deck);
 
 // Whether more of the line that read_line or read_more_of_line gave last
 // follows.
 bool line_was_cut();
-
-// Ends the run with the deck's input diagnostic.
-[[noreturn]] void fail_deck(int diagnostic);
-
-// Writes one complete record in one write. The first record on a disk file
-// cuts the file right after it, with every blockable signal held meanwhile;
-// when it cannot be written whole, the old first bytes are put back. After
-// a failed write a disk file is cut back to its last whole record.
-void write_record(int channel, const char* bytes, std::size_t size);
-
-// Closes every open channel (diagnostic 28 if the system fails a close).
-void close_all_channels();
 
 }  // namespace vaultmix

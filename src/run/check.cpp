@@ -92,11 +92,12 @@ std::string check_text(const DeckValues& deck, PropertySet set, int& implausible
 
 void CHECK(PropertySet set) {
     name_routines(program_routines());
-    open_deck_read_only(DECK_NAME);
-    DeckChannel deck(false);
+    DeckFile file;
+    file.open_read_only(DECK_NAME);
+    DeckChannel deck(file, false);
     DeckValues values;
     read_deck(deck, values);
-    close_all_channels();
+    file.close();
     int implausible = 0;
     const std::string text = check_text(values, set, implausible);
     if (write_all(STDOUT_FILENO, text.data(), text.size()) != 0) {

@@ -14,6 +14,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "run/system_calls.hpp"
+
 namespace vaultmix {
 namespace {
 
@@ -123,7 +125,7 @@ void platform_start_up() {
 
 int write_all(int fd, const char* bytes, std::size_t size) noexcept {
     while (size > 0) {
-        const ssize_t n = ::write(fd, bytes, size);
+        const ssize_t n = sys::write(fd, bytes, size);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -133,7 +135,7 @@ int write_all(int fd, const char* bytes, std::size_t size) noexcept {
                 // that is full: wait until it takes the bytes, which then go
                 // out in the same single write.
                 pollfd p{fd, POLLOUT, 0};
-                if (::poll(&p, 1, -1) >= 0 || errno == EINTR) {
+                if (sys::poll(&p, 1, -1) >= 0 || errno == EINTR) {
                     continue;
                 }
             }

@@ -1,6 +1,7 @@
 // The Linux side of the run: floating-point control, console interrupts,
 // writing standard error as a text stream, and the descriptors that an
-// interrupt closes. The bottom of the run layer: it calls nothing above it.
+// interrupt closes. The bottom of the run layer: of the run layer it calls
+// the system-call seam alone.
 #pragma once
 
 #include <csignal>

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <sys/stat.h>
 
@@ -30,13 +31,29 @@ constexpr const char* REPORT_NAME = "vaultmix.out";
 // Report lines go straight to their channel, one write per line.
 class ChannelSink final : public LineSink {
 public:
+    ChannelSink(ReportFile& report, ConsoleOutput& console) : report_(report), console_(console) {}
     void put_line(int channel, const char* bytes, std::size_t size) override {
-        write_record(channel, bytes, size);
+        switch (channel) {
+        case REPORT_CHANNEL:
+            report_.write(bytes, size);
+            break;
+        case CONSOLE_CHANNEL:
+            console_.write(bytes, size);
+            break;
+        default:
+            std::terminate();  // a number that names no channel is a fault of the program
+        }
     }
+
+private:
+    ReportFile& report_;
+    ConsoleOutput& console_;
 };
 
-[[noreturn]] void end_run(int status) {
-    close_all_channels();
+// Closes the deck, then the report file, and ends the process.
+[[noreturn]] void end_run(DeckFile& deck, ReportFile& report, int status) {
+    deck.close();
+    report.close();
     std::_Exit(status);
 }
 
@@ -71,15 +88,18 @@ std::span<const Routine> program_routines() { return ROUTINES; }
 
 void VAULTMIX(PropertySet properties) {
     name_routines(ROUTINES);
-    ChannelSink out;
+    DeckFile deck_file;
+    ReportFile report;
+    ConsoleOutput console;
+    ChannelSink out(report, console);
     struct stat before;
-    DeckChannel deck(::stat(DECK_NAME, &before) != 0 && errno == ENOENT);
+    DeckChannel deck(deck_file, ::stat(DECK_NAME, &before) != 0 && errno == ENOENT);
     DeckValues values;
     MixState state;
     state.properties = properties;
 
-    open_channel(DECK_CHANNEL, DECK_NAME);
-    open_channel(REPORT_CHANNEL, REPORT_NAME);
+    deck_file.open(DECK_NAME);
+    report.open(REPORT_NAME);
     warn(property_set_note(properties));
     read_deck(deck, values);
     const double RAIR = start_up(out, values, state);
@@ -99,7 +119,7 @@ void VAULTMIX(PropertySet properties) {
         break;
     }
     warn(outside_model_warnings(values, state, result, outside));
-    end_run(run_status(result.end, outside));
+    end_run(deck_file, report, run_status(result.end, outside));
 }
 
 }  // namespace vaultmix

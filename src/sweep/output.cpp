@@ -12,6 +12,7 @@
 #include "run/diagnostics.hpp"
 #include "run/exit_status.hpp"
 #include "run/platform.hpp"
+#include "run/system_calls.hpp"
 #include "sweep/interrupt.hpp"
 
 namespace vaultmix::sweep {
@@ -35,13 +36,13 @@ bool same_file(const struct stat& a, const struct stat& b) {
 // shared with it is no collision).
 bool stream_is(int stream, const struct stat& st) {
     struct stat s {};
-    return !S_ISCHR(st.st_mode) && ::fstat(stream, &s) == 0 && same_file(s, st);
+    return !S_ISCHR(st.st_mode) && sys::fstat(stream, &s) == 0 && same_file(s, st);
 }
 
 // Whether the file called `name` exists and is `st`.
 bool name_is(const std::string& name, const struct stat& st) {
     struct stat s {};
-    return !name.empty() && ::stat(name.c_str(), &s) == 0 && same_file(s, st);
+    return !name.empty() && sys::stat(name.c_str(), &s) == 0 && same_file(s, st);
 }
 
 // The first collision of the CSV (the file `st`) with another of the
@@ -63,8 +64,8 @@ const char* collision(const OutputNames& n, const struct stat& st) {
 
 // The refusal: status 30 follows. A file this run created goes again.
 int refuse(int fd, const std::string& why, const OutputNames& n, bool created) {
-    if (fd > STDERR_FILENO) ::close(fd);
-    if (created) ::unlink(n.output.c_str());
+    if (fd > STDERR_FILENO) sys::close(fd);
+    if (created) sys::unlink(n.output.c_str());
     const std::string name = n.output.empty() ? "standard output" : shown(n.output);
     to_stderr("vaultmix-sweep: cannot " + std::string(n.output.empty() ? "write " : "open ") + name + ": " +
               why + "\n");
@@ -76,13 +77,13 @@ int refuse(int fd, const std::string& why, const OutputNames& n, bool created) {
 // call made it.
 int open_file(const std::string& name, bool& created) {
     constexpr int FLAGS = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY;
-    int opened = ::open(name.c_str(), FLAGS | O_EXCL, 0666);
+    int opened = sys::open(name.c_str(), FLAGS | O_EXCL, 0666);
     created = opened >= 0;
-    if (opened < 0 && errno == EEXIST) opened = ::open(name.c_str(), FLAGS, 0666);
-    const int fd = opened < 0 ? -1 : ::fcntl(opened, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (opened < 0 && errno == EEXIST) opened = sys::open(name.c_str(), FLAGS, 0666);
+    const int fd = opened < 0 ? -1 : sys::fcntl(opened, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
     if (opened >= 0 && opened != fd) {
         const int err = errno;
-        ::close(opened);
+        sys::close(opened);
         errno = err;
     }
     return fd;
@@ -98,11 +99,11 @@ int open_output(const OutputNames& n) {
         if (fd < 0) return refuse(-1, std::strerror(errno), n, false);
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    if (sys::fstat(fd, &st) != 0) {
         return n.output.empty() ? fd : refuse(fd, std::strerror(errno), n, created);
     }
     // A file is this run's alone; a device (/dev/null) or pipe is shared.
-    if (fd != STDOUT_FILENO && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (fd != STDOUT_FILENO && S_ISREG(st.st_mode) && sys::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const bool held = errno == EWOULDBLOCK;
         return refuse(fd, held ? "another run is writing it" : std::strerror(errno), n, created);
     }
@@ -122,15 +123,15 @@ void Output::add(const std::string& text, std::uint64_t cases) {
 
 void Output::flush() {
     struct stat st {};
-    const bool file = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+    const bool file = sys::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
     if (!emptied_) {
         emptied_ = true;
-        if (file && ::ftruncate(fd_, 0) != 0) {
+        if (file && sys::ftruncate(fd_, 0) != 0) {
             to_stderr("vaultmix-sweep: error writing " + shown(name_) + ": " + std::strerror(errno) + "\n");
             std::_Exit(STATUS_WRITE_FAILURE);
         }
     }
-    const off_t at = file ? ::lseek(fd_, 0, SEEK_CUR) : -1;
+    const off_t at = file ? sys::lseek(fd_, 0, SEEK_CUR) : -1;
     rows_in_flight(buffered_cases_, at < 0 ? -1 : static_cast<long long>(at + buffer_.size()));
     if (const int err = write_all(fd_, buffer_.data(), buffer_.size()); err != 0) {
         if (err == EPIPE) {
@@ -146,7 +147,7 @@ void Output::flush() {
 
 void Output::close() {
     flush();
-    if (fd_ != STDOUT_FILENO && ::close(fd_) != 0) {
+    if (fd_ != STDOUT_FILENO && sys::close(fd_) != 0) {
         to_stderr("vaultmix-sweep: error closing " + shown(name_) + ": " + std::strerror(errno) + "\n");
         std::_Exit(STATUS_WRITE_FAILURE);
     }

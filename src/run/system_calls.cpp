@@ -1,0 +1,20 @@
+// The real calls as a table: open and fcntl are variadic, so each entry is
+// a small function with the table's fixed signature.
+#include "run/system_calls.hpp"
+
+namespace vaultmix::sys {
+namespace {
+
+int real_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int real_fcntl(int fd, int cmd, int arg) { return ::fcntl(fd, cmd, arg); }
+
+constexpr SystemCalls REAL = {
+    real_open, ::close,  ::read,  ::write, ::pread, ::pwrite, ::ftruncate,
+    ::lseek,   ::fstat,  ::stat,  ::flock, real_fcntl, ::poll, ::unlink,
+};
+
+}  // namespace
+
+const SystemCalls& real_calls() noexcept { return REAL; }
+
+}  // namespace vaultmix::sys
