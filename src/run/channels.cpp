@@ -17,7 +17,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "run/deck_lines.hpp"
 #include "run/diagnostics.hpp"
 #include "run/platform.hpp"
 
@@ -42,15 +41,6 @@ struct Channel {
 Channel deck{DECK_CHANNEL, 0};
 Channel report{REPORT_CHANNEL, 1};
 Channel console{CONSOLE_CHANNEL, -1, STDOUT_FILENO, false, false, 0, "CONOUT$"};
-
-// The deck is read in blocks of this fixed buffer; off the stack, which may
-// be small.
-char deck_block[VAULTMIX_DECK_BLOCK];
-std::size_t block_pos = 0;
-std::size_t block_end = 0;
-bool deck_at_end = false;
-bool deck_line_cut = false;   // the piece given last has more of its line after it
-bool deck_carried_cr = false;  // that more starts with a CR already read
 
 // A number that names no channel is a fault of the program.
 Channel& slot(int number) {
@@ -188,52 +178,6 @@ bool is_stream(int stream, const struct stat& st) {
 constexpr char STDOUT_IS_REPORT[] = "standard output is the report file";
 constexpr char STDERR_IS_REPORT[] = "standard error is the report file";
 
-// Fills the deck block; false at the end of the file.
-bool fill_deck_block(Channel& ch) {
-    if (deck_at_end) {
-        return false;
-    }
-    for (;;) {
-        const ssize_t n = ::read(ch.fd, deck_block, sizeof deck_block);
-        if (n > 0) {
-            block_pos = 0;
-            block_end = static_cast<std::size_t>(n);
-            return true;
-        }
-        if (n == 0) {
-            deck_at_end = true;
-            return false;
-        }
-        if (errno != EINTR) {
-            ch.saved_errno = errno;
-            fail(ch, DIAG_READ_ERROR);
-        }
-    }
-}
-
-// Takes one piece of the current line into `piece` (nullptr: passes over
-// the rest of the line). Returns whether there was anything to take.
-bool take_piece(Channel& ch, std::string* piece) {
-    DeckLineSplitter split(piece, piece != nullptr && deck_carried_cr);
-    while (!split.ended() && (block_pos < block_end || fill_deck_block(ch))) {
-        block_pos += split.take(deck_block + block_pos, block_end - block_pos);
-    }
-    bool cut = false;
-    const bool any = split.finish(cut);
-    deck_line_cut = piece != nullptr && cut;
-    deck_carried_cr = split.carry();
-    return any;
-}
-
-// The first piece of the next line, after passing over the rest of a cut
-// line; `line` nullptr passes over the whole line.
-bool next_line(Channel& ch, std::string* line) {
-    if (deck_line_cut) {
-        take_piece(ch, nullptr);
-    }
-    return take_piece(ch, line);
-}
-
 // A report file that is standard output or standard error itself is
 // refused before anything is written.
 void refuse_standard_streams(Channel& ch, int fd, const struct stat& st) {
@@ -287,12 +231,6 @@ int open_file(Channel& ch, const char* name) {
 void open_channel(int number, const char* name) {
     Channel& ch = slot(number);
     set_file_name(ch, name);
-    if (number == DECK_CHANNEL) {
-        block_pos = block_end = 0;
-        deck_at_end = false;
-        deck_line_cut = false;
-        deck_carried_cr = false;
-    }
     struct stat named {};
     const bool pipe = ::stat(name, &named) == 0 && S_ISFIFO(named.st_mode);
     ch.fd = pipe ? open_pipe(ch, name) : open_file(ch, name);
@@ -301,10 +239,6 @@ void open_channel(int number, const char* name) {
 
 void open_deck_read_only(const char* name) {
     set_file_name(deck, name);
-    block_pos = block_end = 0;
-    deck_at_end = false;
-    deck_line_cut = false;
-    deck_carried_cr = false;
     int fd;
     do {
         fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -322,21 +256,14 @@ void open_deck_read_only(const char* name) {
     close_on_interrupt(deck.interrupt_slot, fd);
 }
 
-bool read_line(std::string& line) { return next_line(deck, &line); }
-
-bool skip_line() { return next_line(deck, nullptr); }
-
-bool line_was_cut() { return deck_line_cut; }
-
-bool read_more_of_line(std::string& piece) {
-    if (!deck_line_cut) {
-        return false;
-    }
-    take_piece(deck, &piece);
-    return true;
-}
+int deck_descriptor() { return deck.fd; }
 
 [[noreturn]] void fail_deck(int diagnostic) { fail(deck, diagnostic); }
+
+[[noreturn]] void fail_deck_read(int os_error) {
+    deck.saved_errno = os_error;
+    fail(deck, DIAG_READ_ERROR);
+}
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The run's three channels: DECK_CHANNEL the deck, REPORT_CHANNEL the report
 // file, CONSOLE_CHANNEL the console (standard output, shown as "CONOUT$").
-// Opening, reading a deck line, writing a record and closing; every failure
+// Opening, giving the deck's descriptor, writing a record and closing; every failure
 // ends the run with its severe diagnostic, so these calls return only on
 // success.
 #pragma once
@@ -9,11 +9,6 @@
 #include <string>
 
 #include "report/line_sink.hpp"
-#include "run/deck_lines.hpp"
-
-#ifndef VAULTMIX_DECK_BLOCK
-#define VAULTMIX_DECK_BLOCK 65536
-#endif
 
 namespace vaultmix {
 
@@ -33,28 +28,16 @@ void open_channel(int channel, const char* name);
 // a directory 30). A named pipe waits for its writer.
 void open_deck_read_only(const char* name);
 
-// Reads the next line of the deck without its LF or CR LF, reading the file
-// in fixed-size blocks. Of a line longer than DECK_LINE_LIMIT only that
-// much is read, and the line is marked as cut (line_was_cut) until the
-// rest has been read with read_more_of_line. What is left of a cut line is
-// passed over first. Returns false at the end of the file.
-bool read_line(std::string& line);
-
-// Reads the next piece of a cut line, again at most DECK_LINE_LIMIT bytes,
-// and marks the line as cut again when still more follows. Returns false
-// when the line read last was not cut.
-bool read_more_of_line(std::string& piece);
-
-// Reads past the next deck line without keeping it. Returns false at the
-// end of the file.
-bool skip_line();
-
-// Whether more of the line that read_line or read_more_of_line gave last
-// follows.
-bool line_was_cut();
+// The deck channel's descriptor, once open; the deck is read from it as a
+// stream (run/deck_stream.hpp).
+int deck_descriptor();
 
 // Ends the run with the deck's input diagnostic.
 [[noreturn]] void fail_deck(int diagnostic);
+
+// Ends the run with the read error diagnostic after the system's text for
+// `os_error`.
+[[noreturn]] void fail_deck_read(int os_error);
 
 // Writes one complete record in one write. The first record on a disk file
 // cuts the file right after it, with every blockable signal held meanwhile;
