@@ -1,0 +1,619 @@
+// FROZEN COPY of the reader before the deck stream, kept only for the
+// differential test while the stream replaces it.
+// The deck reader: one line skipped, or one group of values read in the
+// free-form value list. A group is read by a GroupReader that lives for that
+// one call, so nothing (position, pending repeat, slash) carries over from one
+// group to the next. A group finds its items (separators, a token and its
+// repeat count) and reads a number in stages: one walk scans the token into
+// a plain record of its parts and first fault, a short conversion makes the
+// double and applies the range rule.
+#include "old_deck_input.hpp"
+
+#include <charconv>
+#include <climits>
+#include <cstddef>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "old_deck_lines.hpp"
+
+namespace vaultmix::frozen {
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_sign(char c) { return c == '+' || c == '-'; }
+bool is_quote(char c) { return c == '\'' || c == '"'; }
+bool is_exponent_letter(char c) {
+    return c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q';
+}
+bool is_logical_letter(char c) { return c == 'T' || c == 't' || c == 'F' || c == 'f'; }
+
+// A value (number or logical word) ends at one of these or at the line end.
+bool ends_value(char c) { return is_blank(c) || c == ',' || c == '/'; }
+
+// Longest quoted string content that still counts as a string rather than as
+// a syntax error; a doubled quote is one character, a line break none.
+constexpr unsigned long long MAX_STRING_LENGTH = 2049;
+
+// Exponent digit strings of any length are accumulated up to this bound
+// only: it lies so far outside the double range that no mantissa, leading
+// zeros included, can bring the value back into it.
+constexpr long long EXPONENT_LIMIT = 1'000'000'000'000'000LL;
+
+// A number token split into its parts: [sign] mantissa [exponent], where
+// the exponent is a letter E/D/Q (either case) with an optional signed digit
+// string, or a sign with digits and no letter. The views point into the
+// scanned text.
+struct NumberScan {
+    // 0, or the diagnostic of the first fault: DIAG_SYNTAX for a text that
+    // is no number at all, DIAG_CONVERSION for text after a whole exponent.
+    // A fault in the form of the whole token (a stray character, a second
+    // point or letter, two signs in a row, a letter before any digit, no
+    // digit, a trailing sign) outranks one found in its parts.
+    int fault = 0;
+    bool negative = false;
+    std::string_view mantissa;     // digits with at most one point
+    long long integer_digits = 0;  // mantissa digits before the point (all without one)
+    long long first_nonzero = -1;  // index of the leading nonzero mantissa digit; -1: none
+    bool exponent_negative = false;
+    std::string_view exponent;     // the exponent's digits; empty without any
+};
+
+// Where the walk over a token stands in its parts.
+enum class Part { Mantissa, Letter, ExponentSign, ExponentDigits, Done };
+
+// What the walk has seen of the token's form as a whole.
+struct FormFacts {
+    bool stray = false;        // a character no number holds
+    int points = 0;
+    int letters = 0;
+    bool double_sign = false;  // a sign after a sign with no digit between
+    bool sign_open = false;
+    bool letter_first = false; // an exponent letter before any digit
+    bool any_digit = false;
+
+    void see(char c) {
+        if (is_digit(c)) {
+            any_digit = true;
+            sign_open = false;
+        } else if (c == '.') {
+            ++points;
+        } else if (is_exponent_letter(c)) {
+            ++letters;
+            letter_first = letter_first || !any_digit;
+        } else if (is_sign(c)) {
+            double_sign = double_sign || sign_open;
+            sign_open = true;
+        } else {
+            stray = true;
+        }
+    }
+    bool malformed(char last) const {
+        return stray || points > 1 || letters > 1 || double_sign || letter_first || !any_digit ||
+               is_sign(last);
+    }
+};
+
+// One step of the walk through the parts at character i of t; records the
+// first fault of the parts in s.fault.
+Part step(std::string_view t, std::size_t i, Part part, NumberScan& s, std::size_t& from) {
+    const char c = t[i];
+    switch (part) {
+    case Part::Mantissa:
+        if (is_digit(c) || c == '.') {
+            return Part::Mantissa;
+        }
+        s.mantissa = t.substr(from, i - from);
+        if (s.mantissa.find_first_not_of('.') == std::string_view::npos) {
+            s.fault = DIAG_SYNTAX;  // a point alone before a sign exponent, as in .-5
+            return Part::Done;
+        }
+        if (is_exponent_letter(c)) {
+            return Part::Letter;
+        }
+        s.exponent_negative = c == '-';
+        return Part::ExponentSign;
+    case Part::Letter:
+        if (is_sign(c)) {
+            s.exponent_negative = c == '-';
+            return Part::ExponentSign;
+        }
+        [[fallthrough]];
+    case Part::ExponentSign:
+        if (!is_digit(c)) {
+            // A letter alone may be followed by nothing; a sign needs a digit.
+            s.fault = part == Part::Letter ? DIAG_CONVERSION : DIAG_SYNTAX;
+            return Part::Done;
+        }
+        from = i;
+        return Part::ExponentDigits;
+    case Part::ExponentDigits:
+        if (is_digit(c)) {
+            return Part::ExponentDigits;
+        }
+        s.exponent = t.substr(from, i - from);
+        s.fault = DIAG_CONVERSION;
+        return Part::Done;
+    case Part::Done:
+        break;
+    }
+    return Part::Done;
+}
+
+// The digits of a mantissa: how many stand before the point and where the
+// leading nonzero one is.
+void count_mantissa_digits(NumberScan& s) {
+    long long digits = 0;
+    s.integer_digits = -1;
+    for (const char c : s.mantissa) {
+        if (c == '.') {
+            s.integer_digits = digits;
+            continue;
+        }
+        if (s.first_nonzero < 0 && c != '0') {
+            s.first_nonzero = digits;
+        }
+        ++digits;
+    }
+    if (s.integer_digits < 0) {
+        s.integer_digits = digits;
+    }
+}
+
+// Contract: t is a whole token (no separator in it), or the text before a
+// repeat asterisk, which may be empty. One walk over t fills the scan; on a
+// fault only `fault` is meaningful.
+NumberScan scan_number(std::string_view t) {
+    NumberScan s;
+    if (t.empty()) {
+        s.fault = DIAG_SYNTAX;
+        return s;
+    }
+    FormFacts form;
+    s.negative = t[0] == '-';
+    std::size_t from = is_sign(t[0]) ? 1 : 0;
+    Part part = Part::Mantissa;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        form.see(t[i]);
+        if (i >= from && part != Part::Done) {
+            part = step(t, i, part, s, from);
+        }
+    }
+    if (form.malformed(t.back())) {
+        s.fault = DIAG_SYNTAX;
+        return s;
+    }
+    if (s.fault != 0) {
+        return s;
+    }
+    if (part == Part::Mantissa) {
+        s.mantissa = t.substr(from);
+    } else if (part == Part::ExponentDigits) {
+        s.exponent = t.substr(from);
+    }
+    count_mantissa_digits(s);
+    return s;
+}
+
+// The double of a scan without fault, correctly rounded; `buffer` holds the
+// number rewritten in the form from_chars reads. Out of range, a value whose
+// leading nonzero digit stands at 10^0 or above overflows (conversion
+// fault); anything smaller underflows below the least subnormal and gives
+// zero with the mantissa's sign.
+struct Conversion {
+    double value = 0.0;
+    int fault = 0;
+};
+
+Conversion convert(const NumberScan& s, std::string& buffer) {
+    buffer.clear();
+    if (s.negative) {
+        buffer += '-';
+    }
+    buffer += s.mantissa;
+    if (!s.exponent.empty()) {
+        buffer += s.exponent_negative ? "e-" : "e";
+        buffer += s.exponent;
+    }
+    Conversion r;
+    const char* const first = buffer.data();
+    const char* const last = first + buffer.size();
+    const std::from_chars_result result = std::from_chars(first, last, r.value, std::chars_format::general);
+    if (result.ec == std::errc() && result.ptr == last) {
+        return r;
+    }
+    if (result.ec != std::errc::result_out_of_range) {
+        r.fault = DIAG_SYNTAX;
+        return r;
+    }
+    long long exponent = 0;
+    for (const char c : s.exponent) {
+        if (exponent < EXPONENT_LIMIT) {
+            exponent = exponent * 10 + (c - '0');
+        }
+    }
+    if (s.exponent_negative) {
+        exponent = -exponent;
+    }
+    const long long leading = s.first_nonzero < 0 ? -1 : s.integer_digits - 1 - s.first_nonzero + exponent;
+    if (leading >= 0) {
+        r.fault = DIAG_CONVERSION;
+        return r;
+    }
+    r.value = s.negative ? -0.0 : 0.0;
+    return r;
+}
+
+class GroupReader {
+public:
+    GroupReader(DeckInput& deck, const char* const* names) : deck_(deck), names_(names) {}
+
+    void read(double* const* variables, int n);
+
+private:
+    enum class Item { Null, Value, Slash };
+
+    [[noreturn]] void fail(int diagnostic, const char* problem = "is not a number");
+    void read_line();
+    bool extend_line(std::size_t keep);
+    Item next_item();
+    bool separator_item(Item& item);
+    std::size_t token_end(std::size_t& star);
+    Item repeat_item(std::size_t star, std::size_t end);
+    int repeat_count(std::size_t begin, std::size_t star);
+    double read_value(std::size_t begin, std::size_t end);
+    [[noreturn]] void read_string(std::size_t begin);
+    double read_number(std::size_t begin, std::size_t end);
+
+    DeckInput& deck_;
+    const char* const* names_;  // names of the group's variables, or nullptr
+    int index_ = 0;             // the variable being read
+    // Where the value being read stands on line_, for the fault's text.
+    std::size_t token_begin_ = 0;
+    std::size_t token_end_ = 0;
+    const char* end_note_ = nullptr;  // where the deck ended, if inside something
+    std::string line_;
+    std::string text_;  // a number rewritten in the form from_chars reads
+    std::string piece_;  // the next piece of a cut line
+    std::size_t pos_ = 0;
+    bool cut_ = false;  // more of the line follows line_
+    // True right after a value: the first comma that follows is then a plain
+    // separator, every further one a null value.
+    bool after_value_ = false;
+    // The item found by next_item(): its value (Item::Value) and how many
+    // variables it covers (a repeat count, else 1).
+    double value_ = 0.0;
+    int count_ = 1;
+};
+
+// DeckInput::fail never returns, but a virtual call does not carry that to
+// the compiler; the abort makes every diagnostic a visible end of the path.
+void GroupReader::fail(int diagnostic, const char* problem) {
+    DeckFault fault;
+    fault.value = names_ != nullptr ? names_[index_] : "a value";
+    if (diagnostic == DIAG_END_OF_FILE) {
+        fault.problem = end_note_;
+    } else {
+        fault.text = line_.substr(token_begin_, token_end_ - token_begin_);
+        fault.problem = problem;
+    }
+    deck_.locate(fault);
+    deck_.fail(diagnostic);
+    std::abort();
+}
+
+void GroupReader::read_line() {
+    if (!deck_.next_line(line_)) {
+        fail(DIAG_END_OF_FILE);
+    }
+    pos_ = 0;
+    cut_ = deck_.line_cut();
+    after_value_ = false;
+}
+
+// Reading has reached the end of line_ and still needs its text from
+// `keep` on. When more of the same line follows, line_ becomes that text
+// followed by the next piece, and true is returned: positions on line_ move
+// back by `keep`. False at the true end of the line.
+bool GroupReader::extend_line(std::size_t keep) {
+    if (!cut_) {
+        return false;
+    }
+    if (!deck_.more_of_line(piece_)) {
+        token_begin_ = keep;
+        token_end_ = line_.size();
+        fail(DIAG_SYNTAX, "runs beyond the part of its line that is read");
+    }
+    line_.erase(0, keep);
+    line_ += piece_;
+    cut_ = deck_.line_cut();
+    return true;
+}
+
+void GroupReader::read(double* const* variables, int n) {
+    read_line();
+    bool slash = false;
+    int repeat_left = 0;
+    bool repeat_null = false;
+    double repeat_value = 0.0;
+    for (int i = 0; i < n; ++i) {
+        if (slash) {
+            break;
+        }
+        if (repeat_left > 0) {
+            if (!repeat_null) {
+                *variables[i] = repeat_value;
+            }
+            --repeat_left;
+            continue;
+        }
+        index_ = i;
+        switch (next_item()) {
+            case Item::Slash:
+                slash = true;
+                break;
+            case Item::Null:
+                repeat_null = true;
+                repeat_left = count_ - 1;
+                break;
+            case Item::Value:
+                *variables[i] = value_;
+                repeat_null = false;
+                repeat_value = value_;
+                repeat_left = count_ - 1;
+                break;
+        }
+    }
+    // The rest of the current line is dropped with line_: the next deck
+    // operation starts on the following line.
+}
+
+// Contract: leaves pos_ on the first character of a value and returns
+// false, or returns true with `item` a null value (a comma that is not the
+// plain separator after a value) or a slash (pos_ left on it). Reads further
+// lines while the current one holds only blanks and separators.
+bool GroupReader::separator_item(Item& item) {
+    for (;;) {
+        while (pos_ < line_.size() && is_blank(line_[pos_])) {
+            ++pos_;
+        }
+        if (pos_ == line_.size()) {
+            // Blanks go on in the next piece of the same line, as after a
+            // value still; else on the next line.
+            if (!extend_line(pos_)) {
+                read_line();
+            }
+            pos_ = 0;
+            continue;
+        }
+        const char c = line_[pos_];
+        if (c == ',') {
+            ++pos_;
+            if (after_value_) {
+                after_value_ = false;
+                continue;
+            }
+            item = Item::Null;
+            return true;
+        }
+        if (c == '/') {
+            item = Item::Slash;
+            return true;
+        }
+        return false;
+    }
+}
+
+// Contract: pos_ stands on a value that is not a quoted string. Returns where
+// its token ends (a blank, comma, slash or the line end) and sets `star` to
+// its first asterisk, npos when there is none. A logical word runs to its
+// end whatever it holds: an asterisk in it makes no repeat count. A token
+// that reaches the end of a piece of a cut line goes on in the next piece;
+// one that grows longer than a piece that way is too long to be read.
+std::size_t GroupReader::token_end(std::size_t& star) {
+    for (bool spliced = false;; spliced = true) {
+        const std::size_t letter = line_[pos_] == '.' ? pos_ + 1 : pos_;
+        const bool word = letter < line_.size() && is_logical_letter(line_[letter]);
+        std::size_t end = pos_;
+        star = std::string::npos;
+        while (end < line_.size() && !ends_value(line_[end])) {
+            if (!word && line_[end] == '*' && star == std::string::npos) {
+                star = end;
+            }
+            ++end;
+        }
+        token_begin_ = pos_;
+        token_end_ = end;
+        if (spliced && end - pos_ > DECK_LINE_LIMIT) {
+            fail(DIAG_SYNTAX, "is too long to be read");
+        }
+        if (end < line_.size() || !extend_line(pos_)) {
+            return end;
+        }
+        pos_ = 0;
+    }
+}
+
+// Contract: [pos_, end) is a token with an asterisk at `star`. Sets count_
+// from the count before it and returns what follows: a repeated value, or
+// repeated nulls when the asterisk ends the token.
+GroupReader::Item GroupReader::repeat_item(std::size_t star, std::size_t end) {
+    count_ = repeat_count(pos_, star);
+    const std::size_t after = star + 1;
+    if (after == line_.size()) {
+        pos_ = after;
+        return Item::Null;
+    }
+    const char c = line_[after];
+    if (is_blank(c)) {
+        // The blank belongs to the repeat; what follows stands as after a value.
+        pos_ = after + 1;
+        after_value_ = true;
+        return Item::Null;
+    }
+    if (c == ',') {
+        pos_ = after + 1;
+        after_value_ = false;
+        return Item::Null;
+    }
+    if (c == '/') {
+        // The slash is the next item once the repeated nulls are given.
+        pos_ = after;
+        return Item::Null;
+    }
+    value_ = read_value(after, end);
+    pos_ = end;
+    after_value_ = true;
+    return Item::Value;
+}
+
+// Contract: returns the next item of the group, reading lines as needed;
+// for Item::Value value_ holds it, and count_ is how many variables the item
+// covers. A malformed value ends the run.
+GroupReader::Item GroupReader::next_item() {
+    count_ = 1;
+    Item item = Item::Null;
+    if (separator_item(item)) {
+        return item;
+    }
+    if (is_quote(line_[pos_])) {
+        read_string(pos_);
+    }
+    std::size_t star = std::string::npos;
+    const std::size_t end = token_end(star);
+    if (star != std::string::npos) {
+        return repeat_item(star, end);
+    }
+    value_ = read_value(pos_, end);
+    pos_ = end;
+    after_value_ = true;
+    return Item::Value;
+}
+
+// The text before the asterisk: an optional sign and digits. A count of zero
+// or less acts as 1; a huge count is held at INT_MAX, as no group comes near
+// it. Any other text is diagnosed as a number would be, and a count that
+// reads as a number but not as a whole one is a conversion error.
+int GroupReader::repeat_count(std::size_t begin, std::size_t star) {
+    std::size_t p = begin;
+    const bool negative = p < star && line_[p] == '-';
+    if (p < star && is_sign(line_[p])) {
+        ++p;
+    }
+    bool whole = p < star;
+    long long count = 0;
+    for (; p < star; ++p) {
+        if (!is_digit(line_[p])) {
+            whole = false;
+            break;
+        }
+        if (count < INT_MAX) {
+            count = count * 10 + (line_[p] - '0');
+        }
+    }
+    if (!whole) {
+        read_number(begin, star);
+        fail(DIAG_CONVERSION, "has a repeat count that is not a whole number");
+    }
+    if (negative || count == 0) {
+        return 1;
+    }
+    return count < INT_MAX ? static_cast<int>(count) : INT_MAX;
+}
+
+// A value standing in [begin, end): a quoted string, a logical word or a
+// number. `end` is where a number or word ends; a string finds its own end.
+double GroupReader::read_value(std::size_t begin, std::size_t end) {
+    const char c = line_[begin];
+    if (is_quote(c)) {
+        read_string(begin);
+    }
+    const std::size_t letter = c == '.' ? begin + 1 : begin;
+    if (letter < end && is_logical_letter(line_[letter])) {
+        // The rest of the word is not looked at, except that a parenthesis in
+        // it makes no word at all.
+        for (std::size_t p = begin; p < end; ++p) {
+            const char w = line_[p];
+            if (w == '(' || w == ')') {
+                fail(DIAG_SYNTAX);
+            }
+        }
+        return line_[letter] == 'T' || line_[letter] == 't' ? -1.0 : 0.0;
+    }
+    return read_number(begin, end);
+}
+
+// A quoted string is never a valid value. It is scanned to its closing quote,
+// over as many lines as it takes, only to choose the diagnostic: the deck
+// ending first, an overlong string, or a string where a number belongs.
+void GroupReader::read_string(std::size_t begin) {
+    const char quote = line_[begin];
+    std::size_t p = begin + 1;
+    unsigned long long length = 0;
+    token_begin_ = begin;
+    end_note_ = "inside a quoted string";
+    for (;;) {
+        if (p == line_.size()) {
+            // On in the next piece of the same line, or on the next line.
+            if (!extend_line(p)) {
+                read_line();
+            }
+            p = 0;
+            token_begin_ = 0;
+            continue;
+        }
+        if (line_[p] == quote) {
+            if (p + 1 == line_.size() && extend_line(p)) {
+                // Whether the quote is doubled shows in the next piece.
+                p = 0;
+                token_begin_ = 0;
+                continue;
+            }
+            if (p + 1 < line_.size() && line_[p + 1] == quote) {
+                ++length;
+                p += 2;
+                continue;
+            }
+            break;
+        }
+        ++length;
+        ++p;
+    }
+    token_end_ = p + 1;
+    fail(length > MAX_STRING_LENGTH ? DIAG_SYNTAX : DIAG_CONVERSION,
+         "is a quoted string, not a number");
+}
+
+// A number token stands in three stages: scan_number() walks the text once
+// into a NumberScan, convert() turns the scan into a double, and
+// read_number() reports the first fault either of them found.
+double GroupReader::read_number(std::size_t begin, std::size_t end) {
+    const NumberScan scan = scan_number(std::string_view(line_).substr(begin, end - begin));
+    if (scan.fault != 0) {
+        fail(scan.fault);
+    }
+    const Conversion result = convert(scan, text_);
+    if (result.fault != 0) {
+        fail(result.fault, "is too large for a number");
+    }
+    return result.value;
+}
+
+}  // namespace
+
+void skip_line(DeckInput& deck) {
+    if (!deck.skip_line()) {
+        deck.locate(DeckFault{});
+        deck.fail(DIAG_END_OF_FILE);
+    }
+}
+
+void read_group(DeckInput& deck, double* const* variables, int n, const char* const* names) {
+    GroupReader reader(deck, names);
+    reader.read(variables, n);
+}
+
+}  // namespace vaultmix::frozen
