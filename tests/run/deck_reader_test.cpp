@@ -495,18 +495,23 @@ std::string random_deck(std::mt19937_64& rng) {
         "1,603,802", "-0.0", ".5", "1E", "(1)", "2*'q'", "x*'a b'", "1.5x", "/", ",", ",,", "+", "."};
     static const char* const SEPARATORS[] = {" ", "  ", "\t", ",", " , ", "\n", "\r\n", ", "};
     static const char ALPHABET[] = " \t\r\n,/*'\"0123456789.+-eEdDqQtTfF()x";
+    static const char* const GOOD[] = {"50000.0", "1.01E5", "30.0", "273.15", "3+2", "1.3E-3", "1.25E6",
+                                       "5.0D4", "T", ".F.", "4*1.0", "2*", "-0.0", ".5", "1E", "/", ",", ",,"};
     auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    // A third of the decks from good values only, a third from all, a
+    // third from all and mutated.
+    const std::size_t mode = pick(3);
     std::string deck = pick(4) == 0 ? "" : "title";
     deck += pick(3) == 0 ? "\r\n" : "\n";
     for (int group = 0; group < 2; ++group) {
         const int n = group == 0 ? 4 : 3;
         for (int i = 0; i < n + static_cast<int>(pick(3)) - 1; ++i) {
-            deck += VALUES[pick(std::size(VALUES))];
+            deck += mode == 0 ? GOOD[pick(std::size(GOOD))] : VALUES[pick(std::size(VALUES))];
             deck += SEPARATORS[pick(std::size(SEPARATORS))];
         }
         deck += group == 0 ? (pick(2) ? "\ntitle\n" : "\r\nt\r\n") : (pick(2) ? "\n" : "");
     }
-    for (std::size_t m = pick(5); m > 0 && !deck.empty(); --m) {
+    for (std::size_t m = mode == 2 ? 1 + pick(4) : 0; m > 0 && !deck.empty(); --m) {
         const std::size_t at = pick(deck.size());
         const char c = ALPHABET[pick(sizeof ALPHABET - 1)];
         switch (pick(3)) {
@@ -515,7 +520,7 @@ std::string random_deck(std::mt19937_64& rng) {
             default: deck[at] = c; break;
         }
     }
-    if (pick(8) == 0) deck.resize(pick(deck.size() + 1));
+    if (mode != 0 && pick(8) == 0) deck.resize(pick(deck.size() + 1));
     return deck;
 }
 
