@@ -470,6 +470,58 @@ DeckResult read_new(const std::string& text, std::size_t block) {
                           [](DeckInput& d, double* const* v, int n, const char* const* names) { read_group(d, v, n, names); });
 }
 
+// The old reader on lines handed out in pieces of `piece` bytes, as its
+// channel handed out lines longer than it held.
+class OldPieces final : public frozen::DeckInput {
+public:
+    OldPieces(const std::string& text, std::size_t piece) : piece_(piece) {
+        for (std::size_t from = 0; from < text.size();) {
+            const std::size_t lf = text.find('\n', from);
+            std::string line = text.substr(from, lf == std::string::npos ? std::string::npos : lf - from);
+            if (lf != std::string::npos && !line.empty() && line.back() == '\r') line.pop_back();
+            lines_.push_back(line);
+            from = lf == std::string::npos ? text.size() : lf + 1;
+        }
+    }
+    bool next_line(std::string& line) override {
+        if (next_ == lines_.size()) return false;
+        rest_ = lines_[next_++];
+        give(line);
+        return true;
+    }
+    bool line_cut() const override { return !rest_.empty(); }
+    bool more_of_line(std::string& piece) override {
+        if (rest_.empty()) return false;
+        give(piece);
+        return true;
+    }
+    void locate(const frozen::DeckFault& f) override {
+        fault.value = f.value;
+        fault.text = f.text;
+        fault.problem = f.problem;
+    }
+    [[noreturn]] void fail(int diagnostic) override {
+        throw DeckFailure{diagnostic, fault, static_cast<long>(next_)};
+    }
+    DeckFault fault;
+
+private:
+    void give(std::string& out) {
+        const std::size_t n = std::min(piece_, rest_.size());
+        out = rest_.substr(0, n);
+        rest_.erase(0, n);
+    }
+    std::vector<std::string> lines_;
+    std::size_t piece_, next_ = 0;
+    std::string rest_;
+};
+
+DeckResult read_old_in_pieces(const std::string& text, std::size_t piece) {
+    OldPieces deck(text, piece);
+    return read_both_ways(deck, [](OldPieces& d) { frozen::skip_line(d); },
+                          [](OldPieces& d, double* const* v, int n, const char* const* names) { frozen::read_group(d, v, n, names); });
+}
+
 DeckResult read_old(const std::string& text, std::size_t block) {
     OldDeck deck(text, block);
     return read_both_ways(deck, [](OldDeck& d) { frozen::skip_line(d); },
@@ -536,6 +588,14 @@ TEST(DeckReaderDifferential, RandomDecksReadAsTheOldReader) {
         const std::size_t block = blocks[rng() % std::size(blocks)];
         const DeckResult now = read_new(deck, block), before = read_old(deck, 65536);
         failed += now.diagnostic != 0;
+        // Lines in small pieces: the same, but for the text of a quoted
+        // string, which the old reader showed from the latest piece on.
+        DeckResult pieces = read_old_in_pieces(deck, 1 + rng() % 5);
+        if (pieces.locator.find("is a quoted string") != std::string::npos) pieces.locator = now.locator;
+        if (!(now == pieces) && ++differing <= 5) {
+            ADD_FAILURE() << "deck \"" << deck << "\" in pieces: new " << now.diagnostic << " " << now.locator
+                          << " old " << pieces.diagnostic << " " << pieces.locator;
+        }
         if (!(now == before) && ++differing <= 5) {
             ADD_FAILURE() << "deck \"" << deck << "\": new " << now.diagnostic << " " << now.locator << " old "
                           << before.diagnostic << " " << before.locator;
