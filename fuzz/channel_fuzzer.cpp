@@ -30,7 +30,9 @@ public:
     std::string locator;
 
 private:
-    [[noreturn]] void read_failed(int) override { CHECK(false && "the deck cannot be read"); __builtin_trap(); }
+    [[noreturn]] void read_failed(int) override {
+        violated("the deck cannot be read", __FILE__, __LINE__);
+    }
     DeckStream stream_;
 };
 

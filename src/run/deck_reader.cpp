@@ -406,7 +406,8 @@ void GroupReader::read_token(bool stop_at_string) {
         in_.advance();
         if (c == '*' && star_ == std::string::npos && !is_word()) {
             star_ = token_.size() - 1;
-            string_after_star_ = stop_at_string && in_.peek() != LINE_END && is_quote(static_cast<char>(in_.peek()));
+            const int next = in_.peek();
+            string_after_star_ = stop_at_string && next != LINE_END && is_quote(static_cast<char>(next));
             if (string_after_star_) {
                 return;
             }
