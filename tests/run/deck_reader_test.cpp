@@ -372,277 +372,59 @@ TEST(DeckReader, FaultTextOfStringsAndRepeatCounts) {
     }
 }
 
-}  // namespace
-}  // namespace vaultmix
-
-// ---- Differential against the frozen old reader (temporary) ----
-#include "run/frozen/old_deck_input.hpp"
-#include "run/frozen/old_deck_lines.hpp"
-
-#include <cstdlib>
-#include <random>
-
-namespace vaultmix {
-namespace {
-
-// The old channel's block loop over bytes in memory: lines in pieces.
-class OldDeck final : public frozen::DeckInput {
-public:
-    OldDeck(const std::string& text, std::size_t block) : text_(text), block_(block) {}
-    bool next_line(std::string& line) override { return counted(next(&line)); }
-    bool skip_line() override { return counted(next(nullptr)); }
-    bool line_cut() const override { return cut_; }
-    bool more_of_line(std::string& piece) override {
-        if (!cut_) return false;
-        take_piece(&piece);
-        return true;
-    }
-    void locate(const frozen::DeckFault& f) override {
-        fault.value = f.value;
-        fault.text = f.text;
-        fault.problem = f.problem;
-    }
-    [[noreturn]] void fail(int diagnostic) override { throw DeckFailure{diagnostic, fault, lines_}; }
-    DeckFault fault;
-
-private:
-    bool take_piece(std::string* piece) {
-        frozen::DeckLineSplitter split(piece, piece != nullptr && carried_cr_);
-        while (!split.ended() && (pos_ < end_ || (end_ = std::min(text_.size(), end_ + block_)) > pos_)) {
-            pos_ += split.take(text_.data() + pos_, end_ - pos_);
-        }
-        bool cut = false;
-        const bool any = split.finish(cut);
-        cut_ = piece != nullptr && cut;
-        carried_cr_ = split.carry();
-        return any;
-    }
-    bool next(std::string* line) {
-        if (cut_) take_piece(nullptr);
-        return take_piece(line);
-    }
-    bool counted(bool got) {
-        lines_ += got ? 1 : 0;
-        return got;
-    }
-    const std::string& text_;
-    std::size_t block_;
-    std::size_t pos_ = 0, end_ = 0;
-    bool cut_ = false, carried_cr_ = false;
-    long lines_ = 0;
-};
-
-struct DeckResult {
-    std::vector<double> values = std::vector<double>(7, KEEP);
-    int diagnostic = 0;
-    std::string locator;
-    bool operator==(const DeckResult& o) const {
-        if (diagnostic != o.diagnostic || locator != o.locator) return false;
-        for (std::size_t i = 0; i < 7; ++i) {
-            if (bits(values[i]) != bits(o.values[i])) return false;
-        }
-        return true;
-    }
-};
-
-const char* const NAMES[] = {"VCONT", "PCONT", "TCONT", "TREFK", "VPS", "VSPPS", "UPS"};
-
-template <class Deck, class Skip, class Group>
-DeckResult read_both_ways(Deck& deck, Skip skip, Group group) {
-    DeckResult r;
-    double* v[7];
-    for (int i = 0; i < 7; ++i) v[i] = &r.values[static_cast<std::size_t>(i)];
-    try {
-        skip(deck);
-        group(deck, v, 4, NAMES);
-        skip(deck);
-        group(deck, v + 4, 3, NAMES + 4);
-    } catch (const DeckFailure& f) {
-        r.diagnostic = f.diagnostic;
-        r.locator = deck_locator_line("vaultmix.dat", f.fault, f.lines, false);
-    }
-    return r;
-}
-
-DeckResult read_new(const std::string& text, std::size_t block) {
-    MemoryDeck deck(text, block);
-    return read_both_ways(deck, [](DeckInput& d) { skip_line(d); },
-                          [](DeckInput& d, double* const* v, int n, const char* const* names) { read_group(d, v, n, names); });
-}
-
-// The old reader on lines handed out in pieces of `piece` bytes, as its
-// channel handed out lines longer than it held.
-class OldPieces final : public frozen::DeckInput {
-public:
-    OldPieces(const std::string& text, std::size_t piece) : piece_(piece) {
-        for (std::size_t from = 0; from < text.size();) {
-            const std::size_t lf = text.find('\n', from);
-            std::string line = text.substr(from, lf == std::string::npos ? std::string::npos : lf - from);
-            if (lf != std::string::npos && !line.empty() && line.back() == '\r') line.pop_back();
-            lines_.push_back(line);
-            from = lf == std::string::npos ? text.size() : lf + 1;
-        }
-    }
-    bool next_line(std::string& line) override {
-        if (next_ == lines_.size()) return false;
-        rest_ = lines_[next_++];
-        give(line);
-        return true;
-    }
-    bool line_cut() const override { return !rest_.empty(); }
-    bool more_of_line(std::string& piece) override {
-        if (rest_.empty()) return false;
-        give(piece);
-        return true;
-    }
-    void locate(const frozen::DeckFault& f) override {
-        fault.value = f.value;
-        fault.text = f.text;
-        fault.problem = f.problem;
-    }
-    [[noreturn]] void fail(int diagnostic) override {
-        throw DeckFailure{diagnostic, fault, static_cast<long>(next_)};
-    }
-    DeckFault fault;
-
-private:
-    void give(std::string& out) {
-        const std::size_t n = std::min(piece_, rest_.size());
-        out = rest_.substr(0, n);
-        rest_.erase(0, n);
-    }
-    std::vector<std::string> lines_;
-    std::size_t piece_, next_ = 0;
-    std::string rest_;
-};
-
-DeckResult read_old_in_pieces(const std::string& text, std::size_t piece) {
-    OldPieces deck(text, piece);
-    return read_both_ways(deck, [](OldPieces& d) { frozen::skip_line(d); },
-                          [](OldPieces& d, double* const* v, int n, const char* const* names) { frozen::read_group(d, v, n, names); });
-}
-
-DeckResult read_old(const std::string& text, std::size_t block) {
-    OldDeck deck(text, block);
-    return read_both_ways(deck, [](OldDeck& d) { frozen::skip_line(d); },
-                          [](OldDeck& d, double* const* v, int n, const char* const* names) { frozen::read_group(d, v, n, names); });
-}
-
-TEST_P(DeckReaderTable, ReadsAsTheOldReader) {
-    for (const char* line_end : {"\n", "\r\n"}) {
-        std::string text;
-        for (const std::string& line : GetParam().lines) text += line + line_end;
-        for (const std::size_t block : {1, 3, 65536}) {
-            EXPECT_TRUE(read_new(text, block) == read_old(text, 65536)) << "blocks of " << block;
-        }
-    }
-}
-
-// A random deck: the usual layout with values drawn from many forms, then
-// bytes inserted, deleted or replaced.
-std::string random_deck(std::mt19937_64& rng) {
-    static const char* const VALUES[] = {
-        "50000.0", "1.01E5", "30.0", "273.15", "300.0", "1.3E-3", "1.25E6", "5.0D4", "2.5-3", "1+5",
-        "T", ".F.", "TRUE", "4*1.0", "2*", "3*7", "*5", "1E400", "1E5.0", "'ab'", "'it''s'", "\"x y\"",
-        "1,603,802", "-0.0", ".5", "1E", "(1)", "2*'q'", "x*'a b'", "1.5x", "/", ",", ",,", "+", "."};
-    static const char* const SEPARATORS[] = {" ", "  ", "\t", ",", " , ", "\n", "\r\n", ", "};
-    static const char ALPHABET[] = " \t\r\n,/*'\"0123456789.+-eEdDqQtTfF()x";
-    static const char* const GOOD[] = {"50000.0", "1.01E5", "30.0", "273.15", "3+2", "1.3E-3", "1.25E6",
-                                       "5.0D4", "T", ".F.", "4*1.0", "2*", "-0.0", ".5", "1E", "/", ",", ",,"};
-    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
-    // A third of the decks from good values only, a third from all, a
-    // third from all and mutated.
-    const std::size_t mode = pick(3);
-    std::string deck = pick(4) == 0 ? "" : "title";
-    deck += pick(3) == 0 ? "\r\n" : "\n";
-    for (int group = 0; group < 2; ++group) {
-        const int n = group == 0 ? 4 : 3;
-        for (int i = 0; i < n + static_cast<int>(pick(3)) - 1; ++i) {
-            deck += mode == 0 ? GOOD[pick(std::size(GOOD))] : VALUES[pick(std::size(VALUES))];
-            deck += SEPARATORS[pick(std::size(SEPARATORS))];
-        }
-        deck += group == 0 ? (pick(2) ? "\ntitle\n" : "\r\nt\r\n") : (pick(2) ? "\n" : "");
-    }
-    for (std::size_t m = mode == 2 ? 1 + pick(4) : 0; m > 0 && !deck.empty(); --m) {
-        const std::size_t at = pick(deck.size());
-        const char c = ALPHABET[pick(sizeof ALPHABET - 1)];
-        switch (pick(3)) {
-            case 0: deck.insert(deck.begin() + static_cast<long>(at), c); break;
-            case 1: deck.erase(at, 1); break;
-            default: deck[at] = c; break;
-        }
-    }
-    if (mode != 0 && pick(8) == 0) deck.resize(pick(deck.size() + 1));
-    return deck;
-}
-
-// VAULTMIX_EXHAUSTIVE=1 reads five million decks; else a few thousand.
-TEST(DeckReaderDifferential, RandomDecksReadAsTheOldReader) {
-    const char* exhaustive = std::getenv("VAULTMIX_EXHAUSTIVE");
-    const long count = exhaustive != nullptr && std::string(exhaustive) == "1" ? 5'000'000 : 20'000;
-    std::mt19937_64 rng(20261214);
-    long differing = 0, failed = 0;
-    const std::size_t blocks[] = {1, 2, 3, 7, 64, 65536};
-    for (long i = 0; i < count; ++i) {
-        const std::string deck = random_deck(rng);
-        const std::size_t block = blocks[rng() % std::size(blocks)];
-        const DeckResult now = read_new(deck, block), before = read_old(deck, 65536);
-        failed += now.diagnostic != 0;
-        // Lines in small pieces: the same, but for the text of a quoted
-        // string, which the old reader showed from the latest piece on.
-        DeckResult pieces = read_old_in_pieces(deck, 1 + rng() % 5);
-        if (pieces.locator.find("is a quoted string") != std::string::npos) pieces.locator = now.locator;
-        if (!(now == pieces) && ++differing <= 5) {
-            ADD_FAILURE() << "deck \"" << deck << "\" in pieces: new " << now.diagnostic << " " << now.locator
-                          << " old " << pieces.diagnostic << " " << pieces.locator;
-        }
-        if (!(now == before) && ++differing <= 5) {
-            ADD_FAILURE() << "deck \"" << deck << "\": new " << now.diagnostic << " " << now.locator << " old "
-                          << before.diagnostic << " " << before.locator;
-        }
-    }
-    std::printf("%ld decks, %ld with a diagnostic, %ld differing\n", count, failed, differing);
-    EXPECT_EQ(differing, 0);
-}
-
-// Decks with lines longer than the old reader's piece: the same outcome,
-// except the text of a quoted string across the old piece boundary, which
-// the old reader showed from the boundary on.
-TEST(DeckReaderDifferential, LongLinesReadAsTheOldReader) {
-    constexpr std::size_t MIB = frozen::DECK_LINE_LIMIT;
-    const std::string group4 = "50000.0 1.01E5 30.0 273.15", group3 = "300.0 1.3E-3 1.25E6";
-    const std::string tail = "\nt\n" + group3 + "\n";
+// A line far longer than a block reads as its short form, without the
+// padding that makes it long: the boundaries of the blocks fall inside a
+// value, a run of blanks, a quoted string, a doubled quote, a CR LF and
+// right after a value that a comma follows.
+TEST(DeckReader, LongLinesReadAsTheirShortForm) {
+    const std::string title = "t\n", group4 = "50000.0 1.01E5 30.0 273.15";
+    const std::string tail = "\nt\n300.0 1.3E-3 1.25E6\n";
     const std::string doubled = "'" + std::string(10, 'a') + "''" + std::string(2100, 'a') + "' 2 3 4";
-    const std::string lim(MIB, 'y');
-    const std::string decks[] = {
-        "t\n" + std::string(1500000, ' ') + group4 + tail,
-        "t\n1" + std::string(1100000, ' ') + " 2 3 4" + tail,
-        "t\n\"" + std::string(2000000, 'x'),
-        "t\n" + std::string(MIB - 3, ' ') + group4 + tail,
-        "t\n" + std::string(MIB - 7, ' ') + "50000.0,1.01E5,30.0,273.15" + tail,
-        "t\n" + std::string(MIB - 1, ' ') + "4*7" + tail,
-        "t\n" + std::string(MIB - group4.size(), ' ') + group4 + "\r\n" + tail.substr(1),
-        "t\n" + std::string(MIB - 1 - group4.size(), ' ') + group4 + "\r\n" + tail.substr(1),
-        "t\n" + group4 + " " + std::string(1500000, 'c') + tail,
-        std::string(1500000, 't') + "\n" + group4 + tail,
-        "t\n1" + std::string(MIB + 16, '0') + " 2 3 4" + tail,
-        "t\n" + std::string(MIB - 2, ' ') + "1 2 3 4" + tail,
-        lim + "\r\n" + group4 + tail, lim + "\r" + "\n" + group4 + tail, lim + "\rz\n" + group4 + tail,
-        "t\n" + lim + "\r\r\n" + tail, "t\n" + lim.substr(4) + " 1 2 3\r" + "4\r\n" + tail,
+    constexpr std::size_t B = DECK_BLOCK;
+    const struct {
+        std::string before;  // the deck is `before`, `pad` bytes `fill`, `after`
+        std::size_t pad;
+        char fill;
+        std::string after;
+        int diagnostic;  // of both
+    } cases[] = {
+        {title, 3 * B, ' ', group4 + tail, 0},
+        {title + "1", 3 * B, ' ', " 2 3 4" + tail, 0},
+        {title + "\"", 3 * B, 'x', "", DIAG_END_OF_FILE},
+        {title, B - 5, ' ', group4 + tail, 0},
+        {title, B - 9, ' ', "50000.0,1.01E5,30.0,273.15" + tail, 0},
+        {title, B - 3, ' ', "4*7" + tail, 0},
+        {title, B - 14, ' ', doubled + tail, DIAG_SYNTAX},
+        {title, B - 2 - group4.size(), ' ', group4 + "\r\n" + tail.substr(1), 0},
+        {title, B - 3 - group4.size(), ' ', group4 + "\r\n" + tail.substr(1), 0},
+        {title, B - 7, ' ', "'abcdefghij' 2 3 4" + tail, DIAG_CONVERSION},
+        {title + group4 + " ", 3 * B, 'c', tail, 0},
+        {"", 3 * B, 't', "\n" + group4 + tail, 0},
     };
-    for (const std::string& deck : decks) {
-        const DeckResult now = read_new(deck, 65536), before = read_old(deck, 65536);
-        EXPECT_TRUE(now == before) << deck.substr(0, 20) << "...: new " << now.diagnostic << " " << now.locator
-                                   << " old " << before.diagnostic << " " << before.locator;
+    const auto outcome = [](const std::string& text, std::vector<double>& values) {
+        MemoryDeck deck(text);
+        double* v[7];
+        for (std::size_t i = 0; i < 7; ++i) v[i] = &values[i];
+        try {
+            skip_line(deck);
+            read_group(deck, v, 4);
+            skip_line(deck);
+            read_group(deck, v + 4, 3);
+        } catch (const DeckFailure& f) {
+            return std::make_pair(f.diagnostic, f.fault.text);
+        }
+        return std::make_pair(0, std::string());
+    };
+    for (const auto& c : cases) {
+        std::vector<double> long_values(7, KEEP), short_values(7, KEEP);
+        const auto long_form = outcome(c.before + std::string(c.pad, c.fill) + c.after, long_values);
+        const auto short_form = outcome(c.before + c.after, short_values);
+        EXPECT_EQ(long_form.first, c.diagnostic) << c.after;
+        EXPECT_EQ(long_form, short_form) << c.after;
+        for (std::size_t i = 0; i < 7; ++i) {
+            EXPECT_EQ(bits(long_values[i]), bits(short_values[i])) << c.after << " variable " << i;
+        }
     }
-    const std::string across = "t\n" + std::string(MIB - 5, ' ') + "'abcdefghij' 2 3 4" + tail;
-    const DeckResult now = read_new(across, 65536), before = read_old(across, 65536);
-    EXPECT_EQ(now.diagnostic, before.diagnostic);
-    EXPECT_EQ(before.locator, "vaultmix: vaultmix.dat line 2: \"efghij'\" is a quoted string, not a number (VCONT)\n");
-    EXPECT_EQ(now.locator, "vaultmix: vaultmix.dat line 2: \"'abcdefghij'\" is a quoted string, not a number (VCONT)\n");
-    const DeckResult d_now = read_new("t\n" + std::string(MIB - 12, ' ') + doubled + tail, 65536);
-    const DeckResult d_old = read_old("t\n" + std::string(MIB - 12, ' ') + doubled + tail, 65536);
-    EXPECT_EQ(d_now.diagnostic, d_old.diagnostic);
 }
 
 }  // namespace
