@@ -1,6 +1,6 @@
 // The line that points at a deck fault, written on standard error before
 // the severe diagnostic 24, 59 or 64 of the deck reader, e.g.
-//   vaultmix: vaultmix.dat line 4: "1.0E5.0" is not a number (VSPPS)
+//   vaultmix: vaultmix.dat line 4: "1.0E5.0" has a second decimal point (VSPPS)
 //   vaultmix: vaultmix.dat ends after line 3, where VPS was expected
 #pragma once
 

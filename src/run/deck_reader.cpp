@@ -2,20 +2,20 @@
 // free-form value list. A group is read by a GroupReader that lives for that
 // one call, so nothing (position, pending repeat, slash) carries over from one
 // group to the next. A group finds its items (separators, a token and its
-// repeat count) and reads a number in stages: one walk scans the token into
-// a plain record of its parts and first fault, a short conversion makes the
-// double and applies the range rule.
+// repeat count) straight from the deck's stream and reads a number with
+// scan_number() and convert(); a fault is located with the reason the scan
+// or conversion gives.
 #include "run/deck_reader.hpp"
 
-#include <charconv>
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "run/deck_locator.hpp"
+#include "run/number_scan.hpp"
+#include "run/scan_error.hpp"
 
 namespace vaultmix {
 namespace {
@@ -24,9 +24,6 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_sign(char c) { return c == '+' || c == '-'; }
 bool is_quote(char c) { return c == '\'' || c == '"'; }
-bool is_exponent_letter(char c) {
-    return c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q';
-}
 bool is_logical_letter(char c) { return c == 'T' || c == 't' || c == 'F' || c == 'f'; }
 
 // A value (number or logical word) ends at one of these or at the line end.
@@ -35,215 +32,6 @@ bool ends_value(char c) { return is_blank(c) || c == ',' || c == '/'; }
 // Longest quoted string content that still counts as a string rather than as
 // a syntax error; a doubled quote is one character, a line break none.
 constexpr unsigned long long MAX_STRING_LENGTH = 2049;
-
-// Exponent digit strings of any length are accumulated up to this bound
-// only: it lies so far outside the double range that no mantissa, leading
-// zeros included, can bring the value back into it.
-constexpr long long EXPONENT_LIMIT = 1'000'000'000'000'000LL;
-
-// A number token split into its parts: [sign] mantissa [exponent], where
-// the exponent is a letter E/D/Q (either case) with an optional signed digit
-// string, or a sign with digits and no letter. The views point into the
-// scanned text.
-struct NumberScan {
-    // 0, or the diagnostic of the first fault: DIAG_SYNTAX for a text that
-    // is no number at all, DIAG_CONVERSION for text after a whole exponent.
-    // A fault in the form of the whole token (a stray character, a second
-    // point or letter, two signs in a row, a letter before any digit, no
-    // digit, a trailing sign) outranks one found in its parts.
-    int fault = 0;
-    bool negative = false;
-    std::string_view mantissa;     // digits with at most one point
-    long long integer_digits = 0;  // mantissa digits before the point (all without one)
-    long long first_nonzero = -1;  // index of the leading nonzero mantissa digit; -1: none
-    bool exponent_negative = false;
-    std::string_view exponent;     // the exponent's digits; empty without any
-};
-
-// Where the walk over a token stands in its parts.
-enum class Part { Mantissa, Letter, ExponentSign, ExponentDigits, Done };
-
-// What the walk has seen of the token's form as a whole.
-struct FormFacts {
-    bool stray = false;        // a character no number holds
-    int points = 0;
-    int letters = 0;
-    bool double_sign = false;  // a sign after a sign with no digit between
-    bool sign_open = false;
-    bool letter_first = false; // an exponent letter before any digit
-    bool any_digit = false;
-
-    void see(char c) {
-        if (is_digit(c)) {
-            any_digit = true;
-            sign_open = false;
-        } else if (c == '.') {
-            ++points;
-        } else if (is_exponent_letter(c)) {
-            ++letters;
-            letter_first = letter_first || !any_digit;
-        } else if (is_sign(c)) {
-            double_sign = double_sign || sign_open;
-            sign_open = true;
-        } else {
-            stray = true;
-        }
-    }
-    bool malformed(char last) const {
-        return stray || points > 1 || letters > 1 || double_sign || letter_first || !any_digit ||
-               is_sign(last);
-    }
-};
-
-// One step of the walk through the parts at character i of t; records the
-// first fault of the parts in s.fault.
-Part step(std::string_view t, std::size_t i, Part part, NumberScan& s, std::size_t& from) {
-    const char c = t[i];
-    switch (part) {
-    case Part::Mantissa:
-        if (is_digit(c) || c == '.') {
-            return Part::Mantissa;
-        }
-        s.mantissa = t.substr(from, i - from);
-        if (s.mantissa.find_first_not_of('.') == std::string_view::npos) {
-            s.fault = DIAG_SYNTAX;  // a point alone before a sign exponent, as in .-5
-            return Part::Done;
-        }
-        if (is_exponent_letter(c)) {
-            return Part::Letter;
-        }
-        s.exponent_negative = c == '-';
-        return Part::ExponentSign;
-    case Part::Letter:
-        if (is_sign(c)) {
-            s.exponent_negative = c == '-';
-            return Part::ExponentSign;
-        }
-        [[fallthrough]];
-    case Part::ExponentSign:
-        if (!is_digit(c)) {
-            // A letter alone may be followed by nothing; a sign needs a digit.
-            s.fault = part == Part::Letter ? DIAG_CONVERSION : DIAG_SYNTAX;
-            return Part::Done;
-        }
-        from = i;
-        return Part::ExponentDigits;
-    case Part::ExponentDigits:
-        if (is_digit(c)) {
-            return Part::ExponentDigits;
-        }
-        s.exponent = t.substr(from, i - from);
-        s.fault = DIAG_CONVERSION;
-        return Part::Done;
-    case Part::Done:
-        break;
-    }
-    return Part::Done;
-}
-
-// The digits of a mantissa: how many stand before the point and where the
-// leading nonzero one is.
-void count_mantissa_digits(NumberScan& s) {
-    long long digits = 0;
-    s.integer_digits = -1;
-    for (const char c : s.mantissa) {
-        if (c == '.') {
-            s.integer_digits = digits;
-            continue;
-        }
-        if (s.first_nonzero < 0 && c != '0') {
-            s.first_nonzero = digits;
-        }
-        ++digits;
-    }
-    if (s.integer_digits < 0) {
-        s.integer_digits = digits;
-    }
-}
-
-// Contract: t is a whole token (no separator in it), or the text before a
-// repeat asterisk, which may be empty. One walk over t fills the scan; on a
-// fault only `fault` is meaningful.
-NumberScan scan_number(std::string_view t) {
-    NumberScan s;
-    if (t.empty()) {
-        s.fault = DIAG_SYNTAX;
-        return s;
-    }
-    FormFacts form;
-    s.negative = t[0] == '-';
-    std::size_t from = is_sign(t[0]) ? 1 : 0;
-    Part part = Part::Mantissa;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        form.see(t[i]);
-        if (i >= from && part != Part::Done) {
-            part = step(t, i, part, s, from);
-        }
-    }
-    if (form.malformed(t.back())) {
-        s.fault = DIAG_SYNTAX;
-        return s;
-    }
-    if (s.fault != 0) {
-        return s;
-    }
-    if (part == Part::Mantissa) {
-        s.mantissa = t.substr(from);
-    } else if (part == Part::ExponentDigits) {
-        s.exponent = t.substr(from);
-    }
-    count_mantissa_digits(s);
-    return s;
-}
-
-// The double of a scan without fault, correctly rounded; `buffer` holds the
-// number rewritten in the form from_chars reads. Out of range, a value whose
-// leading nonzero digit stands at 10^0 or above overflows (conversion
-// fault); anything smaller underflows below the least subnormal and gives
-// zero with the mantissa's sign.
-struct Conversion {
-    double value = 0.0;
-    int fault = 0;
-};
-
-Conversion convert(const NumberScan& s, std::string& buffer) {
-    buffer.clear();
-    if (s.negative) {
-        buffer += '-';
-    }
-    buffer += s.mantissa;
-    if (!s.exponent.empty()) {
-        buffer += s.exponent_negative ? "e-" : "e";
-        buffer += s.exponent;
-    }
-    Conversion r;
-    const char* const first = buffer.data();
-    const char* const last = first + buffer.size();
-    const std::from_chars_result result = std::from_chars(first, last, r.value, std::chars_format::general);
-    if (result.ec == std::errc() && result.ptr == last) {
-        return r;
-    }
-    if (result.ec != std::errc::result_out_of_range) {
-        r.fault = DIAG_SYNTAX;
-        return r;
-    }
-    long long exponent = 0;
-    for (const char c : s.exponent) {
-        if (exponent < EXPONENT_LIMIT) {
-            exponent = exponent * 10 + (c - '0');
-        }
-    }
-    if (s.exponent_negative) {
-        exponent = -exponent;
-    }
-    const long long leading = s.first_nonzero < 0 ? -1 : s.integer_digits - 1 - s.first_nonzero + exponent;
-    if (leading >= 0) {
-        r.fault = DIAG_CONVERSION;
-        return r;
-    }
-    r.value = s.negative ? -0.0 : 0.0;
-    return r;
-}
 
 // Reads one group straight from the deck's stream, a character at a time:
 // separators are passed over where they stand, and only the value being
@@ -260,7 +48,8 @@ private:
     enum class Item { Null, Value, Slash };
     static constexpr int LINE_END = DeckStream::LINE_END;
 
-    [[noreturn]] void fail(int diagnostic, const char* problem = "is not a number");
+    [[noreturn]] void fail(int diagnostic, const char* problem = nullptr);
+    [[noreturn]] void fail(ScanError error, char character = '\0');
     void read_line();
     Item next_item();
     bool separator_item(Item& item);
@@ -305,6 +94,12 @@ void GroupReader::fail(int diagnostic, const char* problem) {
     deck_.locate(fault);
     deck_.fail(diagnostic);
     std::abort();
+}
+
+// A number that fails to scan or convert: the reason's diagnostic, located
+// with the reason's words.
+void GroupReader::fail(ScanError error, char character) {
+    fail(scan_error_diagnostic(error), scan_error_phrase(error, character));
 }
 
 void GroupReader::read_line() {
@@ -467,9 +262,10 @@ GroupReader::Item GroupReader::next_item() {
 
 // The text before the asterisk: an optional sign and digits. A count of zero
 // or less acts as 1; a huge count is held at INT_MAX, as no group comes near
-// it. Any other text is diagnosed as a number would be, and a count that
-// reads as a number but not as a whole one is a conversion error; the fault
-// shows the whole value, a quoted string after the asterisk included.
+// it. No text at all is a syntax error, any other text is diagnosed as a
+// number would be, and a count that reads as a number but not as a whole one
+// is a conversion error; the fault shows the whole value, a quoted string
+// after the asterisk included.
 int GroupReader::repeat_count() {
     const std::string_view text(token_.data(), star_);
     std::size_t p = 0;
@@ -492,8 +288,11 @@ int GroupReader::repeat_count() {
         if (string_after_star_) {
             read_token(false);
         }
+        if (star_ == 0) {
+            fail(ScanError::missing_repeat_count);
+        }
         read_number(std::string_view(token_.data(), star_));
-        fail(DIAG_CONVERSION, "has a repeat count that is not a whole number");
+        fail(ScanError::repeat_count_not_whole);
     }
     if (negative || count == 0) {
         return 1;
@@ -508,8 +307,9 @@ double GroupReader::read_value(std::string_view value) {
     if (letter < value.size() && is_logical_letter(value[letter])) {
         // The rest of the word is not looked at, except that a parenthesis in
         // it makes no word at all.
-        if (value.find_first_of("()") != std::string_view::npos) {
-            fail(DIAG_SYNTAX);
+        const std::size_t parenthesis = value.find_first_of("()");
+        if (parenthesis != std::string_view::npos) {
+            fail(ScanError::foreign_character, value[parenthesis]);
         }
         return value[letter] == 'T' || value[letter] == 't' ? -1.0 : 0.0;
     }
@@ -559,12 +359,12 @@ void GroupReader::read_string() {
 // read_number() reports the first fault either of them found.
 double GroupReader::read_number(std::string_view number) {
     const NumberScan scan = scan_number(number);
-    if (scan.fault != 0) {
-        fail(scan.fault);
+    if (scan.error != ScanError::none) {
+        fail(scan.error, scan.character);
     }
     const Conversion result = convert(scan, text_);
-    if (result.fault != 0) {
-        fail(result.fault, "is too large for a number");
+    if (result.error != ScanError::none) {
+        fail(result.error);
     }
     return result.value;
 }

@@ -2,18 +2,21 @@
 
 #include <bit>
 #include <charconv>
+#include <cstring>
+#include <string_view>
 
 #include "model/fits_switch.hpp"
 #include "model/mixstate.hpp"
 #include "model/outside_model.hpp"
+#include "report/shortest_form.hpp"
 #include "run/outside_warnings.hpp"
 
 namespace vaultmix::sweep {
 namespace {
 
-void append_number(std::string& out, double x) {
-    char buf[32];
-    out.append(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
+char* put(char* p, std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
 }
 
 }  // namespace
@@ -47,38 +50,40 @@ void append_row(std::string& out, const DeckValues& d, const CaseResult& r, std:
 
 void RowWriter::append(std::string& out, const DeckValues& d, const CaseResult& r, std::uint64_t index,
                        const std::string& end) {
+    // The row is laid out in a buffer of the longest row and appended once.
+    char row[7 * sizeof Column::text + 16 + 24 + 6 * (SHORTEST_FORM_MAX + 1) + 24];
+    char* p = row;
     const double values[] = {d.VCONT, d.PCONT, d.TCONT, d.TREFK, d.VPS, d.VSPPS, d.UPS};
     for (int k = 0; k < 7; ++k) {
         Column& c = columns_[k];
         const auto bits = std::bit_cast<std::uint64_t>(values[k]);
         if (!c.set || c.bits != bits) {
-            c.size = static_cast<unsigned char>(std::to_chars(c.text, c.text + sizeof c.text, values[k]).ptr - c.text);
+            c.size = static_cast<unsigned char>(write_shortest_form(c.text, values[k]) - c.text);
             c.text[c.size++] = ',';
             c.bits = bits;
             c.set = true;
         }
-        out.append(c.text, c.size);
+        std::memcpy(p, c.text, sizeof c.text);  // whole column: a fixed-size copy
+        p += c.size;
     }
     const SearchResult& s = r.search;
-    switch (s.end) {
-    case SearchEnd::converged: out += "converged,"; break;
-    case SearchEnd::no_root: out += "no_root,"; break;
-    case SearchEnd::not_converged: out += "not_converged,"; break;
-    }
-    char buf[24];
-    out.append(buf, std::to_chars(buf, buf + sizeof buf, s.passes).ptr);
-    out += ',';
+    p = put(p, s.end == SearchEnd::converged ? std::string_view("converged,")
+               : s.end == SearchEnd::no_root ? std::string_view("no_root,")
+                                             : std::string_view("not_converged,"));
+    p = std::to_chars(p, p + 12, s.passes).ptr;
+    *p++ = ',';
     if (s.end == SearchEnd::no_root) {
-        out += ",,,,,,";  // no final state
+        p = put(p, ",,,,,,");  // no final state
     } else {
         for (double x : {s.TFIN, s.PTFIN, s.PVFIN, s.PAFIN, r.XQUAL}) {
-            append_number(out, x);
-            out += ',';
+            p = write_shortest_form(p, x);
+            *p++ = ',';
         }
         // A final state that never balanced is no result either.
-        out += r.physical && s.end == SearchEnd::converged ? "yes," : "no,";
+        p = put(p, r.physical && s.end == SearchEnd::converged ? "yes," : "no,");
     }
-    out.append(buf, std::to_chars(buf, buf + sizeof buf, index).ptr);
+    p = std::to_chars(p, p + 20, index).ptr;
+    out.append(row, static_cast<std::size_t>(p - row));
     out += end;
 }
 

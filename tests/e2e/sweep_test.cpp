@@ -291,7 +291,7 @@ TEST(SweepDeck, LocatorNamesTheDeckAsGiven) {
     dir.write("decks/base.dat", deck("50000.0 1.01E5 30.0 273.15", "300.0 1.0E5.0 1.25E6"));
     const SweepRun r = sweep(dir, {"decks/base.dat", "VPS=1"});
     EXPECT_EQ(r.status, 59);
-    EXPECT_EQ(first_line(r.err), "vaultmix-sweep: decks/base.dat line 4: \"1.0E5.0\" is not a number (VSPPS)\n");
+    EXPECT_EQ(first_line(r.err), "vaultmix-sweep: decks/base.dat line 4: \"1.0E5.0\" has a second decimal point (VSPPS)\n");
 }
 
 TEST(SweepDeck, MissingDeckIsNotCreated) {
