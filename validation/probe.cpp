@@ -22,6 +22,8 @@
 #include "model/mixstate.hpp"
 #include "model/outside_model.hpp"
 #include "model/search.hpp"
+#include "report/shortest_form.hpp"
+#include "run/exit_status.hpp"
 #include "run/startup.hpp"
 
 namespace {
@@ -33,8 +35,7 @@ bool parse(const char* text, double& x) {
 }
 
 void put(std::string& line, double x) {
-    char buf[32];
-    line.append(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
+    vaultmix::append_shortest(line, x);
     line += ' ';
 }
 
@@ -42,7 +43,7 @@ int usage() {
     std::fputs("usage: vaultmix_probe [--properties fits|if97] fits T... | case VCONT PCONT TCONT TREFK VPS VSPPS UPS"
                " | cases\n",
                stderr);
-    return 4;
+    return vaultmix::STATUS_USAGE;
 }
 
 // "ending TFIN PTFIN PVFIN PAFIN XQUAL inside|outside", as vaultmix computes the deck.

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace vaultmix {
 
@@ -18,5 +19,17 @@ inline constexpr std::size_t SHORTEST_FORM_MAX = 24;
 // SHORTEST_FORM_MAX bytes. NaN and the infinities are written as
 // std::to_chars writes them ("nan", "-inf").
 char* write_shortest_form(char* out, double x);
+
+// Appends the shortest form of x to `text`.
+inline void append_shortest(std::string& text, double x) {
+    char buf[SHORTEST_FORM_MAX];
+    text.append(buf, write_shortest_form(buf, x));
+}
+
+// The shortest form of x.
+inline std::string shortest_text(double x) {
+    char buf[SHORTEST_FORM_MAX];
+    return std::string(buf, write_shortest_form(buf, x));
+}
 
 }  // namespace vaultmix

@@ -15,7 +15,7 @@ namespace {
 // Builds the layout's lines, each complete with CR LF, and hands each to
 // `emit(bytes, size)` as it is finished.
 template <class Emit>
-void build_lines(const Layout& layout, std::span<const FieldValue> values, Emit&& emit) {
+void build_lines(const Layout& layout, const FieldValue* value, Emit&& emit) {
     char line[MAX_LINE_COLUMNS + 2];
     // Columns only move right within a line, so the high-water mark trails
     // the current column only after a skip, whose columns are made blank
@@ -36,7 +36,6 @@ void build_lines(const Layout& layout, std::span<const FieldValue> values, Emit&
         column = 0;
         high_water = 0;
     };
-    const FieldValue* value = values.data();
     for (const Element& e : layout.elements) {
         const auto width = static_cast<std::size_t>(e.width);
         switch (e.kind) {
@@ -71,8 +70,9 @@ void build_lines(const Layout& layout, std::span<const FieldValue> values, Emit&
 
 }  // namespace
 
-void write_layout(LineSink& sink, int channel, const Layout& layout,
-                  std::span<const FieldValue> values) {
+namespace layout_writer {
+
+void write_layout(LineSink& sink, int channel, const Layout& layout, const FieldValue* values) {
     if (!sink.wants(channel)) {
         return;
     }
@@ -80,8 +80,7 @@ void write_layout(LineSink& sink, int channel, const Layout& layout,
                 [&](const char* bytes, std::size_t size) { sink.put_line(channel, bytes, size); });
 }
 
-void write_report_then_console(LineSink& sink, const Layout& layout,
-                               std::span<const FieldValue> values) {
+void write_report_then_console(LineSink& sink, const Layout& layout, const FieldValue* values) {
     const bool report = sink.wants(REPORT_CHANNEL);
     const bool console = sink.wants(CONSOLE_CHANNEL);
     if (!report || !console) {
@@ -107,4 +106,5 @@ void write_report_then_console(LineSink& sink, const Layout& layout,
     }
 }
 
+}  // namespace layout_writer
 }  // namespace vaultmix

@@ -1,47 +1,80 @@
 // write_layout turns one layout and its values into lines and hands each
 // complete line, with CR LF, to the channel through the sink.
+//
+// A call passes exactly one value per field, in field order, of the field's
+// kind: a double for a fixed-point or exponent field, a std::int32_t for an
+// integer field. Anything else does not compile: too few or too many
+// values, a value of the other kind, or one that would have to be converted
+// (a float, an int64, a literal 7 for a real field).
 #pragma once
 
+#include <array>
+#include <concepts>
 #include <cstdint>
-#include <initializer_list>
-#include <span>
 
 #include "report/layouts.hpp"
 #include "report/line_sink.hpp"
 
 namespace vaultmix {
 
-// One field value: a 64-bit real for fixed-point and exponent fields, a
-// 32-bit integer for integer fields.
+// One field value as the line builder reads it: `real` for fixed-point and
+// exponent fields, `integer` for integer fields.
 struct FieldValue {
-    constexpr FieldValue(double x) : real(x) {}
-    constexpr FieldValue(std::int32_t i) : integer(i), is_integer(true) {}
     double real = 0.0;
     std::int32_t integer = 0;
-    bool is_integer = false;
 };
 
-// The caller passes exactly one value per field, in field order.
-void write_layout(LineSink& sink, int channel, const Layout& layout,
-                  std::span<const FieldValue> values);
+// A value for a field of kind `K`, taken from exactly that kind's type.
+template <FieldKind K>
+struct FieldArgument;
 
-inline void write_layout(LineSink& sink, int channel, const Layout& layout,
-                         std::initializer_list<FieldValue> values = {}) {
+template <>
+struct FieldArgument<FieldKind::real> {
+    template <std::same_as<double> T>
+    constexpr FieldArgument(T x) : value{x, 0} {}
+    FieldValue value;
+};
+
+template <>
+struct FieldArgument<FieldKind::integer> {
+    template <std::same_as<std::int32_t> T>
+    constexpr FieldArgument(T i) : value{0.0, i} {}
+    FieldValue value;
+};
+
+// The values of a layout with fields of the kinds `Kinds`: built from a
+// braced list of exactly one value of each kind, in order.
+template <FieldKind... Kinds>
+struct FieldValues {
+    constexpr FieldValues(FieldArgument<Kinds>... v) : values{v.value...} {}
+    std::array<FieldValue, sizeof...(Kinds)> values;
+};
+
+namespace layout_writer {
+
+// The untyped writers behind the templates below: `values` holds one value
+// per field of `layout`, which only the templates make sure of.
+void write_layout(LineSink& sink, int channel, const Layout& layout, const FieldValue* values);
+void write_report_then_console(LineSink& sink, const Layout& layout, const FieldValue* values);
+
+}  // namespace layout_writer
+
+// Writes the layout's lines to `channel`, if the sink wants it.
+template <FieldKind... Kinds>
+inline void write_layout(LineSink& sink, int channel, const TypedLayout<Kinds...>& layout,
+                         const FieldValues<Kinds...>& values = {}) {
     if (sink.discards_all()) return;
-    write_layout(sink, channel, layout, std::span<const FieldValue>(values.begin(), values.size()));
+    layout_writer::write_layout(sink, channel, layout.layout, values.values.data());
 }
 
 // Writes the layout's lines to the report channel, then the same lines to
 // the console: report first, then console, each line edited once. A channel
 // the sink does not want is left out.
-void write_report_then_console(LineSink& sink, const Layout& layout,
-                               std::span<const FieldValue> values);
-
-inline void write_report_then_console(LineSink& sink, const Layout& layout,
-                                      std::initializer_list<FieldValue> values = {}) {
+template <FieldKind... Kinds>
+inline void write_report_then_console(LineSink& sink, const TypedLayout<Kinds...>& layout,
+                                      const FieldValues<Kinds...>& values = {}) {
     if (sink.discards_all()) return;
-    write_report_then_console(sink, layout,
-                              std::span<const FieldValue>(values.begin(), values.size()));
+    layout_writer::write_report_then_console(sink, layout.layout, values.values.data());
 }
 
 }  // namespace vaultmix

@@ -15,7 +15,6 @@ namespace vaultmix {
 namespace {
 
 // A write failure on standard output has the status of a failed write.
-constexpr int WRITE_FAILED_STATUS = 38;
 
 const std::string VERSION_LINE = std::string("vaultmix ") + VERSION + "\n";
 
@@ -64,7 +63,7 @@ const char* const USAGE =
     if (write_all(STDOUT_FILENO, text, std::strlen(text)) != 0) {
         const char* failed = "vaultmix: cannot write to standard output\n";
         write_stderr_text(failed, std::strlen(failed));
-        std::_Exit(WRITE_FAILED_STATUS);
+        std::_Exit(STATUS_WRITE_FAILURE);
     }
     std::_Exit(0);
 }
@@ -78,7 +77,7 @@ const char* const USAGE =
         "\": vaultmix takes no arguments; it reads vaultmix.dat in the working "
         "directory and writes vaultmix.out there (see vaultmix --help)\n";
     write_stderr_text(text.data(), text.size());
-    std::_Exit(USAGE_ERROR_STATUS);
+    std::_Exit(STATUS_USAGE);
 }
 
 // The value of --properties at argv[i] (moving i past a separate value);
@@ -98,7 +97,7 @@ PropertySet properties_value(int argc, const char* const* argv, int& i) {
         const std::string text =
             "vaultmix: " + given + ": the property set must be fits or if97 (see vaultmix --help)\n";
         write_stderr_text(text.data(), text.size());
-        std::_Exit(USAGE_ERROR_STATUS);
+        std::_Exit(STATUS_USAGE);
     }
     return set;
 }
@@ -114,7 +113,7 @@ void change_directory(const char* dir) {
     show_control_bytes_as_marks(shown);
     text += shown + "\": " + std::strerror(errno) + "\n";
     write_stderr_text(text.data(), text.size());
-    std::_Exit(USAGE_ERROR_STATUS);
+    std::_Exit(STATUS_USAGE);
 }
 
 }  // namespace
@@ -138,7 +137,7 @@ Arguments handle_arguments(int argc, const char* const* argv) {
         } else if (++i == argc) {
             const char* text = "vaultmix: -C needs a directory (see vaultmix --help)\n";
             write_stderr_text(text, std::strlen(text));
-            std::_Exit(USAGE_ERROR_STATUS);
+            std::_Exit(STATUS_USAGE);
         }
     }
     if (help || version) {

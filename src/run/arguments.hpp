@@ -4,11 +4,9 @@
 #pragma once
 
 #include "model/property_set.hpp"
+#include "run/exit_status.hpp"
 
 namespace vaultmix {
-
-// Exit status of a command line the program does not accept.
-inline constexpr int USAGE_ERROR_STATUS = 4;
 
 // What the command line asks of a run that goes on.
 struct Arguments {

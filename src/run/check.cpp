@@ -15,7 +15,6 @@ namespace vaultmix {
 namespace {
 
 // A failed write on standard output has the status of a failed write.
-constexpr int WRITE_FAILED_STATUS = 38;
 
 // Padded to `width` characters as a terminal shows them: a UTF-8
 // continuation byte takes no column.
@@ -103,7 +102,7 @@ void CHECK(PropertySet set) {
     if (write_all(STDOUT_FILENO, text.data(), text.size()) != 0) {
         const char* failed = "vaultmix: cannot write to standard output\n";
         write_stderr_text(failed, std::char_traits<char>::length(failed));
-        std::_Exit(WRITE_FAILED_STATUS);
+        std::_Exit(STATUS_WRITE_FAILURE);
     }
     std::_Exit(implausible == 0 ? 0 : STATUS_IMPLAUSIBLE);
 }

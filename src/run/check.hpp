@@ -8,11 +8,10 @@
 #include <string>
 
 #include "model/property_set.hpp"
+#include "run/exit_status.hpp"
 #include "run/startup.hpp"
 
 namespace vaultmix {
-
-inline constexpr int STATUS_IMPLAUSIBLE = 3;
 
 // The text for `deck`, its inventory on the property set `set`; `implausible` is set to the number of findings.
 std::string check_text(const DeckValues& deck, PropertySet set, int& implausible);

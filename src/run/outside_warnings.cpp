@@ -6,16 +6,11 @@
 #include "model/correlations.hpp"
 #include "model/residual.hpp"
 #include "report/line_sink.hpp"
+#include "report/shortest_form.hpp"
 #include "run/deck_table.hpp"
 
 namespace vaultmix {
 namespace {
-
-// A deck value as it was read, shortest form.
-std::string value(double v) {
-    char buf[32];
-    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
-}
 
 // A computed figure to five significant digits.
 std::string figure(double v) {
@@ -24,7 +19,7 @@ std::string figure(double v) {
 }
 
 std::string named(const char* name, double v, const char* unit) {
-    return std::string(name) + " = " + value(v) + " " + unit;
+    return std::string(name) + " = " + shortest_text(v) + " " + unit;
 }
 
 std::string air_mass_warning(const DeckValues& d, const MixState& s) {
@@ -39,7 +34,7 @@ std::string air_mass_warning(const DeckValues& d, const MixState& s) {
     }
     return w + "the containment values " + named("VCONT", d.VCONT, "m3") + ", " +
            named("PCONT", d.PCONT, "Pa") + " and " + named("TCONT", d.TCONT, "degrees C") +
-           " give no air; the volume must be positive and TCONT above " + value(-KELVIN_OFFSET) +
+           " give no air; the volume must be positive and TCONT above " + shortest_text(-KELVIN_OFFSET) +
            " degrees C\n";
 }
 
@@ -200,8 +195,8 @@ std::string no_root_hint(const DeckValues& deck, const MixState& state) {
     DiscardSink none;
     MixState copy = state;
     const ValidityRange range = validity_range(state.properties);
-    const std::string low = value(range.low) + " degrees C";
-    const std::string high = value(range.high) + " degrees C";
+    const std::string low = shortest_text(range.low) + " degrees C";
+    const std::string high = shortest_text(range.high) + " degrees C";
     const char* const cover = state.properties == PropertySet::fits ? "the property fits cover" : "IF97 covers";
     const double F5 = FRES(none, copy, range.low);
     const double F200 = FRES(none, copy, range.high);

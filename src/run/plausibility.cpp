@@ -5,6 +5,7 @@
 
 #include "model/correlations.hpp"
 #include "model/if97.hpp"
+#include "report/shortest_form.hpp"
 #include "run/outside_warnings.hpp"
 
 namespace vaultmix {
@@ -115,10 +116,7 @@ void water_findings(const DeckValues& d, const WaterState& w, std::vector<std::s
 
 }  // namespace
 
-std::string value_text(double v) {
-    char buf[32];
-    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
-}
+std::string value_text(double v) { return shortest_text(v); }
 
 std::string figure_text(double v, int digits) {
     char buf[40];

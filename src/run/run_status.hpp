@@ -5,13 +5,9 @@
 
 #include "model/outside_model.hpp"
 #include "model/search.hpp"
+#include "run/exit_status.hpp"
 
 namespace vaultmix {
-
-inline constexpr int STATUS_CONVERGED = 0;
-inline constexpr int STATUS_NO_ROOT = 1;
-inline constexpr int STATUS_NOT_CONVERGED = 2;
-inline constexpr int STATUS_OUTSIDE_MODEL = 3;
 
 // No root 1 and no convergence 2 whatever the check says; a converged
 // search 3 when its result lies outside the model, else 0.

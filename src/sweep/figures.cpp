@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "report/shortest_form.hpp"
 #include "sweep/study.hpp"
 
 namespace vaultmix::sweep {
@@ -15,7 +16,7 @@ std::string significant(double x, int digits) {
             return std::string(buf, std::to_chars(buf, buf + sizeof buf, 0.0, std::chars_format::fixed,
                                                   digits - 1).ptr);
         }
-        return std::string(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
+        return shortest_text(x);
     }
     // The correctly rounded digits first; their exponent decides the form
     // (a value rounded up to the next power of ten takes that exponent).
@@ -38,7 +39,7 @@ std::string significant(double x, int digits) {
 std::string decimals(double x, int places) {
     char buf[400];
     if (!std::isfinite(x)) {
-        return std::string(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
+        return shortest_text(x);
     }
     return std::string(buf, std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, places).ptr);
 }

@@ -38,6 +38,19 @@ char* put_text(char* at, const char* end, const char* text) {
     return at;
 }
 
+// The interrupt line for `written` of `total` cases in `buffer` of `size`
+// bytes, cut to fit; async-signal-safe.
+const char* interrupt_line(std::uint64_t written, std::uint64_t total, char* buffer, unsigned size) noexcept {
+    char* const end = buffer + size - 1;
+    char* at = put_text(buffer, end, "vaultmix-sweep: interrupted: ");
+    at = put_number(at, end, written);
+    at = put_text(at, end, " of ");
+    at = put_number(at, end, total);
+    at = put_text(at, end, " cases have whole rows in the output\n");
+    *at = '\0';
+    return buffer;
+}
+
 void on_interrupt(int sig) {
     const int saved = errno;
     std::uint64_t n = written_before.load();
@@ -63,17 +76,6 @@ void on_interrupt(int sig) {
 }
 
 }  // namespace
-
-const char* interrupt_line(std::uint64_t written, std::uint64_t total, char* buffer, unsigned size) noexcept {
-    char* const end = buffer + size - 1;
-    char* at = put_text(buffer, end, "vaultmix-sweep: interrupted: ");
-    at = put_number(at, end, written);
-    at = put_text(at, end, " of ");
-    at = put_number(at, end, total);
-    at = put_text(at, end, " cases have whole rows in the output\n");
-    *at = '\0';
-    return buffer;
-}
 
 void install_interrupt_line(std::uint64_t total, int fd) {
     total_cases = total;

@@ -19,7 +19,4 @@ void rows_in_flight(std::uint64_t cases, long long end) noexcept;
 // After that write: its rows are whole in the output.
 void rows_written() noexcept;
 
-// The interrupt line for `written` of `total` cases, for tests.
-const char* interrupt_line(std::uint64_t written, std::uint64_t total, char* buffer, unsigned size) noexcept;
-
 }  // namespace vaultmix::sweep

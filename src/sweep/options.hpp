@@ -13,8 +13,6 @@
 
 namespace vaultmix::sweep {
 
-inline constexpr int USAGE_STATUS = 4;
-
 struct Options {
     std::string deck;
     std::vector<std::string> assignments;  // VAR=VALUES as given

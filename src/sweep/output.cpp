@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "run/diagnostics.hpp"
+#include "run/exit_status.hpp"
 #include "run/platform.hpp"
 #include "sweep/interrupt.hpp"
 
@@ -126,7 +127,7 @@ void Output::flush() {
         emptied_ = true;
         if (file && ::ftruncate(fd_, 0) != 0) {
             to_stderr("vaultmix-sweep: error writing " + shown(name_) + ": " + std::strerror(errno) + "\n");
-            std::_Exit(WRITE_FAILURE_STATUS);
+            std::_Exit(STATUS_WRITE_FAILURE);
         }
     }
     const off_t at = file ? ::lseek(fd_, 0, SEEK_CUR) : -1;
@@ -136,7 +137,7 @@ void Output::flush() {
             std::_Exit(reader_gone_ ? reader_gone_() : 0);  // the reader has all it wants (| head)
         }
         to_stderr("vaultmix-sweep: error writing " + shown(name_) + ": " + std::strerror(err) + "\n");
-        std::_Exit(WRITE_FAILURE_STATUS);
+        std::_Exit(STATUS_WRITE_FAILURE);
     }
     rows_written();
     buffer_.clear();
@@ -147,7 +148,7 @@ void Output::close() {
     flush();
     if (fd_ != STDOUT_FILENO && ::close(fd_) != 0) {
         to_stderr("vaultmix-sweep: error closing " + shown(name_) + ": " + std::strerror(errno) + "\n");
-        std::_Exit(WRITE_FAILURE_STATUS);
+        std::_Exit(STATUS_WRITE_FAILURE);
     }
 }
 

@@ -12,9 +12,6 @@
 
 namespace vaultmix::sweep {
 
-inline constexpr int OPEN_FAILURE_STATUS = 30;
-inline constexpr int WRITE_FAILURE_STATUS = 38;
-
 struct OutputNames {
     std::string output;  // -o FILE, "" for standard output
     std::string deck;
@@ -23,12 +20,12 @@ struct OutputNames {
 
 // Opens the CSV's descriptor after its checks: the -o file is opened
 // without truncation and locked for this run. Returns the descriptor, or -1
-// after the reason on standard error (exit status OPEN_FAILURE_STATUS).
+// after the reason on standard error (exit status STATUS_OPEN_FAILURE).
 int open_output(const OutputNames& names);
 
 // Buffered writes of the CSV; a failed write ends the program with status
-// 38, a reader that has gone (EPIPE) with the status that the hook set by
-// on_reader_gone returns (0 without one).
+// STATUS_WRITE_FAILURE, a reader that has gone (EPIPE) with the status that
+// the hook set by on_reader_gone returns (0 without one).
 class Output {
 public:
     Output(int fd, std::string name);

@@ -1,8 +1,9 @@
 #include "sweep/plot_script.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+
+#include "report/shortest_form.hpp"
 
 namespace vaultmix::sweep {
 namespace {
@@ -13,18 +14,8 @@ constexpr const char* CURVE_COLOURS[PlotTally::NAMED_CURVES] = {
     "#e377c2", "#17becf", "#7f7f7f", "#bcbd22", "#000080"};
 constexpr int CURVE_POINTS[] = {7, 5, 9, 11, 13};
 
-std::string number(double x) {
-    char buf[32];
-    return std::string(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
-}
-
-void append_number(std::string& out, double x) {
-    char buf[32];
-    out.append(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
-}
-
 std::string with_unit(int variable, double value) {
-    return std::string(VARIABLE_NAMES[variable]) + " = " + number(value) + " " +
+    return std::string(VARIABLE_NAMES[variable]) + " = " + shortest_text(value) + " " +
            std::string(VARIABLE_UNITS[variable]);
 }
 
@@ -76,10 +67,10 @@ std::string axes_commands(const PlotFrame& f, const PlotTally& t) {
     }
     // The x range ends at the data, not at the next round tick.
     if (t.x_min < t.x_max) {
-        s += "set xrange [" + number(t.x_min) + ":" + number(t.x_max) + "]\n";
+        s += "set xrange [" + shortest_text(t.x_min) + ":" + shortest_text(t.x_max) + "]\n";
     }
     const YRange y = y_range(t);
-    s += "set yrange [" + number(y.low) + ":" + number(y.high) + "]\n";
+    s += "set yrange [" + shortest_text(y.low) + ":" + shortest_text(y.high) + "]\n";
     return s;
 }
 
@@ -139,7 +130,7 @@ std::string mark_clauses(const PlotFrame& f, const PlotTally& t) {
                              ")") + ", ";
         }
         if (t.no_root > 0) {
-            s += "$D using 1:($4 == 3 ? " + number(y_range(t).mark) +
+            s += "$D using 1:($4 == 3 ? " + shortest_text(y_range(t).mark) +
                  " : NaN) with points pt 9 ps 1.2 lc rgb '#d95f02' title " +
                  plot_string("target not reached (" + std::to_string(t.no_root) + ")") + ", ";
         }
@@ -155,7 +146,7 @@ std::string mark_clauses(const PlotFrame& f, const PlotTally& t) {
              ", ";
     }
     if (t.no_root > 0) {
-        s += "$D using 1:($4 == 3 ? " + number(y_range(t).mark) +
+        s += "$D using 1:($4 == 3 ? " + shortest_text(y_range(t).mark) +
              " : NaN) with points pt 9 ps 1.2 lc rgb '#d95f02' title " +
              plot_string("no root from 5 to 200 °C (" + std::to_string(t.no_root) + "), no final state") + ", ";
     }
@@ -229,17 +220,17 @@ void PlotTally::add(const PlotFrame& f, const PlotPoint& p, std::string& data) {
         p_max = have_pressure ? std::max(p_max, MPa) : MPa;
         have_pressure = true;
     }
-    append_number(data, p.x);
+    append_shortest(data, p.x);
     data += ' ';
     if (kind == 3) {
         data += "NaN NaN 3 ";
     } else {
-        append_number(data, MPa);
+        append_shortest(data, MPa);
         data += ' ';
-        append_number(data, p.TFIN);
+        append_shortest(data, p.TFIN);
         data += kind == 0 ? " 0 " : kind == 1 ? " 1 " : " 2 ";
     }
-    append_number(data, p.group);
+    append_shortest(data, p.group);
     data += '\n';
 }
 
@@ -267,7 +258,7 @@ std::string plot_script(const PlotFrame& f, const PlotTally& t) {
     }
     if (!f.scatter && t.curves > PlotTally::NAMED_CURVES) {
         s += "set cblabel " + plot_string(axis_label(f.group_variable)) + "\nset cbrange [" +
-             number(t.group_min) + ":" + number(t.group_max) + "]\nset palette rgb 33,13,10\n"
+             shortest_text(t.group_min) + ":" + shortest_text(t.group_max) + "]\nset palette rgb 33,13,10\n"
              "set colorbox vertical user origin screen 0.9, graph 0.1 size screen 0.015, graph 0.8\n"
              "set rmargin at screen 0.78\n";
         if (f.group_log && t.group_min > 0.0) s += "set logscale cb\n";

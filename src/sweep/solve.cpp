@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "report/shortest_form.hpp"
 #include "sweep/study.hpp"
 
 namespace vaultmix::sweep {
@@ -12,12 +13,6 @@ namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr double ABSOLUTE_ZERO = -273.15;  // degrees C
-
-// Shortest form that reads back to the same double.
-std::string shortest(double x) {
-    char buf[32];
-    return std::string(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
-}
 
 // Six significant digits, for the summary's ranges.
 std::string six(double x) {
@@ -91,7 +86,7 @@ SolvedCase solve_case(const DeckValues& base, const SolveRequest& request, const
     return c;
 }
 
-std::string target_text(const SolveRequest& request) { return output_name(request) + "=" + shortest(request.target); }
+std::string target_text(const SolveRequest& request) { return output_name(request) + "=" + shortest_text(request.target); }
 
 // The sweep's header and rows end in the properties column, which stays
 // last: the solve's two columns go in front of it.
@@ -107,7 +102,7 @@ void append_solved_row(std::string& out, const SolveRequest& request, const Solv
         append_row(out, c.deck, c.result, index, end);
     } else {
         for (int v = 0; v < VARIABLE_COUNT; ++v) {
-            if (v != request.variable) out += shortest(value_of(c.deck, v));
+            if (v != request.variable) out += shortest_text(value_of(c.deck, v));
             out += ',';
         }
         out += ",,,,,,,,";  // ending to physical: no run
@@ -132,7 +127,7 @@ std::string solve_note(const SolveRequest& request, const DeckValues& base, cons
     case Solution::exact:
         break;
     case Solution::unconverged:
-        note += who + var + " = " + shortest(c.root.x) + " meets " + target_text(request) +
+        note += who + var + " = " + shortest_text(c.root.x) + " meets " + target_text(request) +
                 (request.output == 0 ? std::string()
                                   : " (" + out + " = " + six(output_of(c.result.search, request.output)) + " " +
                                         unit + ")") +
@@ -149,7 +144,7 @@ std::string solve_note(const SolveRequest& request, const DeckValues& base, cons
                     six(c.root.x) + ", inside the bracket of " + target_text(request) + "\n";
         } else if (c.root.end == RootEnd::found) {
             note += who + target_text(request) + " is not reached: " + out + " jumps across it at " + var +
-                    " = " + shortest(c.root.x) + " (" + out + " = " +
+                    " = " + shortest_text(c.root.x) + " (" + out + " = " +
                     six(output_of(c.result.search, request.output)) + " " + unit + " there)\n";
         } else if (std::isnan(c.root.f_min)) {
             note += who + target_text(request) + " is not reached: no value of " + var +
@@ -170,7 +165,7 @@ std::string comparison_note(const SolveRequest& request, const SolvedCase& c, co
                              "with --properties " +
                              property_set_name(request.properties) + ", ";
     if (c.solution == Solution::none) return with + target_text(request) + " is not reached either\n";
-    return with + name_of(request) + " = " + shortest(c.root.x) + " meets " + target_text(request) + " (" +
+    return with + name_of(request) + " = " + shortest_text(c.root.x) + " meets " + target_text(request) + " (" +
            solution_name(c.solution) + ", TFIN = " + six(c.result.search.TFIN) + " degrees C)\n";
 }
 

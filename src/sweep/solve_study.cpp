@@ -2,20 +2,17 @@
 
 #include <charconv>
 
+#include "report/shortest_form.hpp"
+
 namespace vaultmix::sweep {
 namespace {
-
-std::string shortest(double x) {
-    char buf[32];
-    return std::string(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
-}
 
 // "VPS = 100, TCONT = 30": the case's grid values ("" for the base deck).
 std::string case_label(const Study& study, const DeckValues& d) {
     std::string label;
     for (const GridAxis& a : study.axes) {
         if (!label.empty()) label += ", ";
-        label += std::string(VARIABLE_NAMES[a.variable]) + " = " + shortest(value_of(d, a.variable));
+        label += std::string(VARIABLE_NAMES[a.variable]) + " = " + shortest_text(value_of(d, a.variable));
     }
     return label;
 }

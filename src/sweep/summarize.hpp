@@ -10,8 +10,6 @@
 
 namespace vaultmix::sweep {
 
-inline constexpr int SUMMARIZE_REFUSED_STATUS = 6;
-
 enum class SummarizeEnd { done, refused, plot_failed };
 
 // Reads `files` and sets `text` to the summary the whole study's run prints

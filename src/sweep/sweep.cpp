@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "run/diagnostics.hpp"
+#include "run/exit_status.hpp"
 #include "run/platform.hpp"
 #include "run/property_hints.hpp"
 #include "version.hpp"
@@ -32,8 +33,6 @@
 namespace vaultmix::sweep {
 namespace {
 
-constexpr int PLOT_FAILURE_STATUS = 5;  // the CSV is complete, the plot is not
-
 void to_stderr(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
@@ -42,7 +41,7 @@ void to_stderr(const std::string& text) {
 int usage_error(std::string what) {
     show_control_bytes_as_marks(what);
     to_stderr("vaultmix-sweep: usage error: " + what + "\n" + usage_text());
-    return USAGE_STATUS;
+    return STATUS_USAGE;
 }
 
 // --help and --version: the text on standard output, status 38 when it
@@ -50,7 +49,7 @@ int usage_error(std::string what) {
 int print(const std::string& text) {
     if (const int err = write_all(STDOUT_FILENO, text.data(), text.size()); err != 0) {
         to_stderr(std::string("vaultmix-sweep: error writing standard output: ") + std::strerror(err) + "\n");
-        return WRITE_FAILURE_STATUS;
+        return STATUS_WRITE_FAILURE;
     }
     return 0;
 }
@@ -183,7 +182,7 @@ std::unique_ptr<Plot> open_plot(const Options& o, const PlotFrame& frame, RunSet
                 const std::string csv = o.output.empty() ? "standard output" : o.output;
                 to_stderr("vaultmix-sweep: the reader of " + csv + " stopped early; no plot made in " + o.plot + "\n");
             }
-            return PLOT_FAILURE_STATUS;
+            return STATUS_PLOT_FAILURE;
         });
         if (plot->ok()) {
             run.plot = &frame;
@@ -212,7 +211,7 @@ int end_plot(Plot* plot) {
     if (plot->ok() && !plot->finish()) {
         to_stderr("vaultmix-sweep: " + plot->error() + "\n");
     }
-    return plot->ok() ? 0 : PLOT_FAILURE_STATUS;
+    return plot->ok() ? 0 : STATUS_PLOT_FAILURE;
 }
 
 // vaultmix-sweep --summarize: the whole study's summary from its CSV files.
@@ -223,8 +222,8 @@ int summarize_main(const Options& o) {
     if (end != SummarizeEnd::done) {
         to_stderr("vaultmix-sweep: " + error + "\n");
     }
-    return end == SummarizeEnd::done ? 0 : end == SummarizeEnd::refused ? SUMMARIZE_REFUSED_STATUS
-                                                                         : PLOT_FAILURE_STATUS;
+    return end == SummarizeEnd::done ? 0 : end == SummarizeEnd::refused ? STATUS_SUMMARIZE_REFUSED
+                                                                         : STATUS_PLOT_FAILURE;
 }
 
 // Says on standard error that fewer threads run the study than were asked.
@@ -322,7 +321,7 @@ int sweep_main(int argc, const char* const* argv) {
     study.base = read_deck_file(o.deck, &deck_title);
     const int fd = open_output({o.output, o.deck, o.plot});
     if (fd < 0) {
-        return OPEN_FAILURE_STATUS;
+        return STATUS_OPEN_FAILURE;
     }
     return run_study(o, study, run, fd, deck_title, solve);
 }

@@ -2,11 +2,9 @@
 // and states every diagnostic text exactly as the program writes it.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <regex>
 #include <string>
 #include <string_view>
-#include <sys/wait.h>
 #include <utility>
 #include <vector>
 
@@ -22,10 +20,10 @@ using vaultmix::testing::TempDir;
 const std::string SOURCE_DIR = VAULTMIX_SOURCE_DIR;
 const std::string PAGE = SOURCE_DIR + "/man/vaultmix.1";
 
-bool have_groff() { return std::system("command -v groff >/dev/null 2>&1") == 0; }
+bool have_groff() { return vaultmix::testing::on_path("groff"); }
 
 struct Rendered {
-    int status = -1;  // exit status of groff, -1 when it did not exit normally
+    int status = -1;  // exit status of groff, -1 when a signal ended it
     std::string out;
     std::string err;
 };
@@ -33,9 +31,8 @@ struct Rendered {
 Rendered groff(const std::string& options, const TempDir& dir) {
     const std::string command = "groff -man -Tutf8 " + options + " '" + PAGE + "' >'" +
                                 dir.file("out") + "' 2>'" + dir.file("err") + "'";
-    const int raw = std::system(command.c_str());
     Rendered r;
-    r.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.status = vaultmix::testing::run_shell(command, "groff rendering vaultmix.1");
     r.out = dir.read("out");
     r.err = dir.read("err");
     return r;

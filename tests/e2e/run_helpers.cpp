@@ -7,6 +7,7 @@
 #include <charconv>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -90,7 +91,11 @@ int Deadline::left_ms() const {
     return static_cast<int>(std::max<long long>(left.count(), 0));
 }
 
-int wait_for_exit(pid_t pid, rusage& usage, const std::string& what) {
+namespace {
+
+// wait_for_exit, killing `victims` (the child, or its process group) when
+// the wait reaches its bound.
+int wait_bounded(pid_t pid, pid_t victims, rusage& usage, const std::string& what) {
     const Deadline deadline;
     // The process's descriptor turns readable when it ends; without one
     // (an old kernel) the end is looked for every few milliseconds.
@@ -104,7 +109,7 @@ int wait_for_exit(pid_t pid, rusage& usage, const std::string& what) {
         if (deadline.passed()) {
             ADD_FAILURE() << "gave up after " << WAIT_BOUND_SECONDS << " s waiting for the end of " << what
                           << ": killed it";
-            ::kill(pid, SIGKILL);
+            ::kill(victims, SIGKILL);
             ::wait4(pid, &status, 0, &usage);
             break;
         }
@@ -116,6 +121,95 @@ int wait_for_exit(pid_t pid, rusage& usage, const std::string& what) {
     }
     return status;
 }
+
+}  // namespace
+
+int wait_for_exit(pid_t pid, rusage& usage, const std::string& what) { return wait_bounded(pid, pid, usage, what); }
+
+int run_shell(const std::string& command, const std::string& what) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        const int devnull = ::open("/dev/null", O_RDONLY);
+        if (devnull > 0) {
+            ::dup2(devnull, 0);
+            ::close(devnull);
+        }
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    if (pid < 0) {
+        ADD_FAILURE() << "could not start " << what << ": " << std::strerror(errno);
+        return -1;
+    }
+    ::setpgid(pid, pid);  // also here, so that the group is there before any kill
+    rusage usage {};
+    const int status = wait_bounded(pid, -pid, usage, what + " (sh -c \"" + command + "\")");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool on_path(const std::string& program) {
+    return run_shell("command -v '" + program + "' >/dev/null 2>&1", "looking for " + program + " on PATH") == 0;
+}
+
+namespace {
+
+// In the forked child: the run's directory, limits and descriptors as
+// `options` ask, standard output and error on the given pipe ends, then the
+// binary.
+[[noreturn]] void exec_run(const std::string& dir, const RunOptions& options, int out_write, int err_write) {
+    if (::chdir(dir.c_str()) != 0) {
+        ::_exit(126);
+    }
+    if (options.remove_working_dir && ::rmdir(dir.c_str()) != 0) {
+        ::_exit(126);
+    }
+    if (!options.pwd.empty()) {
+        ::setenv("PWD", options.pwd.c_str(), 1);
+    }
+    set_limit(RLIMIT_FSIZE, options.file_size_limit);
+    set_limit(RLIMIT_AS, options.address_space_limit);
+    set_limit(RLIMIT_STACK, options.stack_limit);
+    const int devnull = ::open("/dev/null", O_RDONLY);
+    ::dup2(devnull, 0);
+    ::dup2(out_write, 1);
+    ::dup2(err_write, 2);
+    ::close(devnull);
+    if (!options.stdout_file.empty()) {
+        const int file = ::open(options.stdout_file.c_str(),
+                                O_WRONLY | O_CREAT | (options.stdout_append ? O_APPEND : O_TRUNC), 0644);
+        if (file < 0 || ::dup2(file, 1) < 0) {
+            ::_exit(126);
+        }
+        ::close(file);
+    }
+    if (!options.stderr_file.empty()) {
+        const int file = ::open(options.stderr_file.c_str(),
+                                O_WRONLY | O_CREAT | (options.stderr_append ? O_APPEND : O_TRUNC), 0644);
+        if (file < 0 || ::dup2(file, 2) < 0) {
+            ::_exit(126);
+        }
+        ::close(file);
+    }
+    if (options.stdout_nonblocking) {
+        ::fcntl(1, F_SETFL, ::fcntl(1, F_GETFL) | O_NONBLOCK);
+    }
+    if (options.stdout_closed) {
+        ::close(1);
+    }
+    std::vector<std::string> args = options.prefix;
+    args.emplace_back(options.binary.empty() ? std::string(VAULTMIX_BINARY) : options.binary);
+    args.insert(args.end(), options.arguments.begin(), options.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+}
+
+}  // namespace
 
 Running::Running(const std::string& dir, const RunOptions& options) {
     int out_pipe[2], err_pipe[2];
@@ -134,55 +228,7 @@ Running::Running(const std::string& dir, const RunOptions& options) {
     }
     pid_ = ::fork();
     if (pid_ == 0) {
-        if (::chdir(dir.c_str()) != 0) {
-            ::_exit(126);
-        }
-        if (options.remove_working_dir && ::rmdir(dir.c_str()) != 0) {
-            ::_exit(126);
-        }
-        if (!options.pwd.empty()) {
-            ::setenv("PWD", options.pwd.c_str(), 1);
-        }
-        set_limit(RLIMIT_FSIZE, options.file_size_limit);
-        set_limit(RLIMIT_AS, options.address_space_limit);
-        set_limit(RLIMIT_STACK, options.stack_limit);
-        const int devnull = ::open("/dev/null", O_RDONLY);
-        ::dup2(devnull, 0);
-        ::dup2(out_pipe[1], 1);
-        ::dup2(err_pipe[1], 2);
-        ::close(devnull);
-        if (!options.stdout_file.empty()) {
-            const int file = ::open(options.stdout_file.c_str(),
-                                    O_WRONLY | O_CREAT | (options.stdout_append ? O_APPEND : O_TRUNC), 0644);
-            if (file < 0 || ::dup2(file, 1) < 0) {
-                ::_exit(126);
-            }
-            ::close(file);
-        }
-        if (!options.stderr_file.empty()) {
-            const int file = ::open(options.stderr_file.c_str(),
-                                    O_WRONLY | O_CREAT | (options.stderr_append ? O_APPEND : O_TRUNC), 0644);
-            if (file < 0 || ::dup2(file, 2) < 0) {
-                ::_exit(126);
-            }
-            ::close(file);
-        }
-        if (options.stdout_nonblocking) {
-            ::fcntl(1, F_SETFL, ::fcntl(1, F_GETFL) | O_NONBLOCK);
-        }
-        if (options.stdout_closed) {
-            ::close(1);
-        }
-        std::vector<std::string> args = options.prefix;
-        args.emplace_back(options.binary.empty() ? std::string(VAULTMIX_BINARY) : options.binary);
-        args.insert(args.end(), options.arguments.begin(), options.arguments.end());
-        std::vector<char*> argv;
-        for (std::string& a : args) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
+        exec_run(dir, options, out_pipe[1], err_pipe[1]);
     }
     if (options.ignored_signal != 0) {
         ::sigaction(options.ignored_signal, &before, nullptr);
@@ -340,7 +386,7 @@ std::string without_locator(const std::string& err) {
     return err.rfind("vaultmix: vaultmix.dat ", 0) == 0 ? err.substr(first_line(err).size()) : err;
 }
 
-bool has_gnuplot() { return std::system("command -v gnuplot >/dev/null 2>&1") == 0; }
+bool has_gnuplot() { return on_path("gnuplot"); }
 
 std::vector<std::vector<std::string>> csv_rows(const std::string& csv) {
     std::vector<std::vector<std::string>> rows;

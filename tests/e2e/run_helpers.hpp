@@ -52,6 +52,16 @@ private:
 // reaped. Returns the wait status; `usage` gets the child's resource use.
 int wait_for_exit(pid_t pid, rusage& usage, const std::string& what);
 
+// Runs `command` with /bin/sh -c, standard input from /dev/null, in a
+// process group of its own, and waits for its end at most
+// WAIT_BOUND_SECONDS: past that the test fails naming `what` (what the
+// command does) and the whole group is killed. Returns the command's exit
+// status, or -1 when a signal ended it.
+int run_shell(const std::string& command, const std::string& what);
+
+// Whether `program` is on PATH (command -v, through run_shell).
+bool on_path(const std::string& program);
+
 struct RunResult {
     int exit_status = -1;  // exit status, or -1 when killed by a signal
     int signal = 0;        // the signal that killed the process, else 0

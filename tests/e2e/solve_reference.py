@@ -31,7 +31,7 @@ def main():
 
     deck_path = os.path.join(source, "examples", "textbook", "vaultmix.dat")
     out = subprocess.run([sweep, "--solve", "VCONT", "--target", f"PTFIN={TARGET!r}"] + sys.argv[3:] +
-                         [deck_path], check=True, capture_output=True, text=True).stdout.splitlines()
+                         [deck_path], check=True, capture_output=True, text=True, timeout=300).stdout.splitlines()
     header, row = out[0].split(","), out[1].split(",")
     cells = dict(zip(header, row))
     if cells["solution"] != "exact":

@@ -89,6 +89,30 @@ std::string final_block(double TFIN, double PTFIN, double PVFIN, double PAFIN) {
     return sink.bytes(CONSOLE_CHANNEL);
 }
 
+// CSV row `c`, on the property set `set`, against the start-up and search
+// of the run sequence on a recording sink: every figure to the bit, and the
+// report lines against vaultmix's `report` byte for byte.
+void check_row_against_run_sequence(const std::vector<std::string>& c, PropertySet set, const std::string& report) {
+    const DeckValues d{number(c[0]), number(c[1]), number(c[2]), number(c[3]),
+                       number(c[4]), number(c[5]), number(c[6])};
+    MemorySink sink;
+    MixState state;
+    state.properties = set;
+    const double RAIR = start_up(sink, d, state);
+    const SearchResult r = search_equilibrium(sink, state, RAIR);
+    EXPECT_EQ(sink.bytes(REPORT_CHANNEL), report);
+    EXPECT_EQ(r.passes, static_cast<int>(number(c[8])));
+    if (c[7] != "no_root") {
+        EXPECT_EQ(number(c[9]), r.TFIN);
+        EXPECT_EQ(number(c[10]), r.PTFIN);
+        EXPECT_EQ(number(c[11]), r.PVFIN);
+        EXPECT_EQ(number(c[12]), r.PAFIN);
+        EXPECT_EQ(number(c[13]), state.XQUAL);
+        // Yes only for a real result: converged inside the model.
+        EXPECT_EQ(c[14], c[7] == "converged" && !check_run(d, state, r).any() ? "yes" : "no");
+    }
+}
+
 // Every row of the CSV against vaultmix run on a deck of its seven values
 // as written, with the row's property set (the exit status and console
 // bytes; the default run for fits rows), and against the start-up
@@ -140,24 +164,7 @@ void check_rows_against_vaultmix(const std::string& csv, std::set<std::string>& 
         }
 
         // The run sequence's own path, every report line edited.
-        const DeckValues d{number(c[0]), number(c[1]), number(c[2]), number(c[3]),
-                           number(c[4]), number(c[5]), number(c[6])};
-        MemorySink sink;
-        MixState state;
-        state.properties = set;
-        const double RAIR = start_up(sink, d, state);
-        const SearchResult r = search_equilibrium(sink, state, RAIR);
-        EXPECT_EQ(sink.bytes(REPORT_CHANNEL), read_file(dir.file("vaultmix.out")));
-        EXPECT_EQ(r.passes, passes);
-        if (c[7] != "no_root") {
-            EXPECT_EQ(number(c[9]), r.TFIN);
-            EXPECT_EQ(number(c[10]), r.PTFIN);
-            EXPECT_EQ(number(c[11]), r.PVFIN);
-            EXPECT_EQ(number(c[12]), r.PAFIN);
-            EXPECT_EQ(number(c[13]), state.XQUAL);
-            // Yes only for a real result: converged inside the model.
-            EXPECT_EQ(c[14], c[7] == "converged" && !check_run(d, state, r).any() ? "yes" : "no");
-        }
+        check_row_against_run_sequence(c, set, read_file(dir.file("vaultmix.out")));
     }
 }
 
@@ -491,7 +498,7 @@ TEST(SweepPlot, SvgMadeAndWellFormed) {
         const std::string check = "/usr/bin/python3 -c 'import sys, xml.etree.ElementTree as E; "
                                   "r = E.parse(sys.argv[1]).getroot(); "
                                   "sys.exit(0 if r.tag.endswith(\"svg\") else 1)' " + dir.file(svg);
-        EXPECT_EQ(std::system(check.c_str()), 0) << svg;
+        EXPECT_EQ(run_shell(check, "python3 parsing the SVG"), 0) << svg;
     }
     const std::string text = dir.read("study.svg");
     for (const char* label : {"VPS (m3)", "final pressure PTFIN (MPa)", "final temperature TFIN",
@@ -567,7 +574,6 @@ TEST(SweepPlot, PictureCutShortGivesStatusFive) {
 // plot that could not even start has said so already).
 TEST(SweepPlot, ReaderThatStopsEarlyLeavesNoPlotAndStatusFive) {
     if (!has_gnuplot()) GTEST_SKIP() << "gnuplot not installed (Debian package gnuplot-nox)";
-    if (std::system("command -v timeout >/dev/null 2>&1") != 0) GTEST_SKIP() << "no timeout(1) to bound the run";
     TempDir dir;
     dir.write("base.dat", BASE);
     const std::pair<const char*, const char*> cases[] = {
@@ -575,9 +581,9 @@ TEST(SweepPlot, ReaderThatStopsEarlyLeavesNoPlotAndStatusFive) {
         {"env PATH=/nonexistent ", "vaultmix-sweep: gnuplot not found (install gnuplot-nox); no plot made\n"},
     };
     for (const auto& [prefix, err] : cases) {
-        const std::string command = "cd '" + dir.path() + "' && ( timeout 300 " + prefix + "'" + SWEEP +
+        const std::string command = "cd '" + dir.path() + "' && ( " + prefix + "'" + SWEEP +
                                     "' --plot p.svg base.dat VPS=1:3000:1000000 2>err; echo $? >status ) | head -1 >out";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        ASSERT_EQ(run_shell(command, "vaultmix-sweep --plot into head -1"), 0);
         EXPECT_EQ(dir.read("status"), "5\n") << dir.read("err");
         EXPECT_EQ(dir.read("err"), err);
     }
@@ -685,7 +691,7 @@ TEST(SweepOutput, VersionHelpAndAClosedPipe) {
     // A reader that stops after the header: a quiet end, status 0.
     const std::string command = "cd '" + dir.path() + "' && ( '" + SWEEP +
                                 "' base.dat VPS=1:3000:1000000 2>err; echo $? >status ) | head -1 >out";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(run_shell(command, "vaultmix-sweep into head -1"), 0);
     EXPECT_EQ(dir.read("out"), std::string(sweep::csv_header()));
     EXPECT_EQ(dir.read("status"), "0\n");
     EXPECT_EQ(dir.read("err"), "");
@@ -699,13 +705,13 @@ namespace {
 
 // The footer shows the version --version prints.
 TEST(SweepManual, FooterShowsTheVersion) {
-    if (std::system("command -v groff >/dev/null 2>&1") != 0) {
+    if (!on_path("groff")) {
         GTEST_SKIP() << "groff is not installed (Debian package groff-base)";
     }
     TempDir dir;
     const std::string page = std::string(VAULTMIX_SOURCE_DIR) + "/man/vaultmix-sweep.1";
     const std::string command = "groff -man -Tutf8 -P-cbou '" + page + "' >'" + dir.file("page") + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(run_shell(command, "groff rendering vaultmix-sweep.1"), 0);
     const std::string text = dir.read("page");
     const std::size_t last = text.find_last_not_of("\n");
     const std::size_t start = text.rfind('\n', last) + 1;
@@ -716,14 +722,14 @@ TEST(SweepManual, FooterShowsTheVersion) {
 }
 
 TEST(SweepManual, RendersWithoutWarningsAndNamesEveryOption) {
-    if (std::system("command -v groff >/dev/null 2>&1") != 0) {
+    if (!on_path("groff")) {
         GTEST_SKIP() << "groff is not installed (Debian package groff-base)";
     }
     TempDir dir;
     const std::string page = std::string(VAULTMIX_SOURCE_DIR) + "/man/vaultmix-sweep.1";
     const std::string command = "groff -man -Tutf8 -ww -P-cbou '" + page + "' >'" + dir.file("page") + "' 2>'" +
                                 dir.file("warnings") + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(run_shell(command, "groff rendering vaultmix-sweep.1"), 0);
     EXPECT_EQ(dir.read("warnings"), "");
     const std::string text = dir.read("page");
     for (const char* word : {"SYNOPSIS", "EXIT STATUS", "--threads", "--samples", "--seed", "--part",
@@ -859,19 +865,19 @@ TEST(SweepSummarize, PartsGiveTheWholeRunsSummary) {
 
 // The manual's recipe: eight parts through GNU parallel, then --summarize.
 TEST(SweepSummarize, EightPartsThroughGnuParallel) {
-    if (std::system("command -v parallel >/dev/null 2>&1") != 0) {
+    if (!on_path("parallel")) {
         GTEST_SKIP() << "GNU parallel is not installed (Debian package parallel)";
     }
     TempDir dir;
     dir.write("hot.dat", HOT);
     const SweepRun whole = sweep(dir, HOT_MC);
     ASSERT_EQ(whole.status, 0) << whole.err;
-    std::string command = "cd '" + dir.path() + "' && timeout 300 parallel --will-cite '" + SWEEP +
+    std::string command = "cd '" + dir.path() + "' && parallel --will-cite '" + SWEEP +
                           "' --part {}/8 -o part{}.csv";
     for (const std::string& a : HOT_MC) command += " '" + a + "'";
     command += " ::: 1 2 3 4 5 6 7 8 2>parallel.err";
-    ASSERT_EQ(std::system(command.c_str()), 0)
-        << "GNU parallel's eight parts failed or did not end within 300 s: " << dir.read("parallel.err");
+    ASSERT_EQ(run_shell(command, "GNU parallel running eight parts"), 0)
+        << "GNU parallel's eight parts failed: " << dir.read("parallel.err");
     const SweepRun r = sweep(dir, summarize_args({"part8.csv", "part1.csv", "part2.csv", "part3.csv", "part4.csv",
                                                   "part5.csv", "part6.csv", "part7.csv"}));
     EXPECT_EQ(r.status, 0) << r.err;
@@ -961,7 +967,7 @@ TEST(SweepSummarize, RefusesWhatIsNotOneWholeStudy) {
 // Spearman's correlations of the summary against scipy.stats.spearmanr on
 // the study's own CSV (converged rows inside the model).
 TEST(SweepSummarize, SpearmanAgreesWithScipy) {
-    if (std::system("/usr/bin/python3 -c 'import scipy.stats' >/dev/null 2>&1") != 0) {
+    if (run_shell("/usr/bin/python3 -c 'import scipy.stats' >/dev/null 2>&1", "python3 importing scipy.stats") != 0) {
         GTEST_SKIP() << "no /usr/bin/python3 with scipy (Debian package python3-scipy)";
     }
     TempDir dir;
@@ -978,9 +984,9 @@ TEST(SweepSummarize, SpearmanAgreesWithScipy) {
               "p = [float(r['PTFIN']) for r in rows]\n"
               "for v in ('VPS', 'TCONT', 'UPS', 'VCONT'):\n"
               "    print(v, repr(spearmanr([float(r[v]) for r in rows], p)[0]))\n");
-    const std::string command = "timeout 300 /usr/bin/python3 '" + dir.file("rho.py") + "' '" + dir.file("mc.csv") + "' >'" +
+    const std::string command = "/usr/bin/python3 '" + dir.file("rho.py") + "' '" + dir.file("mc.csv") + "' >'" +
                                 dir.file("rho.txt") + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << "scipy's spearmanr failed or did not end within 300 s";
+    ASSERT_EQ(run_shell(command, "scipy's spearmanr on the CSV"), 0) << "scipy's spearmanr failed";
     const std::size_t at = r.err.find("Spearman's rank correlation over the ");
     ASSERT_NE(at, std::string::npos) << r.err;
     const std::string line = r.err.substr(at, r.err.find('\n', at) - at);
@@ -1016,7 +1022,7 @@ struct ShellRun {
 ShellRun shell_sweep(const TempDir& dir, const std::string& args, const std::string& redirections) {
     const std::string command = "cd '" + dir.path() + "' && { '" + SWEEP + "' " + args + " " + redirections +
                                 "; echo $? >.status; }";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(run_shell(command, "vaultmix-sweep with redirections"), 0) << command;
     ShellRun r;
     r.status = std::atoi(dir.read(".status").c_str());
     return r;
@@ -1214,12 +1220,12 @@ TEST(SweepInterrupt, LineNamesTheWholeRowsThenTheSignalEndsTheRun) {
             ::_exit(127);
         }
         // The first rows written: out.csv is modified and no longer empty
-        // (it is emptied first; bounded wait).
+        // (it is emptied first).
         bool modified = false;
-        while (!modified) {
+        const Deadline deadline;
+        while (!modified && !deadline.passed()) {
             pollfd p{watch, POLLIN, 0};
-            const int n = ::poll(&p, 1, 300000);
-            ASSERT_GT(n, 0) << "no rows written to out.csv within 300 s";
+            if (::poll(&p, 1, deadline.left_ms()) <= 0) continue;
             char events[4096];
             const ssize_t got = ::read(watch, events, sizeof events);
             for (ssize_t at = 0; at < got;) {
@@ -1231,9 +1237,14 @@ TEST(SweepInterrupt, LineNamesTheWholeRowsThenTheSignalEndsTheRun) {
             }
         }
         ::close(watch);
+        struct rusage usage {};
+        if (!modified) {
+            ::kill(pid, SIGKILL);
+            wait_for_exit(pid, usage, "vaultmix-sweep, killed");
+            FAIL() << "gave up after " << WAIT_BOUND_SECONDS << " s waiting for the first rows in out.csv";
+        }
         ::kill(pid, sig);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        const int status = wait_for_exit(pid, usage, "vaultmix-sweep after the signal");
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
         const std::string csv = dir.read("out.csv");
         ASSERT_FALSE(csv.empty());

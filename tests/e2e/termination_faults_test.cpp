@@ -12,6 +12,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -277,8 +278,23 @@ TEST(Faults, ReportThatIsANamedPipeWaitsForItsReader) {
     ASSERT_GE(reader, 0);
     std::string report;
     char buf[4096];
-    for (ssize_t n; (n = ::read(reader, buf, sizeof buf)) > 0;) {
-        report.append(buf, static_cast<std::size_t>(n));
+    const Deadline deadline;
+    for (;;) {
+        pollfd p{reader, POLLIN, 0};
+        const int ready = ::poll(&p, 1, deadline.left_ms());
+        if (ready < 0) {
+            continue;  // interrupted: poll again, as long as the deadline allows
+        }
+        if (ready == 0) {
+            ADD_FAILURE() << "gave up after " << WAIT_BOUND_SECONDS << " s waiting for the end of the report on its pipe";
+            break;
+        }
+        const ssize_t n = ::read(reader, buf, sizeof buf);
+        if (n > 0) {
+            report.append(buf, static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            break;
+        }
     }
     ::close(reader);
     const RunResult r = run.finish();
@@ -431,7 +447,7 @@ std::vector<Call> traced_calls(const std::string& dir) {
 }
 
 TEST(Faults, TerminationSignalAtAnySystemCallLeavesOldContentOrWholeRecords) {
-    if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0) {
+    if (run_shell("strace -qq -o /dev/null true >/dev/null 2>&1", "strace tracing true") != 0) {
         GTEST_SKIP() << "strace is not installed or may not trace here";
     }
     std::string complete;

@@ -253,7 +253,13 @@ TEST(Termination, DeckFromAPipeIsReadToItsEnd) {
         fifo << text;
     });
     const RunResult r = run_vaultmix(dir.path());
+    // A writer still waiting in its open for a reader (a run that never
+    // opened the deck) is let go, so that the join cannot hang.
+    const int release = ::open(dir.file("vaultmix.dat").c_str(), O_RDONLY | O_NONBLOCK);
     writer.join();
+    if (release >= 0) {
+        ::close(release);
+    }
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(dir.read("vaultmix.out"), reference.read("vaultmix.out"));
 }

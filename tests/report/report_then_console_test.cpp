@@ -3,6 +3,7 @@
 // channels the sink wants; a sink that does not choose wants both.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,23 +33,30 @@ private:
     bool report_, console_;
 };
 
+// A layout with its values, written by either writer.
 struct Block {
     const char* name;
-    const Layout* layout;
-    std::vector<FieldValue> values;
+    std::function<void(LineSink&, int channel)> write_layout;
+    std::function<void(LineSink&)> write_report_then_console;
 };
 
+template <FieldKind... Kinds>
+Block block(const char* name, const TypedLayout<Kinds...>& layout, FieldValues<Kinds...> values) {
+    return {name, [&layout, values](LineSink& sink, int channel) { write_layout(sink, channel, layout, values); },
+            [&layout, values](LineSink& sink) { write_report_then_console(sink, layout, values); }};
+}
+
 const Block BLOCKS[] = {
-    {"iteration", &FMT_ITERATION, {std::int32_t{31}, 142.32768, -0.4375}},
-    {"final state", &FMT_FINAL_STATE, {142.32768, 520712.5, 382401.25, 138311.25}},
-    {"range warning", &FMT_RANGE_WARNING, {}},
-    {"no root", &FMT_NO_ROOT, {}},
+    block("iteration", FMT_ITERATION, {std::int32_t{31}, 142.32768, -0.4375}),
+    block("final state", FMT_FINAL_STATE, {142.32768, 520712.5, 382401.25, 138311.25}),
+    block("range warning", FMT_RANGE_WARNING, {}),
+    block("no root", FMT_NO_ROOT, {}),
 };
 
 // The lines write_layout hands to `channel` alone.
 Writes alone(const Block& b, int channel) {
     MemorySink sink;
-    write_layout(sink, channel, *b.layout, b.values);
+    b.write_layout(sink, channel);
     return sink.writes;
 }
 
@@ -62,7 +70,7 @@ TEST(WriteReportThenConsole, WantedChannelsGetTheBlockWholeReportFirst) {
         for (const Wants w : {Wants{true, true}, Wants{true, false}, Wants{false, true}, Wants{false, false}}) {
             SCOPED_TRACE(::testing::Message() << b.name << ", report " << w.report << ", console " << w.console);
             ChoosingSink sink(w.report, w.console);
-            write_report_then_console(sink, *b.layout, b.values);
+            b.write_report_then_console(sink);
             Writes expected;
             if (w.report) {
                 expected.insert(expected.end(), report.begin(), report.end());
@@ -81,7 +89,7 @@ TEST(LineSink, ASinkThatDoesNotChooseWantsEveryChannel) {
         MemorySink sink;  // does not override wants
         EXPECT_TRUE(sink.wants(REPORT_CHANNEL));
         EXPECT_TRUE(sink.wants(CONSOLE_CHANNEL));
-        write_report_then_console(sink, *b.layout, b.values);
+        b.write_report_then_console(sink);
         Writes expected = alone(b, REPORT_CHANNEL);
         const Writes console = alone(b, CONSOLE_CHANNEL);
         expected.insert(expected.end(), console.begin(), console.end());
@@ -93,9 +101,9 @@ TEST(LineSink, WriteLayoutHandsNothingToAChannelNotWanted) {
     for (const Block& b : BLOCKS) {
         SCOPED_TRACE(b.name);
         ChoosingSink sink(false, true);
-        write_layout(sink, REPORT_CHANNEL, *b.layout, b.values);
+        b.write_layout(sink, REPORT_CHANNEL);
         EXPECT_TRUE(sink.writes.empty());
-        write_layout(sink, CONSOLE_CHANNEL, *b.layout, b.values);
+        b.write_layout(sink, CONSOLE_CHANNEL);
         EXPECT_EQ(sink.writes, alone(b, CONSOLE_CHANNEL));
     }
 }

@@ -1,0 +1,31 @@
+// The exit statuses of vaultmix and vaultmix-sweep, one name each. A severe
+// diagnostic ends a run with its own number as status (diagnostics.hpp);
+// the programs' own open and write failures take the numbers of the
+// matching diagnostics, so that a script tells them apart the same way.
+#pragma once
+
+#include "run/diagnostics.hpp"
+
+namespace vaultmix {
+
+// vaultmix: how the search ended (run_status.hpp).
+inline constexpr int STATUS_CONVERGED = 0;
+inline constexpr int STATUS_NO_ROOT = 1;
+inline constexpr int STATUS_NOT_CONVERGED = 2;
+inline constexpr int STATUS_OUTSIDE_MODEL = 3;  // converged, the result outside the model
+
+// vaultmix --check: something in the deck is implausible.
+inline constexpr int STATUS_IMPLAUSIBLE = 3;
+
+// Both programs: a command line not accepted, an output that cannot be
+// opened, a write that failed (standard output, the CSV).
+inline constexpr int STATUS_USAGE = 4;
+inline constexpr int STATUS_OPEN_FAILURE = DIAG_OPEN_FAILURE;  // 30
+inline constexpr int STATUS_WRITE_FAILURE = DIAG_WRITE_ERROR;  // 38
+
+// vaultmix-sweep: the CSV is complete but the plot is not; --summarize
+// refused its files.
+inline constexpr int STATUS_PLOT_FAILURE = 5;
+inline constexpr int STATUS_SUMMARIZE_REFUSED = 6;
+
+}  // namespace vaultmix
