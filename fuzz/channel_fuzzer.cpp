@@ -1,32 +1,39 @@
 // Fuzz target: arbitrary bytes as the deck in a memfd (or, when the first
-// byte is odd, a pipe) opened as channel 5. The channel's own line reader,
-// which reads in fixed-size blocks and keeps a line up to its limit, must
-// give what the same bytes give split in memory: line by line (every third
-// line passed over unkept) and through read_deck. Built with a small block
-// and line limit so that block edges and cut lines come up in small inputs.
+// byte is odd, a pipe) opened as channel 5 and read through the run's deck
+// channel must give what the same bytes give from memory, in blocks of a
+// size the input chooses: the same values, or the same diagnostic after the
+// same locator line. Built with a small block and value limit so that block
+// edges and overlong values come up in small inputs.
 #include <cstdint>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include "fuzz/fuzz_deck.hpp"
+#include "run/deck_channel.hpp"
+#include "run/deck_reader.hpp"
 
 namespace {
 
 using namespace vaultmix;
 using namespace vaultmix::fuzz;
 
-// The deck file as the run reads it.
-class ChannelDeck final : public DeckInput {
+// Channel 5 as the run reads it, the locator line kept instead of written.
+class ChannelDeck final : public DeckInput, private DeckStream::ReadFailure {
 public:
-    explicit ChannelDeck(DeckFile& file) : file_(file) {}
-    bool next_line(std::string& line) override { return read_line(file_, line); }
-    bool skip_line() override { return vaultmix::skip_line(file_); }
-    bool line_cut() const override { return line_was_cut(); }
+    explicit ChannelDeck(DeckFile& file) : stream_(file.fd(), static_cast<DeckStream::ReadFailure&>(*this)) {}
+    DeckStream& stream() override { return stream_; }
+    void locate(const DeckFault& fault) override {
+        locator = deck_locator_line("vaultmix.dat", fault, stream_.lines(), false);
+    }
     [[noreturn]] void fail(int diagnostic) override { throw diagnostic; }
+    std::string locator;
 
 private:
-    DeckFile& file_;
+    [[noreturn]] void read_failed(int) override {
+        violated("the deck cannot be read", __FILE__, __LINE__);
+    }
+    DeckStream stream_;
 };
 
 // Opens the bytes as channel 5 through a memfd or a pipe. The pipe's writer
@@ -60,35 +67,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // writer) and takes at most its largest capacity.
     const bool through_pipe = size > 0 && (data[0] & 1) != 0 && size <= (1u << 20);
 
-    // Line by line, passing over every third line from a point the input
-    // chooses.
     DeckFile file;
     open_deck(file, bytes, through_pipe);
-    ChannelDeck channel(file);
-    MemoryDeck memory(bytes);
-    const std::size_t phase = size > 0 ? data[size - 1] % 3 : 0;
-    std::string from_channel, from_memory;
-    for (std::size_t i = 0;; ++i) {
-        const bool more = memory.next_line(from_memory);
-        if ((i + phase) % 3 == 0) {
-            CHECK(channel.skip_line() == more);
-        } else {
-            CHECK(channel.next_line(from_channel) == more);
-            CHECK(!more || (from_channel == from_memory && channel.line_cut() == memory.line_cut()));
-        }
-        if (!more) {
-            break;
+    Outcome real;
+    std::string real_locator;
+    {
+        ChannelDeck channel(file);
+        real = read_values(channel);
+        real_locator = channel.locator;
+        // Once at its end, the channel stays there.
+        if (real.diagnostic == DIAG_END_OF_FILE) {
+            CHECK(!channel.stream().next_line());
         }
     }
-    // Once at its end, the channel stays there.
-    CHECK(!channel.next_line(from_channel));
     file.close();
 
-    // The deck reader reaches the same values or the same diagnostic.
-    open_deck(file, bytes, through_pipe);
-    const Outcome real = read_values(channel);
-    file.close();
-    MemoryDeck again(bytes);
-    CHECK(real == read_values(again));
+    const std::size_t block = size > 0 ? 1 + data[size - 1] % 97 : 1;
+    MemoryDeck memory(bytes, block);
+    CHECK(real == read_values(memory));
+    CHECK(real_locator == memory.locator);
     return 0;
 }

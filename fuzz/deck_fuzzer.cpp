@@ -1,4 +1,4 @@
-// Fuzz target: arbitrary bytes as the deck, split into lines in memory; a
+// Fuzz target: arbitrary bytes as the deck, read from memory; a
 // deck that reads goes through start_up and the search with every output
 // line kept. For every input: reading and running give the same twice; a
 // deck that does not read calls fail() once, with 24 exactly when it ran
@@ -26,7 +26,7 @@ Outcome read_checked(std::string_view bytes) {
     const Outcome o = read_values(deck);
     if (o.diagnostic == 0) {
         // Two titles and two groups take a line each at least.
-        CHECK(deck.failures == 0 && !deck.ended && deck.lines >= 4);
+        CHECK(deck.failures == 0 && deck.lines() >= 4);
     } else {
         CHECK(deck.failures == 1);
         CHECK((o.diagnostic == DIAG_END_OF_FILE) == deck.ended);

@@ -1,5 +1,5 @@
 // What the two fuzz targets share: a check that traps, the deck's bytes
-// split into lines in memory, and reading the deck's values from an input.
+// in memory as the deck reader's input, and reading the deck's values.
 #pragma once
 
 #include <array>
@@ -11,6 +11,8 @@
 
 #include "run/channels.hpp"
 #include "run/deck_input.hpp"
+#include "run/deck_locator.hpp"
+#include "run/deck_stream.hpp"
 #include "run/startup.hpp"
 
 namespace vaultmix::fuzz {
@@ -40,44 +42,30 @@ inline bool same_bits(const MixState& a, const MixState& b) {
     return same_bits(bits(a), bits(b)) && a.properties == b.properties;
 }
 
-// The lines as channel 5 gives them: a line ends at LF, a CR right before
-// the LF is not part of it, bytes after the last LF make a last line; a
-// line longer than DECK_LINE_LIMIT is kept to the limit and marked as cut.
-// fail() throws the diagnostic number.
+// The deck's bytes in memory, read through the same stream as channel 5,
+// in blocks of a chosen size. fail() throws the diagnostic number; the
+// locator line it would show is kept.
 class MemoryDeck final : public DeckInput {
 public:
-    explicit MemoryDeck(std::string_view bytes) : bytes_(bytes) {}
+    explicit MemoryDeck(std::string_view bytes, std::size_t block = DECK_BLOCK) : stream_(bytes, block) {}
 
-    bool next_line(std::string& line) override {
-        if (pos_ == bytes_.size()) {
-            ended = true;
-            return false;
-        }
-        const std::size_t lf = bytes_.find('\n', pos_);
-        std::size_t end = lf == std::string_view::npos ? bytes_.size() : lf;
-        if (lf != std::string_view::npos && end > pos_ && bytes_[end - 1] == '\r') {
-            --end;
-        }
-        cut_ = end - pos_ > DECK_LINE_LIMIT;
-        line.assign(bytes_.substr(pos_, cut_ ? DECK_LINE_LIMIT : end - pos_));
-        pos_ = lf == std::string_view::npos ? bytes_.size() : lf + 1;
-        ++lines;
-        return true;
+    DeckStream& stream() override { return stream_; }
+    void locate(const DeckFault& fault) override {
+        ended = fault.text.empty();
+        locator = deck_locator_line("vaultmix.dat", fault, stream_.lines(), false);
     }
-    bool line_cut() const override { return cut_; }
     [[noreturn]] void fail(int diagnostic) override {
         ++failures;
         throw diagnostic;
     }
+    long lines() const { return stream_.lines(); }
 
-    bool ended = false;     // next_line has answered "no further line"
-    std::size_t lines = 0;  // lines handed out
-    int failures = 0;       // calls of fail()
+    bool ended = false;  // the fault is that the deck ran out
+    std::string locator;  // the locator line of the fault
+    int failures = 0;     // calls of fail()
 
 private:
-    std::string_view bytes_;
-    std::size_t pos_ = 0;
-    bool cut_ = false;
+    DeckStream stream_;
 };
 
 // read_deck's values, or the diagnostic that an input's fail() threw.

@@ -2,7 +2,7 @@
 # Builds the fuzz targets (clang 14, -DVAULTMIX_FUZZ=ON) in BUILD_DIR and runs
 # each for half of SECONDS on a copy of the seed corpus with the deck
 # dictionary: deck_fuzzer (decks in memory, up to 4 KB) and channel_fuzzer
-# (the channel's line reader on a memfd or a pipe, up to 64 KB).
+# (the deck channel on a memfd or a pipe against memory, up to 64 KB).
 #
 #   fuzz/run.sh [BUILD_DIR [SECONDS]]     defaults: build-fuzz 120
 #

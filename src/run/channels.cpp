@@ -16,7 +16,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "run/deck_lines.hpp"
 #include "run/diagnostics.hpp"
 #include "run/platform.hpp"
 #include "run/system_calls.hpp"
@@ -26,15 +25,6 @@ namespace {
 
 using Channel = ChannelFile;  // an open channel, by its short name here
 constexpr std::size_t MAX_NAME = MAX_CHANNEL_NAME;
-
-// The deck is read in blocks of this fixed buffer; off the stack, which may
-// be small. One deck is read at a time: opening a deck starts it afresh.
-char deck_block[VAULTMIX_DECK_BLOCK];
-std::size_t block_pos = 0;
-std::size_t block_end = 0;
-bool deck_at_end = false;
-bool deck_line_cut = false;   // the piece given last has more of its line after it
-bool deck_carried_cr = false;  // that more starts with a CR already read
 
 // Ends the run with the severe diagnostic `number` about the channel.
 [[noreturn]] void fail(Channel& ch, int number) {
@@ -158,51 +148,6 @@ bool is_stream(int stream, const struct stat& st) {
 constexpr char STDOUT_IS_REPORT[] = "standard output is the report file";
 constexpr char STDERR_IS_REPORT[] = "standard error is the report file";
 
-// Fills the deck block; false at the end of the file.
-bool fill_deck_block(DeckFile& deck) {
-    if (deck_at_end) {
-        return false;
-    }
-    for (;;) {
-        const ssize_t n = sys::read(deck.fd(), deck_block, sizeof deck_block);
-        if (n > 0) {
-            block_pos = 0;
-            block_end = static_cast<std::size_t>(n);
-            return true;
-        }
-        if (n == 0) {
-            deck_at_end = true;
-            return false;
-        }
-        if (errno != EINTR) {
-            deck.fail(DIAG_READ_ERROR, errno);
-        }
-    }
-}
-
-// Takes one piece of the current line into `piece` (nullptr: passes over
-// the rest of the line). Returns whether there was anything to take.
-bool take_piece(DeckFile& deck, std::string* piece) {
-    DeckLineSplitter split(piece, piece != nullptr && deck_carried_cr);
-    while (!split.ended() && (block_pos < block_end || fill_deck_block(deck))) {
-        block_pos += split.take(deck_block + block_pos, block_end - block_pos);
-    }
-    bool cut = false;
-    const bool any = split.finish(cut);
-    deck_line_cut = piece != nullptr && cut;
-    deck_carried_cr = split.carry();
-    return any;
-}
-
-// The first piece of the next line, after passing over the rest of a cut
-// line; `line` nullptr passes over the whole line.
-bool next_line(DeckFile& deck, std::string* line) {
-    if (deck_line_cut) {
-        take_piece(deck, nullptr);
-    }
-    return take_piece(deck, line);
-}
-
 // A report file that is standard output or standard error itself is
 // refused before anything is written.
 void refuse_standard_streams(Channel& ch, int fd, const struct stat& st) {
@@ -261,14 +206,6 @@ void open_channel(Channel& ch, const char* name) {
     close_on_interrupt(ch.interrupt_slot, ch.fd);
 }
 
-// Starts the deck's reading afresh for a newly opened deck.
-void reset_deck_cursor() {
-    block_pos = block_end = 0;
-    deck_at_end = false;
-    deck_line_cut = false;
-    deck_carried_cr = false;
-}
-
 // Closes the channel's descriptor; a failure is diagnostic 28 with the
 // system's reason. The channel counts as closed whatever happens, so that
 // a failure is reported once.
@@ -300,13 +237,11 @@ void drop_channel(Channel& ch) noexcept {
 DeckFile::~DeckFile() { drop_channel(ch_); }
 
 void DeckFile::open(const char* name) {
-    reset_deck_cursor();
     open_channel(ch_, name);
 }
 
 void DeckFile::open_read_only(const char* name) {
     set_file_name(ch_, name);
-    reset_deck_cursor();
     int fd;
     do {
         fd = sys::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -330,20 +265,6 @@ void DeckFile::fail(int diagnostic, int os_error) {
 }
 
 void DeckFile::close() { close_channel(ch_); }
-
-bool read_line(DeckFile& deck, std::string& line) { return next_line(deck, &line); }
-
-bool skip_line(DeckFile& deck) { return next_line(deck, nullptr); }
-
-bool line_was_cut() { return deck_line_cut; }
-
-bool read_more_of_line(DeckFile& deck, std::string& piece) {
-    if (!deck_line_cut) {
-        return false;
-    }
-    take_piece(deck, &piece);
-    return true;
-}
 
 namespace {
 

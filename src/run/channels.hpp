@@ -1,8 +1,9 @@
 // The run's channels as objects: DeckFile the deck (channel 5), ReportFile
 // the report file (channel 6), ConsoleOutput the console (standard output,
 // channel -1, shown as "CONOUT$"). The run sequence owns them. Opening,
-// reading a deck line, writing a record and closing; every failure ends the
-// run with its severe diagnostic, so these calls return only on success.
+// giving the deck's descriptor, writing a record and closing; every failure
+// ends the run with its severe diagnostic, so these calls return only on
+// success.
 #pragma once
 
 #include <cstddef>
@@ -10,11 +11,6 @@
 #include <sys/types.h>
 
 #include "report/line_sink.hpp"
-#include "run/deck_lines.hpp"
-
-#ifndef VAULTMIX_DECK_BLOCK
-#define VAULTMIX_DECK_BLOCK 65536
-#endif
 
 namespace vaultmix {
 
@@ -38,7 +34,7 @@ struct ChannelFile {
     off_t whole_end = 0;         // end of the last whole record written
 };
 
-// The deck. Reading its lines is read_line and its kin below.
+// The deck. Its lines are read through a DeckStream over fd().
 class DeckFile {
 public:
     DeckFile() = default;
@@ -100,25 +96,5 @@ public:
     // Writes one record; a failed write is diagnostic 38.
     void write(const char* bytes, std::size_t size);
 };
-
-// Reads the next line of the deck without its LF or CR LF, reading the file
-// in fixed-size blocks. Of a line longer than DECK_LINE_LIMIT only that
-// much is read, and the line is marked as cut (line_was_cut) until the
-// rest has been read with read_more_of_line. What is left of a cut line is
-// passed over first. Returns false at the end of the file.
-bool read_line(DeckFile& deck, std::string& line);
-
-// Reads the next piece of a cut line, again at most DECK_LINE_LIMIT bytes,
-// and marks the line as cut again when still more follows. Returns false
-// when the line read last was not cut.
-bool read_more_of_line(DeckFile& deck, std::string& piece);
-
-// Reads past the next deck line without keeping it. Returns false at the
-// end of the file.
-bool skip_line(DeckFile& deck);
-
-// Whether more of the line that read_line or read_more_of_line gave last
-// follows.
-bool line_was_cut();
 
 }  // namespace vaultmix

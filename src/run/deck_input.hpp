@@ -1,9 +1,12 @@
-// What the deck reader needs of its input: the next line of the deck, and a
-// way to end the run with an input diagnostic. The run connects it to
-// channel 5; tests and the fuzzer feed lines from memory.
+// What the deck reader needs of its input: the deck's text as a stream,
+// and a way to end the run with an input diagnostic. The run connects it to
+// channel 5; the sweep to its deck file; tests and the fuzzers to bytes in
+// memory.
 #pragma once
 
 #include <string>
+
+#include "run/deck_stream.hpp"
 
 namespace vaultmix {
 
@@ -17,8 +20,9 @@ struct DeckFault {
     // The deck value being read (VCONT ... UPS, "a value" in an unnamed
     // group), or nullptr when a title line was expected.
     const char* value = nullptr;
-    // The offending text as it stands on the latest line read; empty when
-    // the deck ended.
+    // The offending text as it stands on the latest line read (a quoted
+    // string's only as far as a locator line shows it); empty when the
+    // deck ended.
     std::string text;
     // What is wrong with the text ("is not a number"), or, when the deck
     // ended, where it ended ("inside a quoted string"); may be nullptr then.
@@ -27,26 +31,8 @@ struct DeckFault {
 
 class DeckInput {
 public:
-    // Reads the next line into `line` without its line end (LF, or CR LF).
-    // Returns false when the deck has no further line.
-    virtual bool next_line(std::string& line) = 0;
-    // Passes over the next line without keeping it. Returns false when the
-    // deck has no further line.
-    virtual bool skip_line() {
-        std::string line;
-        return next_line(line);
-    }
-    // Whether the line that next_line (or more_of_line) gave last is only a
-    // piece: more of the same line follows.
-    virtual bool line_cut() const { return false; }
-    // After a cut: reads the next piece of the same line into `piece` (empty
-    // when the line ended right where the last piece stopped) and returns
-    // true. Returns false when the input keeps no more of the line: reading
-    // that reaches the cut is then a syntax error.
-    virtual bool more_of_line(std::string& piece) {
-        (void)piece;
-        return false;
-    }
+    // The deck's text, read on from where the last deck operation left it.
+    virtual DeckStream& stream() = 0;
     // Ends the run with the given input diagnostic; never returns.
     [[noreturn]] virtual void fail(int diagnostic) = 0;
     // Told where the fault lies right before fail(); ignored unless the

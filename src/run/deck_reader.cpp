@@ -2,8 +2,9 @@
 // free-form value list. A group is read by a GroupReader that lives for that
 // one call, so nothing (position, pending repeat, slash) carries over from one
 // group to the next. A group finds its items (separators, a token and its
-// repeat count) and reads a number with scan_number() and convert(); a
-// fault is located with the reason the scan or conversion gives.
+// repeat count) straight from the deck's stream and reads a number with
+// scan_number() and convert(); a fault is located with the reason the scan
+// or conversion gives.
 #include "run/deck_reader.hpp"
 
 #include <climits>
@@ -12,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/deck_lines.hpp"
+#include "run/deck_locator.hpp"
 #include "run/number_scan.hpp"
 #include "run/scan_error.hpp"
 
@@ -32,40 +33,44 @@ bool ends_value(char c) { return is_blank(c) || c == ',' || c == '/'; }
 // a syntax error; a doubled quote is one character, a line break none.
 constexpr unsigned long long MAX_STRING_LENGTH = 2049;
 
+// Reads one group straight from the deck's stream, a character at a time:
+// separators are passed over where they stand, and only the value being
+// read is held (up to DECK_VALUE_LIMIT characters), so a long line reads
+// as a short one does.
 class GroupReader {
 public:
-    GroupReader(DeckInput& deck, const char* const* names) : deck_(deck), names_(names) {}
+    GroupReader(DeckInput& deck, const char* const* names)
+        : deck_(deck), in_(deck.stream()), names_(names) {}
 
     void read(double* const* variables, int n);
 
 private:
     enum class Item { Null, Value, Slash };
+    static constexpr int LINE_END = DeckStream::LINE_END;
 
     [[noreturn]] void fail(int diagnostic, const char* problem = nullptr);
     [[noreturn]] void fail(ScanError error, char character = '\0');
     void read_line();
-    bool extend_line(std::size_t keep);
     Item next_item();
     bool separator_item(Item& item);
-    std::size_t token_end(std::size_t& star);
-    Item repeat_item(std::size_t star, std::size_t end);
-    int repeat_count(std::size_t begin, std::size_t star);
-    double read_value(std::size_t begin, std::size_t end);
-    [[noreturn]] void read_string(std::size_t begin);
-    double read_number(std::size_t begin, std::size_t end);
+    bool is_word() const;
+    void read_token(bool stop_at_string);
+    Item repeat_item();
+    int repeat_count();
+    double read_value(std::string_view value);
+    [[noreturn]] void read_string();
+    double read_number(std::string_view number);
 
     DeckInput& deck_;
+    DeckStream& in_;
     const char* const* names_;  // names of the group's variables, or nullptr
     int index_ = 0;             // the variable being read
-    // Where the value being read stands on line_, for the fault's text.
-    std::size_t token_begin_ = 0;
-    std::size_t token_end_ = 0;
     const char* end_note_ = nullptr;  // where the deck ended, if inside something
-    std::string line_;
+    // The value being read as it stands in the deck: the text a fault shows.
+    std::string token_;
+    std::size_t star_ = std::string::npos;  // its first asterisk that makes a repeat count
+    bool string_after_star_ = false;        // the stream stands on a quote right after it
     std::string text_;  // a number rewritten in the form from_chars reads
-    std::string piece_;  // the next piece of a cut line
-    std::size_t pos_ = 0;
-    bool cut_ = false;  // more of the line follows line_
     // True right after a value: the first comma that follows is then a plain
     // separator, every further one a null value.
     bool after_value_ = false;
@@ -83,7 +88,7 @@ void GroupReader::fail(int diagnostic, const char* problem) {
     if (diagnostic == DIAG_END_OF_FILE) {
         fault.problem = end_note_;
     } else {
-        fault.text = line_.substr(token_begin_, token_end_ - token_begin_);
+        fault.text = token_;
         fault.problem = problem;
     }
     deck_.locate(fault);
@@ -98,31 +103,10 @@ void GroupReader::fail(ScanError error, char character) {
 }
 
 void GroupReader::read_line() {
-    if (!deck_.next_line(line_)) {
+    if (!in_.next_line()) {
         fail(DIAG_END_OF_FILE);
     }
-    pos_ = 0;
-    cut_ = deck_.line_cut();
     after_value_ = false;
-}
-
-// Reading has reached the end of line_ and still needs its text from
-// `keep` on. When more of the same line follows, line_ becomes that text
-// followed by the next piece, and true is returned: positions on line_ move
-// back by `keep`. False at the true end of the line.
-bool GroupReader::extend_line(std::size_t keep) {
-    if (!cut_) {
-        return false;
-    }
-    if (!deck_.more_of_line(piece_)) {
-        token_begin_ = keep;
-        token_end_ = line_.size();
-        fail(DIAG_SYNTAX, "runs beyond the part of its line that is read");
-    }
-    line_.erase(0, keep);
-    line_ += piece_;
-    cut_ = deck_.line_cut();
-    return true;
 }
 
 void GroupReader::read(double* const* variables, int n) {
@@ -159,31 +143,27 @@ void GroupReader::read(double* const* variables, int n) {
                 break;
         }
     }
-    // The rest of the current line is dropped with line_: the next deck
-    // operation starts on the following line.
+    // The rest of the current line is passed over by the next deck
+    // operation, which starts on the following line.
 }
 
-// Contract: leaves pos_ on the first character of a value and returns
+// Contract: leaves the stream on the first character of a value and returns
 // false, or returns true with `item` a null value (a comma that is not the
-// plain separator after a value) or a slash (pos_ left on it). Reads further
-// lines while the current one holds only blanks and separators.
+// plain separator after a value) or a slash (the stream left on it). Reads
+// further lines while the current one holds only blanks and separators.
 bool GroupReader::separator_item(Item& item) {
     for (;;) {
-        while (pos_ < line_.size() && is_blank(line_[pos_])) {
-            ++pos_;
+        int c = in_.peek();
+        while (c == ' ' || c == '\t') {
+            in_.advance();
+            c = in_.peek();
         }
-        if (pos_ == line_.size()) {
-            // Blanks go on in the next piece of the same line, as after a
-            // value still; else on the next line.
-            if (!extend_line(pos_)) {
-                read_line();
-            }
-            pos_ = 0;
+        if (c == LINE_END) {
+            read_line();
             continue;
         }
-        const char c = line_[pos_];
         if (c == ',') {
-            ++pos_;
+            in_.advance();
             if (after_value_) {
                 after_value_ = false;
                 continue;
@@ -199,67 +179,61 @@ bool GroupReader::separator_item(Item& item) {
     }
 }
 
-// Contract: pos_ stands on a value that is not a quoted string. Returns where
-// its token ends (a blank, comma, slash or the line end) and sets `star` to
-// its first asterisk, npos when there is none. A logical word runs to its
-// end whatever it holds: an asterisk in it makes no repeat count. A token
-// that reaches the end of a piece of a cut line goes on in the next piece;
-// one that grows longer than a piece that way is too long to be read.
-std::size_t GroupReader::token_end(std::size_t& star) {
-    for (bool spliced = false;; spliced = true) {
-        const std::size_t letter = line_[pos_] == '.' ? pos_ + 1 : pos_;
-        const bool word = letter < line_.size() && is_logical_letter(line_[letter]);
-        std::size_t end = pos_;
-        star = std::string::npos;
-        while (end < line_.size() && !ends_value(line_[end])) {
-            if (!word && line_[end] == '*' && star == std::string::npos) {
-                star = end;
-            }
-            ++end;
-        }
-        token_begin_ = pos_;
-        token_end_ = end;
-        if (spliced && end - pos_ > DECK_LINE_LIMIT) {
+// Whether the token read so far starts a logical word (a letter T or F,
+// after a point or not), in which an asterisk makes no repeat count.
+bool GroupReader::is_word() const {
+    const std::size_t letter = !token_.empty() && token_[0] == '.' ? 1 : 0;
+    return letter < token_.size() && is_logical_letter(token_[letter]);
+}
+
+// Contract: the stream stands on a value that is not a quoted string, or on
+// the rest of one read before. Appends to token_ up to the value's end (a
+// blank, comma, slash or the line end) and records in star_ its first
+// asterisk outside a logical word. With `stop_at_string`, a quote right
+// after that asterisk ends the reading there: a repeated quoted string.
+// A value longer than DECK_VALUE_LIMIT is too long to be read.
+void GroupReader::read_token(bool stop_at_string) {
+    for (int c = in_.peek(); c != LINE_END && !ends_value(static_cast<char>(c)); c = in_.peek()) {
+        if (token_.size() == DECK_VALUE_LIMIT) {
             fail(DIAG_SYNTAX, "is too long to be read");
         }
-        if (end < line_.size() || !extend_line(pos_)) {
-            return end;
+        token_ += static_cast<char>(c);
+        in_.advance();
+        if (c == '*' && star_ == std::string::npos && !is_word()) {
+            star_ = token_.size() - 1;
+            const int next = in_.peek();
+            string_after_star_ = stop_at_string && next != LINE_END && is_quote(static_cast<char>(next));
+            if (string_after_star_) {
+                return;
+            }
         }
-        pos_ = 0;
     }
 }
 
-// Contract: [pos_, end) is a token with an asterisk at `star`. Sets count_
-// from the count before it and returns what follows: a repeated value, or
-// repeated nulls when the asterisk ends the token.
-GroupReader::Item GroupReader::repeat_item(std::size_t star, std::size_t end) {
-    count_ = repeat_count(pos_, star);
-    const std::size_t after = star + 1;
-    if (after == line_.size()) {
-        pos_ = after;
-        return Item::Null;
+// Contract: token_ holds a repeat count and its asterisk at star_. Sets
+// count_ and returns what follows: a repeated value, or repeated nulls when
+// the asterisk ends the value.
+GroupReader::Item GroupReader::repeat_item() {
+    count_ = repeat_count();
+    if (string_after_star_) {
+        read_string();
     }
-    const char c = line_[after];
-    if (is_blank(c)) {
-        // The blank belongs to the repeat; what follows stands as after a value.
-        pos_ = after + 1;
+    if (star_ + 1 < token_.size()) {
+        value_ = read_value(std::string_view(token_).substr(star_ + 1));
         after_value_ = true;
-        return Item::Null;
+        return Item::Value;
     }
-    if (c == ',') {
-        pos_ = after + 1;
+    const int c = in_.peek();
+    if (c == ' ' || c == '\t') {
+        // The blank belongs to the repeat; what follows stands as after a value.
+        in_.advance();
+        after_value_ = true;
+    } else if (c == ',') {
+        in_.advance();
         after_value_ = false;
-        return Item::Null;
     }
-    if (c == '/') {
-        // The slash is the next item once the repeated nulls are given.
-        pos_ = after;
-        return Item::Null;
-    }
-    value_ = read_value(after, end);
-    pos_ = end;
-    after_value_ = true;
-    return Item::Value;
+    // A slash is the next item once the repeated nulls are given.
+    return Item::Null;
 }
 
 // Contract: returns the next item of the group, reading lines as needed;
@@ -271,16 +245,17 @@ GroupReader::Item GroupReader::next_item() {
     if (separator_item(item)) {
         return item;
     }
-    if (is_quote(line_[pos_])) {
-        read_string(pos_);
+    if (is_quote(static_cast<char>(in_.peek()))) {
+        read_string();
     }
-    std::size_t star = std::string::npos;
-    const std::size_t end = token_end(star);
-    if (star != std::string::npos) {
-        return repeat_item(star, end);
+    token_.clear();
+    star_ = std::string::npos;
+    string_after_star_ = false;
+    read_token(true);
+    if (star_ != std::string::npos) {
+        return repeat_item();
     }
-    value_ = read_value(pos_, end);
-    pos_ = end;
+    value_ = read_value(token_);
     after_value_ = true;
     return Item::Value;
 }
@@ -289,29 +264,34 @@ GroupReader::Item GroupReader::next_item() {
 // or less acts as 1; a huge count is held at INT_MAX, as no group comes near
 // it. No text at all is a syntax error, any other text is diagnosed as a
 // number would be, and a count that reads as a number but not as a whole one
-// is a conversion error.
-int GroupReader::repeat_count(std::size_t begin, std::size_t star) {
-    std::size_t p = begin;
-    const bool negative = p < star && line_[p] == '-';
-    if (p < star && is_sign(line_[p])) {
+// is a conversion error; the fault shows the whole value, a quoted string
+// after the asterisk included.
+int GroupReader::repeat_count() {
+    const std::string_view text(token_.data(), star_);
+    std::size_t p = 0;
+    const bool negative = p < text.size() && text[p] == '-';
+    if (p < text.size() && is_sign(text[p])) {
         ++p;
     }
-    bool whole = p < star;
+    bool whole = p < text.size();
     long long count = 0;
-    for (; p < star; ++p) {
-        if (!is_digit(line_[p])) {
+    for (; p < text.size(); ++p) {
+        if (!is_digit(text[p])) {
             whole = false;
             break;
         }
         if (count < INT_MAX) {
-            count = count * 10 + (line_[p] - '0');
+            count = count * 10 + (text[p] - '0');
         }
     }
     if (!whole) {
-        if (begin == star) {
+        if (string_after_star_) {
+            read_token(false);
+        }
+        if (star_ == 0) {
             fail(ScanError::missing_repeat_count);
         }
-        read_number(begin, star);
+        read_number(std::string_view(token_.data(), star_));
         fail(ScanError::repeat_count_not_whole);
     }
     if (negative || count == 0) {
@@ -320,65 +300,56 @@ int GroupReader::repeat_count(std::size_t begin, std::size_t star) {
     return count < INT_MAX ? static_cast<int>(count) : INT_MAX;
 }
 
-// A value standing in [begin, end): a quoted string, a logical word or a
-// number. `end` is where a number or word ends; a string finds its own end.
-double GroupReader::read_value(std::size_t begin, std::size_t end) {
-    const char c = line_[begin];
-    if (is_quote(c)) {
-        read_string(begin);
-    }
-    const std::size_t letter = c == '.' ? begin + 1 : begin;
-    if (letter < end && is_logical_letter(line_[letter])) {
+// A logical word or a number (never a quoted string: those are read from
+// the stream before).
+double GroupReader::read_value(std::string_view value) {
+    const std::size_t letter = value[0] == '.' ? 1 : 0;
+    if (letter < value.size() && is_logical_letter(value[letter])) {
         // The rest of the word is not looked at, except that a parenthesis in
         // it makes no word at all.
-        for (std::size_t p = begin; p < end; ++p) {
-            const char w = line_[p];
-            if (w == '(' || w == ')') {
-                fail(ScanError::foreign_character, w);
-            }
+        const std::size_t parenthesis = value.find_first_of("()");
+        if (parenthesis != std::string_view::npos) {
+            fail(ScanError::foreign_character, value[parenthesis]);
         }
-        return line_[letter] == 'T' || line_[letter] == 't' ? -1.0 : 0.0;
+        return value[letter] == 'T' || value[letter] == 't' ? -1.0 : 0.0;
     }
-    return read_number(begin, end);
+    return read_number(value);
 }
 
-// A quoted string is never a valid value. It is scanned to its closing quote,
+// A quoted string is never a valid value. It is read to its closing quote,
 // over as many lines as it takes, only to choose the diagnostic: the deck
-// ending first, an overlong string, or a string where a number belongs.
-void GroupReader::read_string(std::size_t begin) {
-    const char quote = line_[begin];
-    std::size_t p = begin + 1;
-    unsigned long long length = 0;
-    token_begin_ = begin;
+// ending first, an overlong string, or a string where a number belongs. The
+// fault's text runs from the opening quote, or from the start of the line
+// where the string closes, as far as a locator line shows it.
+void GroupReader::read_string() {
+    const int quote = in_.peek();
+    in_.advance();
+    token_.assign(1, static_cast<char>(quote));
     end_note_ = "inside a quoted string";
+    const auto keep = [this](int c) {
+        if (token_.size() <= LOCATOR_TEXT_MAX) {
+            token_ += static_cast<char>(c);
+        }
+    };
+    unsigned long long length = 0;
     for (;;) {
-        if (p == line_.size()) {
-            // On in the next piece of the same line, or on the next line.
-            if (!extend_line(p)) {
-                read_line();
-            }
-            p = 0;
-            token_begin_ = 0;
+        const int c = in_.peek();
+        if (c == LINE_END) {
+            read_line();
+            token_.clear();
             continue;
         }
-        if (line_[p] == quote) {
-            if (p + 1 == line_.size() && extend_line(p)) {
-                // Whether the quote is doubled shows in the next piece.
-                p = 0;
-                token_begin_ = 0;
-                continue;
+        in_.advance();
+        keep(c);
+        if (c == quote) {
+            if (in_.peek() != quote) {
+                break;
             }
-            if (p + 1 < line_.size() && line_[p + 1] == quote) {
-                ++length;
-                p += 2;
-                continue;
-            }
-            break;
+            in_.advance();
+            keep(c);
         }
         ++length;
-        ++p;
     }
-    token_end_ = p + 1;
     fail(length > MAX_STRING_LENGTH ? DIAG_SYNTAX : DIAG_CONVERSION,
          "is a quoted string, not a number");
 }
@@ -386,8 +357,8 @@ void GroupReader::read_string(std::size_t begin) {
 // A number token stands in three stages: scan_number() walks the text once
 // into a NumberScan, convert() turns the scan into a double, and
 // read_number() reports the first fault either of them found.
-double GroupReader::read_number(std::size_t begin, std::size_t end) {
-    const NumberScan scan = scan_number(std::string_view(line_).substr(begin, end - begin));
+double GroupReader::read_number(std::string_view number) {
+    const NumberScan scan = scan_number(number);
     if (scan.error != ScanError::none) {
         fail(scan.error, scan.character);
     }
@@ -400,10 +371,19 @@ double GroupReader::read_number(std::size_t begin, std::size_t end) {
 
 }  // namespace
 
-void skip_line(DeckInput& deck) {
-    if (!deck.skip_line()) {
+void skip_line(DeckInput& deck, std::string* kept, std::size_t keep) {
+    DeckStream& in = deck.stream();
+    if (!in.next_line()) {
         deck.locate(DeckFault{});
         deck.fail(DIAG_END_OF_FILE);
+    }
+    if (kept == nullptr) {
+        return;
+    }
+    kept->clear();
+    for (int c = in.peek(); c != DeckStream::LINE_END && kept->size() < keep; c = in.peek()) {
+        kept->push_back(static_cast<char>(c));
+        in.advance();
     }
 }
 

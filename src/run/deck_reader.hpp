@@ -5,12 +5,25 @@
 // that held its last value.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 #include "run/deck_input.hpp"
+
+#ifndef VAULTMIX_DECK_VALUE_LIMIT
+#define VAULTMIX_DECK_VALUE_LIMIT (1u << 20)
+#endif
 
 namespace vaultmix {
 
-// A deck that ends here is located as "a title line expected".
-void skip_line(DeckInput& deck);
+// The longest number or logical word that is read; a longer one is a syntax
+// error. Bounds the memory a value takes, whatever the deck holds.
+inline constexpr std::size_t DECK_VALUE_LIMIT = VAULTMIX_DECK_VALUE_LIMIT;
+
+// A deck that ends here is located as "a title line expected". With
+// `kept`, the first `keep` bytes of the line (as far as it goes) are kept
+// there.
+void skip_line(DeckInput& deck, std::string* kept = nullptr, std::size_t keep = 0);
 
 // Variables that the group leaves unset (null values, a slash) keep their
 // values. A malformed value ends the run through deck.fail() with the

@@ -10,8 +10,8 @@
 
 namespace vaultmix {
 
-void read_deck(DeckInput& deck, DeckValues& v) {
-    skip_line(deck);
+void read_deck(DeckInput& deck, DeckValues& v, std::string* title, std::size_t title_kept) {
+    skip_line(deck, title, title_kept);
     double* const containment[] = {&v.VCONT, &v.PCONT, &v.TCONT, &v.TREFK};
     const char* const containment_names[] = {"VCONT", "PCONT", "TCONT", "TREFK"};
     read_group(deck, containment, 4, containment_names);

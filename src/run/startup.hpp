@@ -4,6 +4,9 @@
 // channels; tests and the fuzzer call them on memory.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 #include "model/mixstate.hpp"
 #include "report/line_sink.hpp"
 #include "run/deck_input.hpp"
@@ -21,7 +24,10 @@ struct DeckValues {
 };
 
 // Title, four containment values, title, three primary-system values.
-void read_deck(DeckInput& deck, DeckValues& values);
+// With `title`, the first `title_kept` bytes of the first title line (as far
+// as it goes) are kept there.
+void read_deck(DeckInput& deck, DeckValues& values, std::string* title = nullptr,
+               std::size_t title_kept = 0);
 
 // Fills state (TREFK from the deck) and returns RAIR. The vapour properties
 // come from state.properties, which the caller sets first.

@@ -8,36 +8,15 @@
 #include "e2e/run_helpers.hpp"
 #include "model/search.hpp"
 #include "report/memory_sink.hpp"
+#include "run/memory_deck.hpp"
 #include "run/startup.hpp"
 
 namespace vaultmix::testing {
 namespace {
 
-// The deck's lines from memory, for the model's own bytes.
-class LinesDeck final : public DeckInput {
-public:
-    explicit LinesDeck(const std::string& text) : text_(text) {}
-    bool next_line(std::string& line) override {
-        if (pos_ >= text_.size()) {
-            return false;
-        }
-        const std::size_t end = text_.find('\n', pos_);
-        line = text_.substr(pos_, end - pos_);
-        pos_ = end == std::string::npos ? text_.size() : end + 1;
-        return true;
-    }
-    [[noreturn]] void fail(int diagnostic) override {
-        throw std::runtime_error("deck fails with " + std::to_string(diagnostic));
-    }
-
-private:
-    std::string text_;
-    std::size_t pos_ = 0;
-};
-
 // Report and console bytes of the model alone, without the run around it.
 MemorySink model_bytes(const std::string& deck_text) {
-    LinesDeck input(deck_text);
+    MemoryDeck input(deck_text);
     DeckValues values;
     read_deck(input, values);
     MemorySink sink;

@@ -30,6 +30,7 @@
 #include "report/memory_sink.hpp"
 #include "report/write_layout.hpp"
 #include "run/channels.hpp"
+#include "run/deck_reader.hpp"
 #include "run/outside_warnings.hpp"
 #include "run/startup.hpp"
 #include "sweep/case_run.hpp"
@@ -268,7 +269,7 @@ TEST(SweepDeck, BadDeckGivesVaultmixDiagnostic) {
         {"syntax", deck("50000.0 1.01E5 30.0 273.15", "300.0 1.3E-3 6.9E5x")},
         {"conversion", deck("50000.0 1.01E5 30.0 273.15", "300.0 1E5.0 6.9E5")},
         {"value longer than the reader holds",
-         deck("1" + std::string(DECK_LINE_LIMIT + 16, '0') + " 1.01E5 30.0 273.15", "300.0 1.3E-3 6.9E5")},
+         deck("1" + std::string(DECK_VALUE_LIMIT + 16, '0') + " 1.01E5 30.0 273.15", "300.0 1.3E-3 6.9E5")},
     };
     for (const auto& [name, text] : decks) {
         TempDir dir;
@@ -316,8 +317,8 @@ TEST(SweepDeck, LongLinesReadAsThePlainDeck) {
     TempDir dir;
     const std::string values = "50000.0 1.01E5 30.0 273.15";
     dir.write("plain.dat", deck(values, "300.0 1.3E-3 1.25E6"));
-    dir.write("long.dat", std::string(DECK_LINE_LIMIT + 5, 'T') + "\n" + std::string(DECK_LINE_LIMIT + 7, ' ') +
-                              values + "\r\nP\n300.0 1.3E-3\t" + std::string(DECK_LINE_LIMIT, ' ') + "1.25E6\r\n");
+    dir.write("long.dat", std::string(DECK_VALUE_LIMIT + 5, 'T') + "\n" + std::string(DECK_VALUE_LIMIT + 7, ' ') +
+                              values + "\r\nP\n300.0 1.3E-3\t" + std::string(DECK_VALUE_LIMIT, ' ') + "1.25E6\r\n");
     const SweepRun plain = sweep(dir, {"plain.dat", "VPS=100,300"});
     const SweepRun long_lines = sweep(dir, {"long.dat", "VPS=100,300"});
     ASSERT_EQ(plain.status, 0) << plain.err;

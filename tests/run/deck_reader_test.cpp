@@ -1,8 +1,12 @@
 // The deck reader driven from memory: each case is a deck, a sequence of
 // deck operations, and what every variable holds afterwards (or the
 // diagnostic that ended the reading, with what had been stored before it).
+// Each deck is read whole and in blocks of a few bytes, with LF and with
+// CR LF line ends: block boundaries fall at every position of its values,
+// quotes and line ends and change nothing.
 #include "run/deck_reader.hpp"
-#include "run/deck_lines.hpp"
+#include "run/deck_locator.hpp"
+#include "run/memory_deck.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,50 +22,6 @@
 
 namespace vaultmix {
 namespace {
-
-struct DeckFailure {
-    int diagnostic;
-};
-
-// Lines as the caller delivers them: already split, without line ends;
-// with `piece` not 0, each line handed out in pieces of that many bytes, as
-// the deck channel hands out a line longer than it holds at a time.
-class MemoryDeck final : public DeckInput {
-public:
-    explicit MemoryDeck(std::vector<std::string> lines, std::size_t piece = 0)
-        : lines_(std::move(lines)), piece_(piece) {}
-
-    bool next_line(std::string& line) override {
-        if (next_ == lines_.size()) {
-            return false;
-        }
-        rest_ = lines_[next_++];
-        give(line);
-        return true;
-    }
-    bool line_cut() const override { return !rest_.empty(); }
-    bool more_of_line(std::string& piece) override {
-        if (rest_.empty()) {
-            return false;
-        }
-        give(piece);
-        return true;
-    }
-
-    [[noreturn]] void fail(int diagnostic) override { throw DeckFailure{diagnostic}; }
-
-private:
-    void give(std::string& out) {
-        const std::size_t n = piece_ == 0 ? rest_.size() : std::min(piece_, rest_.size());
-        out = rest_.substr(0, n);
-        rest_.erase(0, n);
-    }
-
-    std::vector<std::string> lines_;
-    std::size_t piece_;
-    std::size_t next_ = 0;
-    std::string rest_;  // what is left of the current line
-};
 
 // Every variable starts as this NaN, which no deck value can produce, so a
 // variable left unchanged is told apart from one set to 0.0 or -0.0.
@@ -240,17 +200,26 @@ std::vector<Case> cases() {
 
 class DeckReaderTable : public testing::TestWithParam<Case> {};
 
-// Runs the case on lines handed out in pieces of `piece` bytes (0: whole).
-void run_case(const Case& c, std::size_t piece) {
-    std::size_t variables = 0;
-    for (char op : std::string_view(c.ops)) {
-        variables += op == 's' ? 0 : static_cast<std::size_t>(op - '0');
-    }
-    ASSERT_EQ(variables, c.expected.size()) << "case table is inconsistent";
-
-    MemoryDeck deck(c.lines, piece);
-    std::vector<double> values(variables, KEEP);
+// What reading a deck came to: the variables, the diagnostic (0: none) and
+// the fault it located.
+struct Outcome {
+    std::vector<double> values;
     int diagnostic = 0;
+    std::string text;
+    const char* value = nullptr;
+    const char* problem = nullptr;
+    long lines = 0;
+};
+
+// The deck's lines each ended by `line_end`, read in blocks of `block`.
+Outcome read_case(const Case& c, const std::string& line_end, std::size_t block) {
+    std::string text;
+    for (const std::string& line : c.lines) {
+        text += line + line_end;
+    }
+    MemoryDeck deck(text, block);
+    Outcome o;
+    o.values.assign(c.expected.size(), KEEP);
     try {
         std::size_t next = 0;
         for (char op : std::string_view(c.ops)) {
@@ -261,30 +230,54 @@ void run_case(const Case& c, std::size_t piece) {
             const int n = op - '0';
             std::vector<double*> group;
             for (int i = 0; i < n; ++i) {
-                group.push_back(&values[next + static_cast<std::size_t>(i)]);
+                group.push_back(&o.values[next + static_cast<std::size_t>(i)]);
             }
             read_group(deck, group.data(), n);
             next += static_cast<std::size_t>(n);
         }
     } catch (const DeckFailure& failure) {
-        diagnostic = failure.diagnostic;
+        o.diagnostic = failure.diagnostic;
+        o.text = failure.fault.text;
+        o.value = failure.fault.value;
+        o.problem = failure.fault.problem;
+        o.lines = failure.lines;
     }
+    return o;
+}
 
-    EXPECT_EQ(diagnostic, c.diagnostic);
+TEST_P(DeckReaderTable, ReadsDeck) {
+    const Case& c = GetParam();
+    std::size_t variables = 0;
+    for (char op : std::string_view(c.ops)) {
+        variables += op == 's' ? 0 : static_cast<std::size_t>(op - '0');
+    }
+    ASSERT_EQ(variables, c.expected.size()) << "case table is inconsistent";
+    const Outcome o = read_case(c, "\n", DECK_BLOCK);
+    EXPECT_EQ(o.diagnostic, c.diagnostic);
     for (std::size_t i = 0; i < variables; ++i) {
-        EXPECT_EQ(bits(values[i]), bits(c.expected[i]))
-            << "variable " << i << ": got " << values[i] << ", expected " << c.expected[i];
+        EXPECT_EQ(bits(o.values[i]), bits(c.expected[i]))
+            << "variable " << i << ": got " << o.values[i] << ", expected " << c.expected[i];
     }
 }
 
-TEST_P(DeckReaderTable, ReadsDeck) { run_case(GetParam(), 0); }
-
-// A line that arrives in pieces reads as the whole line: blanks, a value,
-// a repeat, a quoted string or a doubled quote across a piece boundary.
-TEST_P(DeckReaderTable, ReadsDeckInPieces) {
-    for (const std::size_t piece : {1, 2, 3, 5, 64}) {
-        SCOPED_TRACE("pieces of " + std::to_string(piece));
-        run_case(GetParam(), piece);
+// Small blocks put a boundary inside or right after every value, blank,
+// quote, doubled quote and CR LF of the deck.
+TEST_P(DeckReaderTable, ReadsDeckInSmallBlocks) {
+    const Case& c = GetParam();
+    const Outcome whole = read_case(c, "\n", DECK_BLOCK);
+    for (const char* line_end : {"\n", "\r\n"}) {
+        for (const std::size_t block : {1, 2, 3, 5, 64}) {
+            SCOPED_TRACE("blocks of " + std::to_string(block) + (line_end[0] == '\r' ? ", CR LF" : ""));
+            const Outcome o = read_case(c, line_end, block);
+            EXPECT_EQ(o.diagnostic, whole.diagnostic);
+            EXPECT_EQ(o.text, whole.text);
+            EXPECT_EQ(o.value, whole.value);
+            EXPECT_EQ(o.problem, whole.problem);
+            EXPECT_EQ(o.lines, whole.lines);
+            for (std::size_t i = 0; i < o.values.size(); ++i) {
+                EXPECT_EQ(bits(o.values[i]), bits(whole.values[i])) << "variable " << i;
+            }
+        }
     }
 }
 
@@ -297,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(Decks, DeckReaderTable, testing::ValuesIn(cases()),
 // count text is scanned too (the sanitizer build watches its bounds).
 TEST(DeckReader, AsteriskWithoutCount) {
     for (const char* line : {"*5 1 2 3", "*", "-*5", "1 *,2"}) {
-        MemoryDeck deck({line});
+        MemoryDeck deck(line);
         double a = KEEP, b = KEEP;
         double* group[] = {&a, &b};
         int diagnostic = 0;
@@ -310,60 +303,128 @@ TEST(DeckReader, AsteriskWithoutCount) {
     }
 }
 
-// Reading that reaches the end of a piece goes on in the next one; when the
-// input keeps no more of the line, or a value grows longer than a piece
-// can hold, the value is too long to be read.
-TEST(DeckReader, ValuesLongerThanTheInputHoldsAreSyntaxErrors) {
-    // A line of which the input keeps only a first piece.
-    class FirstPieceOnly final : public DeckInput {
-    public:
-        bool next_line(std::string& line) override {
-            line = "1 2";
-            return true;
-        }
-        bool line_cut() const override { return true; }
-        [[noreturn]] void fail(int diagnostic) override { throw DeckFailure{diagnostic}; }
-    };
-    const std::string too_long = "1" + std::string(DECK_LINE_LIMIT, '0');
-    const std::string longest = std::string(DECK_LINE_LIMIT - 1, '0') + "5";
+// A number or logical word is read up to DECK_VALUE_LIMIT characters,
+// wherever the blocks cut it; one longer is too long to be read. The fault
+// shows the value's start, and nothing of the line before it.
+TEST(DeckReader, ValuesLongerThanTheLimitAreSyntaxErrors) {
+    const std::string longest = std::string(DECK_VALUE_LIMIT - 1, '0') + "5";
     const struct {
         const char* name;
-        std::vector<std::string> lines;
+        std::string value;
         int diagnostic;
-        double first;  // the first variable after the reading
     } cases[] = {
-        {"value longer than a piece", {"7 " + too_long + " 3"}, DIAG_SYNTAX, 7.0},
-        {"value as long as a piece", {"7 " + longest + " 3"}, 0, 7.0},
+        {"number as long as the limit", longest, 0},
+        {"number one longer", "1" + longest, DIAG_SYNTAX},
+        {"logical word one longer", "T" + std::string(DECK_VALUE_LIMIT, 'x'), DIAG_SYNTAX},
+        {"repeat count and value one longer", "2*" + std::string(DECK_VALUE_LIMIT - 1, '7'), DIAG_SYNTAX},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        MemoryDeck deck(c.lines, 65536);
-        double a = KEEP, b = KEEP, d = KEEP;
-        double* group[] = {&a, &b, &d};
-        int diagnostic = 0;
+        for (const std::size_t block : {DECK_BLOCK, std::size_t{4093}}) {
+            SCOPED_TRACE(std::string(c.name) + " in blocks of " + std::to_string(block));
+            MemoryDeck deck("7 " + c.value + " 3\n", block);
+            double a = KEEP, b = KEEP, d = KEEP;
+            double* group[] = {&a, &b, &d};
+            try {
+                read_group(deck, group, 3);
+                EXPECT_EQ(c.diagnostic, 0);
+                EXPECT_EQ(b, 5.0);
+                EXPECT_EQ(d, 3.0);
+            } catch (const DeckFailure& failure) {
+                EXPECT_EQ(failure.diagnostic, c.diagnostic);
+                EXPECT_STREQ(failure.fault.problem, "is too long to be read");
+                EXPECT_EQ(failure.fault.text.substr(0, 2), c.value.substr(0, 2));
+                EXPECT_EQ(bits(b), bits(KEEP));
+            }
+            EXPECT_EQ(a, 7.0);
+        }
+    }
+}
+
+// The fault of a quoted string shows it from its opening quote, or from the
+// start of the line it closes on; of a repeat count, the whole value.
+TEST(DeckReader, FaultTextOfStringsAndRepeatCounts) {
+    const struct {
+        std::string deck;
+        int diagnostic;
+        std::string text;
+    } cases[] = {
+        {"1 'a''b' 2\n", DIAG_CONVERSION, "'a''b'"},
+        {"1 'ab\ncd' 2\n", DIAG_CONVERSION, "cd'"},
+        {"1 2*'a b' 2\n", DIAG_CONVERSION, "'a b'"},
+        {"1 x*'a b' 2\n", DIAG_SYNTAX, "x*'a"},
+        {"1 1.5*'a b' 2\n", DIAG_CONVERSION, "1.5*'a"},
+        {"1 '" + std::string(3000, 'q') + "'\n", DIAG_SYNTAX, "'" + std::string(LOCATOR_TEXT_MAX, 'q')},
+        {"1 \"ab\r\ncd\r\n", DIAG_END_OF_FILE, ""},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t block : {DECK_BLOCK, std::size_t{1}}) {
+            MemoryDeck deck(c.deck, block);
+            double a = KEEP, b = KEEP, d = KEEP;
+            double* group[] = {&a, &b, &d};
+            try {
+                read_group(deck, group, 3);
+                ADD_FAILURE() << c.deck << " read without fault";
+            } catch (const DeckFailure& failure) {
+                EXPECT_EQ(failure.diagnostic, c.diagnostic) << c.deck;
+                EXPECT_EQ(failure.fault.text, c.text) << c.deck;
+            }
+        }
+    }
+}
+
+// A line far longer than a block reads as its short form, without the
+// padding that makes it long: the boundaries of the blocks fall inside a
+// value, a run of blanks, a quoted string, a doubled quote, a CR LF and
+// right after a value that a comma follows.
+TEST(DeckReader, LongLinesReadAsTheirShortForm) {
+    const std::string title = "t\n", group4 = "50000.0 1.01E5 30.0 273.15";
+    const std::string tail = "\nt\n300.0 1.3E-3 1.25E6\n";
+    const std::string doubled = "'" + std::string(10, 'a') + "''" + std::string(2100, 'a') + "' 2 3 4";
+    constexpr std::size_t B = DECK_BLOCK;
+    const struct {
+        std::string before;  // the deck is `before`, `pad` bytes `fill`, `after`
+        std::size_t pad;
+        char fill;
+        std::string after;
+        int diagnostic;  // of both
+    } cases[] = {
+        {title, 3 * B, ' ', group4 + tail, 0},
+        {title + "1", 3 * B, ' ', " 2 3 4" + tail, 0},
+        {title + "\"", 3 * B, 'x', "", DIAG_END_OF_FILE},
+        {title, B - 5, ' ', group4 + tail, 0},
+        {title, B - 9, ' ', "50000.0,1.01E5,30.0,273.15" + tail, 0},
+        {title, B - 3, ' ', "4*7" + tail, 0},
+        {title, B - 14, ' ', doubled + tail, DIAG_SYNTAX},
+        {title, B - 2 - group4.size(), ' ', group4 + "\r\n" + tail.substr(1), 0},
+        {title, B - 3 - group4.size(), ' ', group4 + "\r\n" + tail.substr(1), 0},
+        {title, B - 7, ' ', "'abcdefghij' 2 3 4" + tail, DIAG_CONVERSION},
+        {title + group4 + " ", 3 * B, 'c', tail, 0},
+        {"", 3 * B, 't', "\n" + group4 + tail, 0},
+    };
+    const auto outcome = [](const std::string& text, std::vector<double>& values) {
+        MemoryDeck deck(text);
+        double* v[7];
+        for (std::size_t i = 0; i < 7; ++i) v[i] = &values[i];
         try {
-            read_group(deck, group, 3);
-        } catch (const DeckFailure& failure) {
-            diagnostic = failure.diagnostic;
+            skip_line(deck);
+            read_group(deck, v, 4);
+            skip_line(deck);
+            read_group(deck, v + 4, 3);
+        } catch (const DeckFailure& f) {
+            return std::make_pair(f.diagnostic, f.fault.text);
         }
-        EXPECT_EQ(diagnostic, c.diagnostic);
-        EXPECT_EQ(a, c.first);
-        if (c.diagnostic == 0) {
-            EXPECT_EQ(b, 5.0);
-            EXPECT_EQ(d, 3.0);
+        return std::make_pair(0, std::string());
+    };
+    for (const auto& c : cases) {
+        std::vector<double> long_values(7, KEEP), short_values(7, KEEP);
+        const auto long_form = outcome(c.before + std::string(c.pad, c.fill) + c.after, long_values);
+        const auto short_form = outcome(c.before + c.after, short_values);
+        EXPECT_EQ(long_form.first, c.diagnostic) << c.after;
+        EXPECT_EQ(long_form, short_form) << c.after;
+        for (std::size_t i = 0; i < 7; ++i) {
+            EXPECT_EQ(bits(long_values[i]), bits(short_values[i])) << c.after << " variable " << i;
         }
     }
-    FirstPieceOnly first;
-    double a = KEEP, b = KEEP, d = KEEP;
-    double* group[] = {&a, &b, &d};
-    int diagnostic = 0;
-    try {
-        read_group(first, group, 3);
-    } catch (const DeckFailure& failure) {
-        diagnostic = failure.diagnostic;
-    }
-    EXPECT_EQ(diagnostic, DIAG_SYNTAX);
-    EXPECT_EQ(a, 1.0);
 }
 
 }  // namespace
