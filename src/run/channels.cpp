@@ -34,6 +34,7 @@ struct Channel {
     bool cut_pending = false;  // the next record is the first: the file is cut after it
     int saved_errno = 0;
     char name[MAX_NAME + 1] = {};
+    bool name_relative = false;  // `name` as opened: made absolute when a diagnostic names it
     const char* note = nullptr;  // a line of the run's own before the diagnostic
     bool disk_file = false;      // a regular file: cut back after a failed write
     off_t whole_end = 0;         // end of the last whole record written
@@ -66,8 +67,16 @@ Channel& slot(int number) {
     }
 }
 
-// Ends the run with the severe diagnostic `number` about the channel.
+void set_file_name(Channel& ch, std::string_view plain);
+
+// Ends the run with the severe diagnostic `number` about the channel. The
+// file's absolute name is looked up here, not at the open: a run that ends
+// well never needs it.
 [[noreturn]] void fail(Channel& ch, int number) {
+    if (ch.name_relative) {
+        ch.name_relative = false;
+        set_file_name(ch, std::string(ch.name));
+    }
     severe(number, ch.number, ch.name, ch.saved_errno, ch.note);
 }
 
@@ -125,6 +134,14 @@ void set_file_name(Channel& ch, std::string_view plain) {
     show_control_bytes_as_marks(path);  // a line feed in a directory name
     std::memcpy(ch.name, path.data(), path.size());
     ch.name[path.size()] = '\0';
+}
+
+// Keeps the name the channel's file is opened by, for its diagnostics.
+void keep_file_name(Channel& ch, std::string_view plain) {
+    plain = plain.substr(0, MAX_NAME);
+    std::memcpy(ch.name, plain.data(), plain.size());
+    ch.name[plain.size()] = '\0';
+    ch.name_relative = true;
 }
 
 // Waits until `fd` is ready for `events`; false if poll fails otherwise
@@ -284,9 +301,9 @@ int open_file(Channel& ch, const char* name) {
 
 }  // namespace
 
-void open_channel(int number, const char* name) {
+bool open_channel(int number, const char* name) {
     Channel& ch = slot(number);
-    set_file_name(ch, name);
+    keep_file_name(ch, name);
     if (number == DECK_CHANNEL) {
         block_pos = block_end = 0;
         deck_at_end = false;
@@ -294,13 +311,16 @@ void open_channel(int number, const char* name) {
         deck_carried_cr = false;
     }
     struct stat named {};
-    const bool pipe = ::stat(name, &named) == 0 && S_ISFIFO(named.st_mode);
+    const bool found = ::stat(name, &named) == 0;
+    const bool absent = !found && errno == ENOENT;
+    const bool pipe = found && S_ISFIFO(named.st_mode);
     ch.fd = pipe ? open_pipe(ch, name) : open_file(ch, name);
     close_on_interrupt(ch.interrupt_slot, ch.fd);
+    return absent;
 }
 
 void open_deck_read_only(const char* name) {
-    set_file_name(deck, name);
+    keep_file_name(deck, name);
     block_pos = block_end = 0;
     deck_at_end = false;
     deck_line_cut = false;

@@ -25,8 +25,9 @@ inline constexpr int DECK_CHANNEL = 5;
 // pipe as the deck is read as its reader only and the open waits for a
 // writer; a named pipe as the report file is written as its writer only and
 // the open waits for a reader. A report file that is standard output or
-// standard error itself is refused (diagnostic 30).
-void open_channel(int channel, const char* name);
+// standard error itself is refused (diagnostic 30). Returns whether the
+// file was absent before, so that the open created it.
+bool open_channel(int channel, const char* name);
 
 // Opens `name` in the working directory as the deck channel for reading
 // only: never created, written or locked (a missing deck is diagnostic 29,

@@ -3,10 +3,8 @@
 // status that tells how the search ended.
 #include "run/vaultmix.hpp"
 
-#include <cerrno>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 
 #include "model/correlations.hpp"
 #include "model/mixstate.hpp"
@@ -72,13 +70,11 @@ std::span<const Routine> program_routines() { return ROUTINES; }
 void VAULTMIX(PropertySet properties) {
     name_routines(ROUTINES);
     ChannelSink out;
-    struct stat before;
-    DeckChannel deck(::stat(DECK_NAME, &before) != 0 && errno == ENOENT);
     DeckValues values;
     MixState state;
     state.properties = properties;
 
-    open_channel(DECK_CHANNEL, DECK_NAME);
+    DeckChannel deck(open_channel(DECK_CHANNEL, DECK_NAME));
     open_channel(REPORT_CHANNEL, REPORT_NAME);
     warn(property_set_note(properties));
     read_deck(deck, values);
