@@ -26,9 +26,21 @@ namespace {
 using Channel = ChannelFile;  // an open channel, by its short name here
 constexpr std::size_t MAX_NAME = MAX_CHANNEL_NAME;
 
+void set_file_name(Channel& ch, std::string_view plain);
+
+// The channel's name as diagnostics show it. The file's absolute name is
+// looked up only here, not at the open: a run that ends well never needs it.
+const char* shown_name(Channel& ch) {
+    if (ch.name_relative) {
+        ch.name_relative = false;
+        set_file_name(ch, std::string(ch.name));
+    }
+    return ch.name;
+}
+
 // Ends the run with the severe diagnostic `number` about the channel.
 [[noreturn]] void fail(Channel& ch, int number) {
-    severe(number, ch.number, ch.name, ch.saved_errno, ch.note);
+    severe(number, ch.number, shown_name(ch), ch.saved_errno, ch.note);
 }
 
 [[noreturn]] void fail_open(Channel& ch, int err) {
@@ -85,6 +97,14 @@ void set_file_name(Channel& ch, std::string_view plain) {
     show_control_bytes_as_marks(path);  // a line feed in a directory name
     std::memcpy(ch.name, path.data(), path.size());
     ch.name[path.size()] = '\0';
+}
+
+// Keeps the name the channel's file is opened by, for its diagnostics.
+void keep_file_name(Channel& ch, std::string_view plain) {
+    plain = plain.substr(0, MAX_NAME);
+    std::memcpy(ch.name, plain.data(), plain.size());
+    ch.name[plain.size()] = '\0';
+    ch.name_relative = true;
 }
 
 // Waits until `fd` is ready for `events`; false if poll fails otherwise
@@ -197,13 +217,17 @@ int open_file(Channel& ch, const char* name) {
 }
 
 
-// Opens the deck or the report file as the run does.
-void open_channel(Channel& ch, const char* name) {
-    set_file_name(ch, name);
+// Opens the deck or the report file as the run does. Returns whether the
+// file was absent before, so that the open created it.
+bool open_channel(Channel& ch, const char* name) {
+    keep_file_name(ch, name);
     struct stat named {};
-    const bool pipe = sys::stat(name, &named) == 0 && S_ISFIFO(named.st_mode);
+    const bool found = sys::stat(name, &named) == 0;
+    const bool absent = !found && errno == ENOENT;
+    const bool pipe = found && S_ISFIFO(named.st_mode);
     ch.fd = pipe ? open_pipe(ch, name) : open_file(ch, name);
     close_on_interrupt(ch.interrupt_slot, ch.fd);
+    return absent;
 }
 
 // Closes the channel's descriptor; a failure is diagnostic 28 with the
@@ -236,12 +260,10 @@ void drop_channel(Channel& ch) noexcept {
 
 DeckFile::~DeckFile() { drop_channel(ch_); }
 
-void DeckFile::open(const char* name) {
-    open_channel(ch_, name);
-}
+bool DeckFile::open(const char* name) { return open_channel(ch_, name); }
 
 void DeckFile::open_read_only(const char* name) {
-    set_file_name(ch_, name);
+    keep_file_name(ch_, name);
     int fd;
     do {
         fd = sys::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -324,9 +346,9 @@ int restore_head(Channel& ch, const OldHead& old) {
 
 // Says on standard error that the report's old start is lost, before the
 // diagnostic that ends the run.
-void say_old_head_lost(const Channel& ch, int err) {
+void say_old_head_lost(Channel& ch, int err) {
     std::string text = "vaultmix: the old start of ";
-    text += ch.name;
+    text += shown_name(ch);
     text += " could not be put back: ";
     text += std::strerror(err);
     text += "\r\n";

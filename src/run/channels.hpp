@@ -29,6 +29,7 @@ struct ChannelFile {
     bool cut_pending = false;  // the next record is the first: the file is cut after it
     int saved_errno = 0;
     char name[MAX_CHANNEL_NAME + 1] = {};
+    bool name_relative = false;  // `name` as opened: made absolute when a diagnostic names it
     const char* note = nullptr;  // a line of the run's own before the diagnostic
     bool disk_file = false;      // a regular file: cut back after a failed write
     off_t whole_end = 0;         // end of the last whole record written
@@ -47,7 +48,7 @@ public:
     // never truncated; read-only when the system refuses writing. Holds an
     // exclusive lock (shared when read-only) until closed. A named pipe is
     // opened as its reader only and the open waits for a writer.
-    void open(const char* name);
+    bool open(const char* name);
     // Opens `name` for reading only: never created, written or locked (a
     // missing deck is diagnostic 29, a directory 30). A named pipe waits for
     // its writer.

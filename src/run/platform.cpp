@@ -3,6 +3,7 @@
 // error as a CR LF text stream, and raw writes that survive EINTR.
 #include "run/platform.hpp"
 
+#include <array>
 #include <cerrno>
 #include <cfenv>
 #include <cstdlib>
@@ -60,6 +61,21 @@ void on_terminate() {
     std::abort();
 }
 
+using StandardDescriptors = std::array<bool, 3>;
+
+// Which of standard input, output and error the caller left closed: one poll
+// of the three (a closed one comes back POLLNVAL), or one fcntl each should
+// the poll itself fail.
+StandardDescriptors closed_standard_descriptors() {
+    pollfd fds[3] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+    const bool polled = ::poll(fds, 3, 0) >= 0;
+    StandardDescriptors closed{};
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        closed[fd] = polled ? (fds[fd].revents & POLLNVAL) != 0 : ::fcntl(fd, F_GETFD) < 0 && errno == EBADF;
+    }
+    return closed;
+}
+
 }  // namespace
 
 void close_on_interrupt(int slot, int fd) noexcept { registered_fds[slot] = fd; }
@@ -85,8 +101,9 @@ void platform_start_up() {
     // taken by the deck or the report file, and console lines or diagnostics
     // would land in them. /dev/null read-only makes a console write fail
     // (diagnostic 38) instead.
+    const StandardDescriptors closed = closed_standard_descriptors();
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+        if (closed[fd]) {
             const int null_fd = ::open("/dev/null", O_RDONLY);
             if (null_fd >= 0 && null_fd != fd) {
                 ::dup2(null_fd, fd);

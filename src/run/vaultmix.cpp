@@ -3,11 +3,9 @@
 // status that tells how the search ended.
 #include "run/vaultmix.hpp"
 
-#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <string>
-#include <sys/stat.h>
 
 #include "model/correlations.hpp"
 #include "model/mixstate.hpp"
@@ -92,13 +90,11 @@ void VAULTMIX(PropertySet properties) {
     ReportFile report;
     ConsoleOutput console;
     ChannelSink out(report, console);
-    struct stat before;
-    DeckChannel deck(deck_file, ::stat(DECK_NAME, &before) != 0 && errno == ENOENT);
     DeckValues values;
     MixState state;
     state.properties = properties;
 
-    deck_file.open(DECK_NAME);
+    DeckChannel deck(deck_file, deck_file.open(DECK_NAME));
     report.open(REPORT_NAME);
     warn(property_set_note(properties));
     read_deck(deck, values);

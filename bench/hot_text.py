@@ -1,0 +1,110 @@
+#!/usr/bin/python3
+"""Writes the linker script that gathers the code a plain run executes at
+the start of vaultmix's text (cmake/hot_text.ld):
+
+    bench/hot_text.py BUILD_DIR > cmake/hot_text.ld
+
+Links BUILD_DIR's vaultmix again with a link map, runs it on the reference
+deck under valgrind's lackey (every instruction address), and lists every
+input section that holds an executed instruction, in the order of the map.
+A library member built for one instruction set (memmove-evex-...o) stands for
+all its variants, since the processor chooses among them at run time and
+valgrind's may choose another. Our own code is listed function by function
+(it is compiled with -ffunction-sections). Needs valgrind. The list only moves code: a
+stale one costs page faults, never a result.
+"""
+import bisect
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ISA = re.compile(r'-(sse2|sse4_?2?|ssse3|avx2?|avx512\w*|evex\w*|erms|rtm|x86_64|sse4)\b.*')
+
+
+def link_with_map(build, exe, link_map):
+    link = open(os.path.join(build, 'CMakeFiles/vaultmix.dir/link.txt')).read().split()
+    out = link.index('-o')
+    link[out + 1] = exe
+    link = [a for a in link if not a.startswith('-Wl,-T,')]
+    subprocess.run(link + ['-Wl,-Map=' + link_map], cwd=build, check=True)
+
+
+def input_sections(link_map):
+    sections, pending = [], None
+    for line in open(link_map):
+        whole = re.match(r'^ (\.text\S*)\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S+)', line)
+        if whole:
+            sections.append((int(whole[2], 16), int(whole[3], 16), whole[4], whole[1]))
+            pending = None
+            continue
+        name = re.match(r'^ (\.text\S*)$', line.rstrip())
+        if name:
+            pending = name[1]
+            continue
+        rest = re.match(r'^\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S+)', line)
+        if rest and pending:
+            sections.append((int(rest[1], 16), int(rest[2], 16), rest[3], pending))
+        pending = None
+    return sorted(s for s in sections if s[1] > 0)
+
+
+def executed(exe, deck):
+    with tempfile.TemporaryDirectory() as run:
+        shutil.copy(deck, os.path.join(run, 'vaultmix.dat'))
+        log = os.path.join(run, 'lackey.txt')
+        subprocess.run(['valgrind', '--tool=lackey', '--trace-mem=yes', '--log-file=' + log, exe],
+                       cwd=run, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        for line in open(log):
+            if line.startswith('I '):
+                yield int(line.split()[1].split(',')[0], 16)
+
+
+def pattern(path, section):
+    """archive:member(section) as the linker script names it."""
+    m = re.match(r'(.*)\((.*)\)$', path)
+    if not m:
+        return f'*{os.path.basename(path)}({section})'  # an object of its own (crt1.o)
+    archive, member = os.path.basename(m[1]), m[2]
+    if archive == 'libc.a' and ISA.search(member):
+        return f'*{archive}:{ISA.sub("-*.o", member)}(.text .text.*)'
+    return f'*{archive}:{member}({section})'
+
+
+def main():
+    build = sys.argv[1]
+    source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    with tempfile.TemporaryDirectory() as tmp:
+        exe, link_map = os.path.join(tmp, 'vaultmix'), os.path.join(tmp, 'vaultmix.map')
+        link_with_map(build, exe, link_map)
+        sections = input_sections(link_map)
+        starts = [s[0] for s in sections]
+        hot = set()
+        for pc in executed(exe, os.path.join(source, 'examples/reference/vaultmix.dat')):
+            i = bisect.bisect_right(starts, pc) - 1
+            if i >= 0 and pc < sections[i][0] + sections[i][1]:
+                hot.add(i)
+    # The vDSO's link map, which a run under valgrind (no vDSO) never makes.
+    lines, seen = ['*libc.a:dl-object.o(.text .text.*)'], set()
+    for i in sorted(hot):
+        p = pattern(sections[i][2], sections[i][3])
+        if p and p not in seen:
+            seen.add(p)
+            lines.append(p)
+    print('/* The code a plain run executes, gathered at the start of the text so')
+    print('   that it spans a few pages rather than the whole image: each page the')
+    print('   run touches first costs a fault. Written by bench/hot_text.py. */')
+    print('SECTIONS')
+    print('{')
+    print('  .text.hot_path :')
+    print('  {')
+    for p in lines:
+        print('    ' + p)
+    print('  }')
+    print('}')
+    print('INSERT BEFORE .text;')
+
+
+main()
