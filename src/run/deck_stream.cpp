@@ -9,11 +9,14 @@
 
 namespace vaultmix {
 
+// The block is left uninitialised (new char[], not make_unique, which
+// would clear 64 KiB and touch its every page at start-up): only what a
+// read fills is ever read.
 DeckStream::DeckStream(int fd, ReadFailure& on_failure, std::size_t block)
-    : fd_(fd), on_failure_(&on_failure), block_(block), buffer_(std::make_unique<char[]>(block + 1)) {}
+    : fd_(fd), on_failure_(&on_failure), block_(block), buffer_(new char[block + 1]) {}
 
 DeckStream::DeckStream(std::string_view bytes, std::size_t block)
-    : memory_(bytes), block_(block), buffer_(std::make_unique<char[]>(block + 1)) {}
+    : memory_(bytes), block_(block), buffer_(new char[block + 1]) {}
 
 // Contract: the first `keep` bytes from pos_ stay (moved to the front) and
 // the next block is read after them. Returns false at the end of the
