@@ -4,6 +4,8 @@
 // of exact integers scaled by a 126-bit power of ten.
 #include "report/shortest_form.hpp"
 
+#include "report/short_copy.hpp"
+
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -190,24 +192,27 @@ char* put_exponent_form(char* out, u64 d, int n, int x) {
     return out + 2;
 }
 
-// The same in plain decimal: "123000", "12.5", "0.000125".
+// The same in plain decimal: "123000", "12.5", "0.000125". `out` lies in
+// a scratch buffer with room for 16 bytes past the text, so that the zeros
+// and the digits after the point move as fixed-size blocks. The plain form
+// is taken only while it is no longer than the exponent form, which bounds
+// the zeros after the point to 3 and those of a whole number to 5.
 char* put_plain_form(char* out, u64 d, int n, int x) {
     if (x < 0) {
         const int zeros = -x - 1;
-        out[0] = '0';
-        out[1] = '.';
-        std::memset(out + 2, '0', static_cast<std::size_t>(zeros));
+        std::memcpy(out, "0.0000", 6);
         put_digits(out + 2 + zeros + n, d, n);
         return out + 2 + zeros + n;
     }
+    put_digits(out + n, d, n);
     if (x + 1 >= n) {
-        put_digits(out + n, d, n);
-        std::memset(out + n, '0', static_cast<std::size_t>(x + 1 - n));
+        std::memcpy(out + n, "00000000", 8);
         return out + x + 1;
     }
-    // the point inside the digits
-    put_digits(out + n + 1, d, n);
-    std::memmove(out, out + 1, static_cast<std::size_t>(x + 1));
+    // the point inside the digits: those after it move one place on
+    char fraction[16];
+    std::memcpy(fraction, out + x + 1, sizeof fraction);
+    std::memcpy(out + x + 2, fraction, sizeof fraction);
     out[x + 1] = '.';
     return out + n + 1;
 }
@@ -234,21 +239,9 @@ char* put_whole(char* out, u64 magnitude, int n) {
     return out + n;
 }
 
-}  // namespace
-
-char* write_shortest_form(char* out, double x) {
-    const u64 bits = std::bit_cast<u64>(x);
-    const u64 magnitude = bits & ~(u64{1} << 63);
-    if (magnitude >= u64{0x7ff} << 52) {
-        return std::to_chars(out, out + SHORTEST_FORM_MAX, x).ptr;
-    }
-    if (bits >> 63) {
-        *out++ = '-';
-    }
-    if (magnitude == 0) {
-        *out = '0';
-        return out + 1;
-    }
+// The shortest text of a finite nonzero magnitude at `out`, which has room
+// for 16 bytes past it; returns its end.
+char* put_magnitude(char* out, u64 magnitude) {
     Decimal dec = shortest(magnitude);
     while (dec.digits % 10 == 0) {
         dec.digits /= 10;
@@ -266,6 +259,32 @@ char* write_shortest_form(char* out, double x) {
         return put_whole(out, magnitude, x10 + 1);
     }
     return put_plain_form(out, dec.digits, n, x10);
+}
+
+}  // namespace
+
+char* write_shortest_form(char* out, double x) {
+    const u64 bits = std::bit_cast<u64>(x);
+    const u64 magnitude = bits & ~(u64{1} << 63);
+    if (magnitude >= u64{0x7ff} << 52) {
+        return std::to_chars(out, out + SHORTEST_FORM_MAX, x).ptr;
+    }
+    // The text is laid out in a scratch buffer and copied out at the end.
+    char text[SHORTEST_FORM_MAX + 24];
+    char* body = text;
+    if (bits >> 63) {
+        *body++ = '-';
+    }
+    char* end;
+    if (magnitude == 0) {
+        *body = '0';
+        end = body + 1;
+    } else {
+        end = put_magnitude(body, magnitude);
+    }
+    const auto size = static_cast<std::size_t>(end - text);
+    short_copy<32>(out, text, size);
+    return out + size;
 }
 
 }  // namespace vaultmix
