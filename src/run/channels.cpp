@@ -26,21 +26,9 @@ namespace {
 using Channel = ChannelFile;  // an open channel, by its short name here
 constexpr std::size_t MAX_NAME = MAX_CHANNEL_NAME;
 
-void set_file_name(Channel& ch, std::string_view plain);
-
-// The channel's name as diagnostics show it. The file's absolute name is
-// looked up only here, not at the open: a run that ends well never needs it.
-const char* shown_name(Channel& ch) {
-    if (ch.name_relative) {
-        ch.name_relative = false;
-        set_file_name(ch, std::string(ch.name));
-    }
-    return ch.name;
-}
-
 // Ends the run with the severe diagnostic `number` about the channel.
 [[noreturn]] void fail(Channel& ch, int number) {
-    severe(number, ch.number, shown_name(ch), ch.saved_errno, ch.note);
+    severe(number, ch.number, ch.name, ch.saved_errno, ch.note);
 }
 
 [[noreturn]] void fail_open(Channel& ch, int err) {
@@ -97,14 +85,6 @@ void set_file_name(Channel& ch, std::string_view plain) {
     show_control_bytes_as_marks(path);  // a line feed in a directory name
     std::memcpy(ch.name, path.data(), path.size());
     ch.name[path.size()] = '\0';
-}
-
-// Keeps the name the channel's file is opened by, for its diagnostics.
-void keep_file_name(Channel& ch, std::string_view plain) {
-    plain = plain.substr(0, MAX_NAME);
-    std::memcpy(ch.name, plain.data(), plain.size());
-    ch.name[plain.size()] = '\0';
-    ch.name_relative = true;
 }
 
 // Waits until `fd` is ready for `events`; false if poll fails otherwise
@@ -216,11 +196,10 @@ int open_file(Channel& ch, const char* name) {
     return fd;
 }
 
-
 // Opens the deck or the report file as the run does. Returns whether the
 // file was absent before, so that the open created it.
 bool open_channel(Channel& ch, const char* name) {
-    keep_file_name(ch, name);
+    set_file_name(ch, name);
     struct stat named {};
     const bool found = sys::stat(name, &named) == 0;
     const bool absent = !found && errno == ENOENT;
@@ -263,7 +242,7 @@ DeckFile::~DeckFile() { drop_channel(ch_); }
 bool DeckFile::open(const char* name) { return open_channel(ch_, name); }
 
 void DeckFile::open_read_only(const char* name) {
-    keep_file_name(ch_, name);
+    set_file_name(ch_, name);
     int fd;
     do {
         fd = sys::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -346,9 +325,9 @@ int restore_head(Channel& ch, const OldHead& old) {
 
 // Says on standard error that the report's old start is lost, before the
 // diagnostic that ends the run.
-void say_old_head_lost(Channel& ch, int err) {
+void say_old_head_lost(const Channel& ch, int err) {
     std::string text = "vaultmix: the old start of ";
-    text += shown_name(ch);
+    text += ch.name;
     text += " could not be put back: ";
     text += std::strerror(err);
     text += "\r\n";

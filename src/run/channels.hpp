@@ -29,7 +29,6 @@ struct ChannelFile {
     bool cut_pending = false;  // the next record is the first: the file is cut after it
     int saved_errno = 0;
     char name[MAX_CHANNEL_NAME + 1] = {};
-    bool name_relative = false;  // `name` as opened: made absolute when a diagnostic names it
     const char* note = nullptr;  // a line of the run's own before the diagnostic
     bool disk_file = false;      // a regular file: cut back after a failed write
     off_t whole_end = 0;         // end of the last whole record written

@@ -14,8 +14,6 @@
 namespace vaultmix {
 namespace {
 
-// A failed write on standard output has the status of a failed write.
-
 // Padded to `width` characters as a terminal shows them: a UTF-8
 // continuation byte takes no column.
 std::string padded(std::string text, std::size_t width) {

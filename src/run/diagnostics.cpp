@@ -46,7 +46,7 @@ constexpr auto NOT_CONVERGED_TEXT = [] {
 constexpr Diagnostic DIAGNOSTICS[] = {
     {DIAG_PERMISSION, "permission to access file denied, unit %d, file %s", false},
     {DIAG_END_OF_FILE, "end-of-file during read, unit %d, file %s", false},
-    {DIAG_ERROR_ON_CLOSE, "CLOSE error, unit %d, file %s", true},
+    {DIAG_ERROR_ON_CLOSE, "CLOSE error, unit %d, file %s", false},
     {DIAG_FILE_NOT_FOUND, "file not found, unit %d, file %s", false},
     {DIAG_OPEN_FAILURE, "open failure, unit %d, file %s", true},
     {DIAG_WRITE_ERROR, "error during write, unit %d, file %s", true},

@@ -103,7 +103,12 @@ int wait_bounded(pid_t pid, pid_t victims, rusage& usage, const std::string& wha
     int status = 0;
     for (;;) {
         const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
-        if (done == pid || (done < 0 && errno != EINTR)) {
+        if (done == pid) {
+            break;
+        }
+        if (done < 0 && errno != EINTR) {
+            ADD_FAILURE() << "cannot wait for the end of " << what << ": " << std::strerror(errno);
+            status = -1;
             break;
         }
         if (deadline.passed()) {

@@ -294,6 +294,32 @@ TEST(Termination, FileNamesKeepALinkedWorkingDirectory) {
                                          real_path(dir.path()) + "/real/vaultmix.dat\r\r\n");
 }
 
+// A file's name in a diagnostic is the one it was opened by: a directory
+// moved while the run reads its deck does not rename it.
+TEST(Termination, FileNamesAreMadeAtTheOpen) {
+    TempDir dir;
+    const std::string before = real_path(dir.path()) + "/run";
+    std::filesystem::create_directory(before);
+    ASSERT_EQ(::mkfifo((before + "/vaultmix.dat").c_str(), 0644), 0);
+    std::thread writer([&] {
+        // The open returns once the run holds the deck open for reading.
+        std::ofstream fifo(before + "/vaultmix.dat", std::ios::binary);
+        std::filesystem::rename(before, real_path(dir.path()) + "/moved");
+        fifo << "a title only\n";
+    });
+    RunOptions options;
+    options.pwd = before;
+    const RunResult r = run_vaultmix(before, options);
+    const int release = ::open((before + "/vaultmix.dat").c_str(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    if (release >= 0) {
+        ::close(release);
+    }
+    EXPECT_EQ(r.exit_status, 24);
+    EXPECT_EQ(first_line(without_locator(r.err)),
+              "vaultmix: severe (24): end-of-file during read, unit 5, file " + before + "/vaultmix.dat\r\r\n");
+}
+
 TEST(Termination, DeletedWorkingDirectory) {
     TempDir dir;
     const std::string gone = dir.file("gone");

@@ -27,6 +27,9 @@ std::string written(double x) {
     std::memset(buf, '#', sizeof buf);
     char* end = write_shortest_form(buf, x);
     EXPECT_LE(static_cast<std::size_t>(end - buf), SHORTEST_FORM_MAX);
+    // Nothing is written past the text.
+    EXPECT_EQ(std::string(end, buf + sizeof buf).find_first_not_of('#'), std::string::npos)
+        << "bits 0x" << std::hex << std::bit_cast<std::uint64_t>(x);
     return std::string(buf, static_cast<std::size_t>(end - buf));
 }
 
