@@ -145,7 +145,7 @@ void open_and_close(const std::vector<FailRule>& rules) {
     std::_Exit(0);
 }
 
-TEST_F(ChannelFaults, FailedCloseSaysWhy) {
+TEST_F(ChannelFaults, FailedCloseIsDiagnostic28) {
     const struct Case {
         const char* what;
         std::vector<FailRule> rules;
