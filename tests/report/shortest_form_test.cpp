@@ -3,12 +3,16 @@
 // random families that reach every exponent, the boundaries between powers
 // of two, whole numbers and subnormals. The long run (a hundred times as
 // many values) needs VAULTMIX_EXHAUSTIVE=1; VAULTMIX_DIFF_SEED reruns with
-// another seed. Every failure names the value's bit pattern.
+// another seed. Every value is also put to glibc: strtod reads the text
+// back to the same double, and no text of one digit fewer does. Every
+// failure names the value's bit pattern.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cinttypes>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -87,7 +91,35 @@ long scale() {
     return env != nullptr && env[0] == '1' ? 100 : 1;
 }
 
-// Compares `count` values drawn by `draw`; stops after a few failures.
+// What glibc says of a text written for x: it must read back to x
+// (strtod), and no text of one significant digit fewer may: glibc's "%.*e"
+// gives the nearest such decimal, correctly rounded, so if that one reads
+// back to another double, every one does. A whole number written with all
+// its digits (from 2^53 on) is exact by design and not shortest in digits.
+std::string glibc_fault(double x, const std::string& text) {
+    if (std::strtod(text.c_str(), nullptr) != x) {
+        return "does not read back";
+    }
+    std::string digits = text.substr(0, text.find('e'));
+    const bool whole = digits.find('.') == std::string::npos;
+    std::erase_if(digits, [](char c) { return c == '-' || c == '.'; });
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+    if (whole && text.find('e') == std::string::npos) {
+        if (std::fabs(x) >= 0x1p53) {
+            return "";
+        }
+        digits.erase(digits.find_last_not_of('0') + 1);
+    }
+    if (digits.size() < 2) {
+        return "";
+    }
+    char shorter[64];
+    std::snprintf(shorter, sizeof shorter, "%.*e", static_cast<int>(digits.size()) - 2, x);
+    return std::strtod(shorter, nullptr) == x ? std::string("is not shortest: ") + shorter + " reads back" : "";
+}
+
+// Compares `count` values drawn by `draw` with std::to_chars and with what
+// glibc says of them; stops after a few failures.
 template <typename Draw>
 void compare_family(const char* family, long count, Draw draw) {
     std::mt19937_64 rng(seed());
@@ -96,10 +128,12 @@ void compare_family(const char* family, long count, Draw draw) {
         const double x = draw(rng);
         const std::string got = written(x);
         const std::string want = reference(x);
-        if (got != want) {
+        const std::string glibc = glibc_fault(x, got);
+        if (got != want || !glibc.empty()) {
             ++failures;
             ADD_FAILURE() << family << ": bits 0x" << std::hex << std::bit_cast<std::uint64_t>(x) << " gave " << got
-                          << ", std::to_chars " << want << " (seed 0x" << seed() << ")";
+                          << ", std::to_chars " << want << "; glibc: " << (glibc.empty() ? "agrees" : glibc)
+                          << " (seed 0x" << seed() << ")";
         }
     }
 }
