@@ -34,7 +34,6 @@ constexpr bool SANITIZED = true;
 constexpr bool SANITIZED = false;
 #endif
 
-
 std::string golden(const std::string& name) {
     return read_file(std::string(VAULTMIX_SOURCE_DIR) + "/tests/e2e/golden/" + name);
 }
@@ -446,6 +445,10 @@ std::vector<Call> traced_calls(const std::string& dir) {
     return calls;
 }
 
+bool is_memory_call(const std::string& name) {
+    return name == "mmap" || name == "munmap" || name == "mprotect" || name == "madvise" || name == "brk";
+}
+
 TEST(Faults, TerminationSignalAtAnySystemCallLeavesOldContentOrWholeRecords) {
     if (run_shell("strace -qq -o /dev/null true >/dev/null 2>&1", "strace tracing true") != 0) {
         GTEST_SKIP() << "strace is not installed or may not trace here";
@@ -475,6 +478,9 @@ TEST(Faults, TerminationSignalAtAnySystemCallLeavesOldContentOrWholeRecords) {
     for (std::size_t i = begin; i < end; ++i) {
         const std::string& name = calls[i].name;
         const int nth = calls[i].nth;
+        if (SANITIZED && is_memory_call(name)) {
+            continue;  // the sanitizers' allocator maps memory as it likes, not the same from run to run
+        }
         SCOPED_TRACE("SIGTERM at " + name + " " + std::to_string(nth));
         TempDir dir;
         dir.write("vaultmix.dat", reference_deck());
