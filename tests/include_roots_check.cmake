@@ -10,18 +10,15 @@ foreach(layer report model run sweep)
   endif()
 endforeach()
 
+include(${CMAKE_CURRENT_LIST_DIR}/syntax_check.cmake)
+
 # Compiles a source holding `#include "header"` with `layer`'s roots; sets
 # `status` to the compiler's exit status and `output` to what it wrote.
 function(compile_include layer header status output)
   string(MAKE_C_IDENTIFIER "${layer}_${header}" name)
   set(source ${WORK}/${name}.cpp)
   file(WRITE ${source} "#include \"${header}\"\n")
-  set(flags)
-  foreach(root ${ROOTS_${layer}})
-    list(APPEND flags -I${root})
-  endforeach()
-  execute_process(COMMAND ${CXX} -std=c++20 -fsyntax-only ${flags} ${source}
-                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  syntax_check(${source} "${ROOTS_${layer}}" result out)
   set(${status} ${result} PARENT_SCOPE)
   set(${output} "${out}" PARENT_SCOPE)
 endfunction()

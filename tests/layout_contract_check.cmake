@@ -7,6 +7,8 @@ if(NOT ROOTS)
   message(FATAL_ERROR "no include roots given for the report layer")
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/syntax_check.cmake)
+
 # Compiles a source whose function body is `calls`; sets `status` to the
 # compiler's exit status and `output` to what it wrote.
 function(compile_calls name calls status output)
@@ -14,12 +16,7 @@ function(compile_calls name calls status output)
   file(WRITE ${source}
        "#include <cstdint>\n#include \"report/write_layout.hpp\"\n"
        "void calls(vaultmix::LineSink& sink) {\n    using namespace vaultmix;\n    ${calls};\n}\n")
-  set(flags)
-  foreach(root ${ROOTS})
-    list(APPEND flags -I${root})
-  endforeach()
-  execute_process(COMMAND ${CXX} -std=c++20 -fsyntax-only ${flags} ${source}
-                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  syntax_check(${source} "${ROOTS}" result out)
   set(${status} ${result} PARENT_SCOPE)
   set(${output} "${out}" PARENT_SCOPE)
 endfunction()
