@@ -136,31 +136,25 @@ int digit_count(u64 v) {
     return guess + (v >= POW10[guess] ? 1 : 0);
 }
 
-// Writes the n digits (at most 8) of v < 10^8 ending at `end`.
-void put_digits_32(char* end, std::uint32_t v, int n) {
-    while (n >= 2) {
-        end -= 2;
-        std::memcpy(end, PAIRS + 2 * (v % 100), 2);
-        v /= 100;
-        n -= 2;
-    }
-    if (n == 1) {
-        *--end = static_cast<char>('0' + v);
-    }
-}
-
-// Writes the eight digits of v < 10^8 ending at `end`.
+// Writes the eight digits of v < 10^8, leading zeros included, ending at
+// `end`: y holds v / 10^6 in fixed point with 57 fraction bits (rounded up,
+// which is exact enough for every v below 10^8), so that its integer part
+// is the first two digits and each multiplication by 100 brings up the next
+// two.
 void put_eight_digits(char* end, std::uint32_t v) {
-    const std::uint32_t high = v / 10000;
-    const std::uint32_t low = v % 10000;
-    std::memcpy(end - 8, PAIRS + 2 * (high / 100), 2);
-    std::memcpy(end - 6, PAIRS + 2 * (high % 100), 2);
-    std::memcpy(end - 4, PAIRS + 2 * (low / 100), 2);
-    std::memcpy(end - 2, PAIRS + 2 * (low % 100), 2);
+    constexpr u64 MASK_57 = (u64{1} << 57) - 1;
+    u64 y = u64{v} * 144'115'188'076ull;
+    std::memcpy(end - 8, PAIRS + 2 * (y >> 57), 2);
+    y = (y & MASK_57) * 100;
+    std::memcpy(end - 6, PAIRS + 2 * (y >> 57), 2);
+    y = (y & MASK_57) * 100;
+    std::memcpy(end - 4, PAIRS + 2 * (y >> 57), 2);
+    y = (y & MASK_57) * 100;
+    std::memcpy(end - 2, PAIRS + 2 * (y >> 57), 2);
 }
 
-// Writes the n digits of v ending at `end`, in blocks of eight that 32-bit
-// arithmetic splits.
+// Writes the n digits of v < 10^n ending at `end` in blocks of eight; the
+// last block is written whole, so up to 7 zeros land before the digits.
 void put_digits(char* end, u64 v, int n) {
     while (n > 8) {
         put_eight_digits(end, static_cast<std::uint32_t>(v % 100'000'000));
@@ -168,8 +162,12 @@ void put_digits(char* end, u64 v, int n) {
         end -= 8;
         n -= 8;
     }
-    put_digits_32(end, static_cast<std::uint32_t>(v), n);
+    put_eight_digits(end, static_cast<std::uint32_t>(v));
 }
+
+// In the functions below, `out` lies in a scratch buffer with room for 8
+// bytes before it (where put_digits may write) and 16 past the text, so
+// that the zeros and the digits after the point move as fixed-size blocks.
 
 // d 10^x with n digits in d (no trailing zero) and x the exponent of the
 // leading digit, in exponent form: "1.25e-07".
@@ -192,16 +190,17 @@ char* put_exponent_form(char* out, u64 d, int n, int x) {
     return out + 2;
 }
 
-// The same in plain decimal: "123000", "12.5", "0.000125". `out` lies in
-// a scratch buffer with room for 16 bytes past the text, so that the zeros
-// and the digits after the point move as fixed-size blocks. The plain form
+// "0." and z zeros, as the last 2 + z of eight bytes.
+constexpr char FRACTION_START[4][9] = {"000000" "0.", "00000" "0.0", "0000" "0.00", "000" "0.000"};
+
+// The same in plain decimal: "123000", "12.5", "0.000125". The plain form
 // is taken only while it is no longer than the exponent form, which bounds
 // the zeros after the point to 3 and those of a whole number to 5.
 char* put_plain_form(char* out, u64 d, int n, int x) {
     if (x < 0) {
         const int zeros = -x - 1;
-        std::memcpy(out, "0.0000", 6);
         put_digits(out + 2 + zeros + n, d, n);
+        std::memcpy(out + 2 + zeros - 8, FRACTION_START[zeros], 8);  // over put_digits' zeros
         return out + 2 + zeros + n;
     }
     put_digits(out + n, d, n);
@@ -231,16 +230,15 @@ char* put_whole(char* out, u64 magnitude, int n) {
     const auto low = static_cast<u64>(v % TEN_19);
     const auto high = static_cast<u64>(v / TEN_19);
     if (n > 19) {
+        put_digits(out + n, low, 19);  // first: the zeros it puts before its digits are then overwritten
         put_digits(out + n - 19, high, n - 19);
-        put_digits(out + n, low, 19);
     } else {
         put_digits(out + n, low, n);
     }
     return out + n;
 }
 
-// The shortest text of a finite nonzero magnitude at `out`, which has room
-// for 16 bytes past it; returns its end.
+// The shortest text of a finite nonzero magnitude at `out`; returns its end.
 char* put_magnitude(char* out, u64 magnitude) {
     Decimal dec = shortest(magnitude);
     while (dec.digits % 10 == 0) {
@@ -269,21 +267,22 @@ char* write_shortest_form(char* out, double x) {
     if (magnitude >= u64{0x7ff} << 52) {
         return std::to_chars(out, out + SHORTEST_FORM_MAX, x).ptr;
     }
-    // The text is laid out in a scratch buffer and copied out at the end.
-    char text[SHORTEST_FORM_MAX + 24];
-    char* body = text;
-    if (bits >> 63) {
-        *body++ = '-';
-    }
+    // The text is laid out in a scratch buffer and copied out at the end;
+    // the sign goes on last, over what the digits may have put before them.
+    char text[8 + SHORTEST_FORM_MAX + 24];
+    char* start = text + 8;
     char* end;
     if (magnitude == 0) {
-        *body = '0';
-        end = body + 1;
+        *start = '0';
+        end = start + 1;
     } else {
-        end = put_magnitude(body, magnitude);
+        end = put_magnitude(start, magnitude);
     }
-    const auto size = static_cast<std::size_t>(end - text);
-    short_copy<32>(out, text, size);
+    if (bits >> 63) {
+        *--start = '-';
+    }
+    const auto size = static_cast<std::size_t>(end - start);
+    short_copy<32>(out, start, size);
     return out + size;
 }
 

@@ -116,24 +116,37 @@ int open_output(const OutputNames& n) {
 Output::Output(int fd, std::string name) : fd_(fd), name_(std::move(name)), emptied_(fd == STDOUT_FILENO) {}
 
 void Output::add(const std::string& text, std::uint64_t cases) {
+    if (buffer_.empty() && text.size() >= WRITTEN_WHERE_THEY_LIE) {
+        put(text.data(), text.size(), cases);
+        return;
+    }
     buffer_ += text;
     buffered_cases_ += cases;
     if (buffer_.size() >= (1u << 20)) flush();
 }
 
 void Output::flush() {
+    put(buffer_.data(), buffer_.size(), buffered_cases_);
+    buffer_.clear();
+    buffered_cases_ = 0;
+}
+
+void Output::put(const char* rows, std::size_t size, std::uint64_t cases) {
     struct stat st {};
     const bool file = sys::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
     if (!emptied_) {
         emptied_ = true;
-        if (file && sys::ftruncate(fd_, 0) != 0) {
+        // An empty file is left as it is: emptying it again would cost
+        // nothing here, but ext4 then writes the whole file back at the
+        // close (its guard for files rewritten from the start).
+        if (file && st.st_size != 0 && sys::ftruncate(fd_, 0) != 0) {
             to_stderr("vaultmix-sweep: error writing " + shown(name_) + ": " + std::strerror(errno) + "\n");
             std::_Exit(STATUS_WRITE_FAILURE);
         }
     }
     const off_t at = file ? sys::lseek(fd_, 0, SEEK_CUR) : -1;
-    rows_in_flight(buffered_cases_, at < 0 ? -1 : static_cast<long long>(at + buffer_.size()));
-    if (const int err = write_all(fd_, buffer_.data(), buffer_.size()); err != 0) {
+    rows_in_flight(cases, at < 0 ? -1 : static_cast<long long>(at + static_cast<off_t>(size)));
+    if (const int err = write_all(fd_, rows, size); err != 0) {
         if (err == EPIPE) {
             std::_Exit(reader_gone_ ? reader_gone_() : 0);  // the reader has all it wants (| head)
         }
@@ -141,8 +154,6 @@ void Output::flush() {
         std::_Exit(STATUS_WRITE_FAILURE);
     }
     rows_written();
-    buffer_.clear();
-    buffered_cases_ = 0;
 }
 
 void Output::close() {

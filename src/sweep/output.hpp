@@ -6,6 +6,7 @@
 // counted for the interrupt line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -37,7 +38,13 @@ public:
     void flush();
     void close();
 
+    // Rows of at least this many bytes that find the buffer empty are
+    // written from where they lie, without a copy.
+    static constexpr std::size_t WRITTEN_WHERE_THEY_LIE = 256u << 10;
+
 private:
+    void put(const char* rows, std::size_t size, std::uint64_t cases);
+
     int fd_;
     std::string name_;
     std::string buffer_;
