@@ -5,12 +5,13 @@
 #   bench/sweep.sh BUILD_DIR [CASES] [DIRS]
 #
 # CASES (default 1000000) cases of a VPS x TCONT grid through vaultmix-sweep
-# on every core and on one thread, CSV to a file, and through the compute
-# floor (bench/sweep_floor.cpp: the same cases' searches on as many threads,
-# results summed, nothing formatted or written); the best wall and CPU times
-# of three runs each. DIRS (default 500) case directories with the same kind of decks,
-# vaultmix run in each by a shell loop and by xargs -P on every core. Prints
-# cases per second and the ratios.
+# on every core and on one thread, CSV to a new file, and through the
+# compute floor (bench/sweep_floor.cpp: the same cases' searches on as many
+# threads, results summed, nothing formatted or written); the best wall and
+# CPU times of ROUNDS (default 5) interleaved runs each. DIRS (default 500)
+# case directories with the same kind of decks, vaultmix run in each by a
+# shell loop and by xargs -P on every core. Prints cases per second and the
+# ratios.
 set -euo pipefail
 
 [ $# -ge 1 ] || { sed -n '5p' "$0" | sed 's/^# //' >&2; exit 2; }
@@ -31,22 +32,38 @@ n_t=$(( (cases + n_vps - 1) / n_vps ))
 total=$(( n_vps * n_t ))
 cores=$(nproc)
 
-# The shortest of three wall times of a command and the least of its three
-# CPU times (user + system, which other load inflates less), in seconds.
-best_of_three() {
-  local wall="" cpu="" t
-  for _ in 1 2 3; do
-    t=$( { TIMEFORMAT='%R %U %S'; time "$@" >/dev/null 2>&1; } 2>&1 )
-    wall=$(awk -v b="$wall" -v t="$t" 'BEGIN { split(t, f, " "); print (b == "" || f[1] < b) ? f[1] : b }')
-    cpu=$(awk -v b="$cpu" -v t="$t" 'BEGIN { split(t, f, " "); c = f[2] + f[3]; print (b == "" || c < b) ? c : b }')
-  done
-  echo "$wall $cpu"
+# One timed run of a command: "wall cpu" in seconds, CPU being user +
+# system time (which other load inflates less than wall time).
+timed() {
+  local t
+  t=$( { TIMEFORMAT='%R %U %S'; time "$@" >/dev/null 2>&1; } 2>&1 )
+  awk -v t="$t" 'BEGIN { split(t, f, " "); print f[1], f[2] + f[3] }'
 }
+# Keeps the least wall and the least CPU time seen for a name.
+declare -A best_wall best_cpu
+keep() {
+  local name=$1 wall cpu
+  read -r wall cpu <<<"$2"
+  best_wall[$name]=$(awk -v b="${best_wall[$name]:-}" -v x="$wall" 'BEGIN { print (b == "" || x < b) ? x : b }')
+  best_cpu[$name]=$(awk -v b="${best_cpu[$name]:-}" -v x="$cpu" 'BEGIN { print (b == "" || x < b) ? x : b }')
+}
+# ROUNDS rounds of the four runs in turn, so that a slower or faster spell of
+# the machine falls on the sweep and its floor alike. Each sweep writes a new
+# CSV file (the old one is removed untimed): overwriting a file of this size
+# costs more, as ext4 writes a file emptied and written again back at its
+# close.
 grid=("$deck" VPS=10:1500:$n_vps TCONT=10:60:$n_t)
-read -r s_all c_s_all < <(best_of_three "$build/vaultmix-sweep" --threads "$cores" -o "$work/all.csv" "${grid[@]}")
-read -r s_one c_s_one < <(best_of_three "$build/vaultmix-sweep" --threads 1 -o "$work/one.csv" "${grid[@]}")
-read -r f_all c_f_all < <(best_of_three "$build/bench/vaultmix_sweep_floor" "$cores" "${grid[@]}")
-read -r f_one c_f_one < <(best_of_three "$build/bench/vaultmix_sweep_floor" 1 "${grid[@]}")
+for _ in $(seq "${ROUNDS:-5}"); do
+  rm -f "$work/all.csv" "$work/one.csv"
+  keep s_all "$(timed "$build/vaultmix-sweep" --threads "$cores" -o "$work/all.csv" "${grid[@]}")"
+  keep f_all "$(timed "$build/bench/vaultmix_sweep_floor" "$cores" "${grid[@]}")"
+  keep s_one "$(timed "$build/vaultmix-sweep" --threads 1 -o "$work/one.csv" "${grid[@]}")"
+  keep f_one "$(timed "$build/bench/vaultmix_sweep_floor" 1 "${grid[@]}")"
+done
+s_all=${best_wall[s_all]} c_s_all=${best_cpu[s_all]}
+s_one=${best_wall[s_one]} c_s_one=${best_cpu[s_one]}
+f_all=${best_wall[f_all]} c_f_all=${best_cpu[f_all]}
+f_one=${best_wall[f_one]} c_f_one=${best_cpu[f_one]}
 sweep_all=$(rate "$total" 0 "$s_all")
 sweep_one=$(rate "$total" 0 "$s_one")
 cmp -s "$work/all.csv" "$work/one.csv" || { echo "thread counts disagree" >&2; exit 1; }

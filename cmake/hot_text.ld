@@ -67,7 +67,7 @@ SECTIONS
     *libvaultmix_model.a:search.cpp.o(.text._ZN8vaultmix18search_equilibriumERNS_8LineSinkERNS_8MixStateEd)
     *libvaultmix_model.a:outside_model.cpp.o(.text._ZN8vaultmix19check_outside_modelERKNS_8MixStateE)
     *libvaultmix_model.a:outside_model.cpp.o(.text._ZN8vaultmix15check_inventoryERKNS_8MixStateEddd)
-    *libvaultmix_report.a:write_layout.cpp.o(.text._ZN8vaultmix12_GLOBAL__N_111build_linesIZNS_13layout_writer12write_layoutERNS_8LineSinkEiRKNS_6LayoutEPKNS_10FieldValueEEUlPKcmE_EEvS7_SA_OT_)
+    *libvaultmix_report.a:write_layout.cpp.o(.text._ZN8vaultmix12_GLOBAL__N_111build_linesIZNS_13layout_writer12write_layoutERNS_8LineSinkEiRKNS_6LayoutEPKNS_10FieldValueEEUlPKcmE_EEvS7_SA_PcOT_)
     *libvaultmix_report.a:write_layout.cpp.o(.text._ZN8vaultmix13layout_writer12write_layoutERNS_8LineSinkEiRKNS_6LayoutEPKNS_10FieldValueE)
     *libvaultmix_report.a:write_layout.cpp.o(.text._ZN8vaultmix13layout_writer25write_report_then_consoleERNS_8LineSinkERKNS_6LayoutEPKNS_10FieldValueE)
     *libvaultmix_report.a:edit.cpp.o(.text._ZN8vaultmix12_GLOBAL__N_119scaled_rounded_wideERKNS0_6BinaryEi.isra.0)

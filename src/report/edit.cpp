@@ -245,9 +245,15 @@ bool fixed_small(char* out, int width, int decimals, double x) {
     FieldText text;
     char* const end = text.end();
     char* p = end;
-    const std::uint64_t whole = q / TEN_TO[decimals];
+    // Each case divides by a constant, which the compiler multiplies by.
+    std::uint64_t whole = q;
+    switch (decimals) {
+    case 1: whole = q / 10; break;
+    case 2: whole = q / 100; break;
+    case 3: whole = q / 1000; break;
+    }
     if (decimals > 0) {
-        p = digits_before(p, q % TEN_TO[decimals], decimals);
+        p = digits_before(p, q - whole * TEN_TO[decimals], decimals);
         *--p = '.';
     }
     p = digits_before(p, whole, 1);

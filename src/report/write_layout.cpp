@@ -12,11 +12,11 @@
 namespace vaultmix {
 namespace {
 
-// Builds the layout's lines, each complete with CR LF, and hands each to
-// `emit(bytes, size)` as it is finished.
+// Builds the layout's lines, each complete with CR LF, the first at `line`
+// (room for MAX_LINE_COLUMNS + 2 bytes), and hands each to `emit(bytes,
+// size)` as it is finished; emit returns where the next line goes.
 template <class Emit>
-void build_lines(const Layout& layout, const FieldValue* value, Emit&& emit) {
-    char line[MAX_LINE_COLUMNS + 2];
+void build_lines(const Layout& layout, const FieldValue* value, char* line, Emit&& emit) {
     // Columns only move right within a line, so the high-water mark trails
     // the current column only after a skip, whose columns are made blank
     // at once: every column left of the current one is defined.
@@ -32,7 +32,7 @@ void build_lines(const Layout& layout, const FieldValue* value, Emit&& emit) {
     const auto output = [&] {
         line[high_water] = '\r';
         line[high_water + 1] = '\n';
-        emit(static_cast<const char*>(line), static_cast<std::size_t>(high_water + 2));
+        line = emit(static_cast<const char*>(line), static_cast<std::size_t>(high_water + 2));
         column = 0;
         high_water = 0;
     };
@@ -76,8 +76,11 @@ void write_layout(LineSink& sink, int channel, const Layout& layout, const Field
     if (!sink.wants(channel)) {
         return;
     }
-    build_lines(layout, values,
-                [&](const char* bytes, std::size_t size) { sink.put_line(channel, bytes, size); });
+    char line[MAX_LINE_COLUMNS + 2];
+    build_lines(layout, values, line, [&](const char* bytes, std::size_t size) {
+        sink.put_line(channel, bytes, size);
+        return line;
+    });
 }
 
 void write_report_then_console(LineSink& sink, const Layout& layout, const FieldValue* values) {
@@ -87,15 +90,16 @@ void write_report_then_console(LineSink& sink, const Layout& layout, const Field
         write_layout(sink, report ? REPORT_CHANNEL : CONSOLE_CHANNEL, layout, values);
         return;
     }
-    // The block's lines, edited once, then handed to both channels in turn.
+    // The block's lines, edited once where they lie one after the other,
+    // then handed to both channels in turn.
     char block[MAX_LAYOUT_LINES * (MAX_LINE_COLUMNS + 2)];
     std::size_t ends[MAX_LAYOUT_LINES];
     std::size_t used = 0;
     int lines = 0;
-    build_lines(layout, values, [&](const char* bytes, std::size_t size) {
-        std::memcpy(block + used, bytes, size);
+    build_lines(layout, values, block, [&](const char*, std::size_t size) {
         used += size;
         ends[lines++] = used;
+        return block + used;
     });
     for (const int channel : {REPORT_CHANNEL, CONSOLE_CHANNEL}) {
         std::size_t begin = 0;
