@@ -14,9 +14,13 @@
 namespace vaultmix::sweep {
 namespace {
 
-char* put(char* p, std::string_view text) {
-    std::memcpy(p, text.data(), text.size());
-    return p + text.size();
+// Puts a word of at most 16 bytes at p, which has room for 16: the copy is
+// of a fixed size, as the compiler makes into two moves.
+char* put_word(char* p, std::string_view word) {
+    char padded[16] = {};
+    std::memcpy(padded, word.data(), word.size());
+    std::memcpy(p, padded, sizeof padded);
+    return p + word.size();
 }
 
 }  // namespace
@@ -50,8 +54,10 @@ void append_row(std::string& out, const DeckValues& d, const CaseResult& r, std:
 
 void RowWriter::append(std::string& out, const DeckValues& d, const CaseResult& r, std::uint64_t index,
                        const std::string& end) {
-    // The row is laid out in a buffer of the longest row and appended once.
-    char row[7 * sizeof Column::text + 16 + 24 + 6 * (SHORTEST_FORM_MAX + 1) + 24];
+    // The row is laid out in a buffer of the longest row (its end included
+    // when that is of the usual length) and appended once.
+    constexpr std::size_t END_ROOM = 128;
+    char row[7 * sizeof Column::text + 16 + 24 + 6 * (SHORTEST_FORM_MAX + 1) + 16 + 24 + END_ROOM];
     char* p = row;
     const double values[] = {d.VCONT, d.PCONT, d.TCONT, d.TREFK, d.VPS, d.VSPPS, d.UPS};
     for (int k = 0; k < 7; ++k) {
@@ -67,24 +73,30 @@ void RowWriter::append(std::string& out, const DeckValues& d, const CaseResult& 
         p += c.size;
     }
     const SearchResult& s = r.search;
-    p = put(p, s.end == SearchEnd::converged ? std::string_view("converged,")
-               : s.end == SearchEnd::no_root ? std::string_view("no_root,")
-                                             : std::string_view("not_converged,"));
+    p = put_word(p, s.end == SearchEnd::converged ? std::string_view("converged,")
+                    : s.end == SearchEnd::no_root ? std::string_view("no_root,")
+                                                  : std::string_view("not_converged,"));
     p = std::to_chars(p, p + 12, s.passes).ptr;
     *p++ = ',';
     if (s.end == SearchEnd::no_root) {
-        p = put(p, ",,,,,,");  // no final state
+        p = put_word(p, ",,,,,,");  // no final state
     } else {
         for (double x : {s.TFIN, s.PTFIN, s.PVFIN, s.PAFIN, r.XQUAL}) {
             p = write_shortest_form(p, x);
             *p++ = ',';
         }
         // A final state that never balanced is no result either.
-        p = put(p, r.physical && s.end == SearchEnd::converged ? "yes," : "no,");
+        p = put_word(p, r.physical && s.end == SearchEnd::converged ? "yes," : "no,");
     }
     p = std::to_chars(p, p + 20, index).ptr;
-    out.append(row, static_cast<std::size_t>(p - row));
-    out += end;
+    if (end.size() <= END_ROOM) {
+        std::memcpy(p, end.data(), end.size());
+        p += end.size();
+        out.append(row, static_cast<std::size_t>(p - row));
+    } else {
+        out.append(row, static_cast<std::size_t>(p - row));
+        out += end;
+    }
 }
 
 }  // namespace vaultmix::sweep
