@@ -1,10 +1,16 @@
 #include "sweep/runner.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
+#include <new>
 #include <pthread.h>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <system_error>
 #include <thread>
 
@@ -113,9 +119,25 @@ std::uint64_t block_size(std::uint64_t total, unsigned threads) {
 
 namespace {
 
+// Address space kept free while the workers are started: when the system
+// refuses a thread for want of it (ulimit -v), the stacks have taken the
+// rest, and the study's buffers (the pending rows bounded by PENDING_BYTES,
+// the output buffer) still need room.
+constexpr std::size_t ROOM_FOR_THE_STUDY = 2 * PENDING_BYTES;
+
 // Starts up to `count` workers with the process's signals held back; stops
-// at the first the system refuses, with its reason in `why`.
+// at the first the system refuses, with its reason in `why`. The room kept
+// free is given back before the call returns, so a worker that waits for
+// the caller's word before it allocates finds it. Under a limit
+// on the address space, the workers share the main malloc arena: each arena
+// of its own would set aside 64 MiB of it, and a worker whose arena could
+// not be had would find no memory at its first row.
 std::vector<std::thread> start_workers(unsigned count, const std::function<void()>& work, std::string& why) {
+    rlimit space{};
+    if (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) {
+        ::mallopt(M_ARENA_MAX, 1);
+    }
+    void* const room = ::mmap(nullptr, ROOM_FOR_THE_STUDY, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     sigset_t all, saved;
     sigfillset(&all);
     for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
@@ -130,9 +152,13 @@ std::vector<std::thread> start_workers(unsigned count, const std::function<void(
         } catch (const std::system_error& e) {
             why = e.code().message();
             break;
+        } catch (const std::bad_alloc&) {  // the thread's own record could not be had
+            why = std::generic_category().message(ENOMEM);
+            break;
         }
     }
     ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    if (room != MAP_FAILED) ::munmap(room, ROOM_FOR_THE_STUDY);
     return pool;
 }
 
@@ -157,13 +183,19 @@ void run_cases(const Study& study, const RunSettings& s,
         compute_block(study, s, row_end_text, b);
     };
     std::string why;
+    // The workers take no memory before all are started and the room kept
+    // free for the study is given back.
+    std::atomic<bool> go{false};
     std::vector<std::thread> pool = start_workers(threads, [&] {
+        go.wait(false);
         Block local;
         for (std::uint64_t k; window.claim(k);) {
             compute(k, local);
             window.put(k, local);
         }
     }, why);
+    go.store(true);
+    go.notify_all();
     if (started) started(static_cast<unsigned>(pool.size()), why.empty() ? nullptr : why.c_str());
     if (pool.empty()) {
         Block b;  // no worker: this thread computes each block itself

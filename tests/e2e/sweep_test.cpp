@@ -1054,6 +1054,15 @@ TEST(SweepThreads, RunsOnTheThreadsThatCanBeHad) {
              ::setrlimit(RLIMIT_AS, &space);
          },
          " of 1024 threads could be started ("},
+        // 32 stacks of 8 MiB cannot fit in 200 MB either; the first workers
+        // must not take the memory the study needs before the last is refused.
+        {"200 MB of address space", "32",
+         [] {
+             const rlimit stack{8 << 20, 8 << 20}, space{200000000, 200000000};
+             ::setrlimit(RLIMIT_STACK, &stack);
+             ::setrlimit(RLIMIT_AS, &space);
+         },
+         " of 32 threads could be started ("},
         {"one process for an unprivileged user", "4",
          [] {
              const rlimit r{1, 1};
