@@ -33,10 +33,14 @@ total=$(( n_vps * n_t ))
 cores=$(nproc)
 
 # One timed run of a command: "wall cpu" in seconds, CPU being user +
-# system time (which other load inflates less than wall time).
+# system time (which other load inflates less than wall time). A run that
+# fails ends the benchmark: its time would be no measure of the study.
 timed() {
   local t
-  t=$( { TIMEFORMAT='%R %U %S'; time "$@" >/dev/null 2>&1; } 2>&1 )
+  t=$( { TIMEFORMAT='%R %U %S'; time "$@" >/dev/null 2>&1; } 2>&1 ) || {
+    echo "sweep.sh: failed: $*" >&2
+    exit 1
+  }
   awk -v t="$t" 'BEGIN { split(t, f, " "); print f[1], f[2] + f[3] }'
 }
 # Keeps the least wall and the least CPU time seen for a name.
@@ -53,12 +57,18 @@ keep() {
 # costs more, as ext4 writes a file emptied and written again back at its
 # close.
 grid=("$deck" VPS=10:1500:$n_vps TCONT=10:60:$n_t)
-for _ in $(seq "${ROUNDS:-5}"); do
+rounds=${ROUNDS:-5}
+[[ $rounds =~ ^[1-9][0-9]*$ ]] || { echo "sweep.sh: ROUNDS must be a whole number from 1" >&2; exit 2; }
+for _ in $(seq "$rounds"); do
   rm -f "$work/all.csv" "$work/one.csv"
-  keep s_all "$(timed "$build/vaultmix-sweep" --threads "$cores" -o "$work/all.csv" "${grid[@]}")"
-  keep f_all "$(timed "$build/bench/vaultmix_sweep_floor" "$cores" "${grid[@]}")"
-  keep s_one "$(timed "$build/vaultmix-sweep" --threads 1 -o "$work/one.csv" "${grid[@]}")"
-  keep f_one "$(timed "$build/bench/vaultmix_sweep_floor" 1 "${grid[@]}")"
+  t=$(timed "$build/vaultmix-sweep" --threads "$cores" -o "$work/all.csv" "${grid[@]}")
+  keep s_all "$t"
+  t=$(timed "$build/bench/vaultmix_sweep_floor" "$cores" "${grid[@]}")
+  keep f_all "$t"
+  t=$(timed "$build/vaultmix-sweep" --threads 1 -o "$work/one.csv" "${grid[@]}")
+  keep s_one "$t"
+  t=$(timed "$build/bench/vaultmix_sweep_floor" 1 "${grid[@]}")
+  keep f_one "$t"
 done
 s_all=${best_wall[s_all]} c_s_all=${best_cpu[s_all]}
 s_one=${best_wall[s_one]} c_s_one=${best_cpu[s_one]}

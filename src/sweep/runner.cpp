@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <csignal>
 #include <mutex>
 #include <new>
@@ -125,16 +126,33 @@ namespace {
 // the output buffer) still need room.
 constexpr std::size_t ROOM_FOR_THE_STUDY = 2 * PENDING_BYTES;
 
+// Whether `count` threads, each with its stack and a malloc arena of its own
+// (64 MiB of address space set aside), could crowd a limit on the address
+// space: well short of half of it is left for the rest.
+bool address_space_is_tight(unsigned count) {
+    rlimit space{}, stack{};
+    if (::getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur == RLIM_INFINITY) {
+        return false;
+    }
+    std::uint64_t stack_size = std::uint64_t{8} << 20;  // the threads' default where it is unlimited
+    if (::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY) {
+        stack_size = stack.rlim_cur;
+    }
+    constexpr std::uint64_t ARENA = std::uint64_t{64} << 20;
+    const std::uint64_t need = (std::uint64_t{count} + 1) * (stack_size + ARENA) + ROOM_FOR_THE_STUDY;
+    return space.rlim_cur / 2 < need;
+}
+
 // Starts up to `count` workers with the process's signals held back; stops
-// at the first the system refuses, with its reason in `why`. The room kept
-// free is given back before the call returns, so a worker that waits for
-// the caller's word before it allocates finds it. Under a limit
-// on the address space, the workers share the main malloc arena: each arena
-// of its own would set aside 64 MiB of it, and a worker whose arena could
-// not be had would find no memory at its first row.
-std::vector<std::thread> start_workers(unsigned count, const std::function<void()>& work, std::string& why) {
-    rlimit space{};
-    if (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) {
+// at the first the system refuses, with its reason in `why` (nullptr when
+// all started). The room kept free is given back before the call returns,
+// so a worker that waits for the caller's word before it allocates finds
+// it. Where the address space is tight, the workers share the main malloc
+// arena: a worker whose own arena could not be had would find no memory at
+// its first row.
+std::vector<std::thread> start_workers(unsigned count, const std::function<void()>& work, const char*& why) {
+    why = nullptr;
+    if (address_space_is_tight(count)) {
         ::mallopt(M_ARENA_MAX, 1);
     }
     void* const room = ::mmap(nullptr, ROOM_FOR_THE_STUDY, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -145,17 +163,17 @@ std::vector<std::thread> start_workers(unsigned count, const std::function<void(
     }
     ::pthread_sigmask(SIG_BLOCK, &all, &saved);
     std::vector<std::thread> pool;
-    pool.reserve(count);
-    for (unsigned t = 0; t < count; ++t) {
-        try {
+    // The reasons are static texts: nothing here may need memory once the
+    // first worker runs.
+    try {
+        pool.reserve(count);
+        for (unsigned t = 0; t < count; ++t) {
             pool.emplace_back(work);
-        } catch (const std::system_error& e) {
-            why = e.code().message();
-            break;
-        } catch (const std::bad_alloc&) {  // the thread's own record could not be had
-            why = std::generic_category().message(ENOMEM);
-            break;
         }
+    } catch (const std::system_error& e) {
+        why = std::strerror(e.code().value());
+    } catch (const std::bad_alloc&) {  // a thread's own record could not be had
+        why = std::strerror(ENOMEM);
     }
     ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
     if (room != MAP_FAILED) ::munmap(room, ROOM_FOR_THE_STUDY);
@@ -182,7 +200,7 @@ void run_cases(const Study& study, const RunSettings& s,
         b.count = std::min(size, s.last - b.first);
         compute_block(study, s, row_end_text, b);
     };
-    std::string why;
+    const char* why = nullptr;
     // The workers take no memory before all are started and the room kept
     // free for the study is given back.
     std::atomic<bool> go{false};
@@ -196,7 +214,7 @@ void run_cases(const Study& study, const RunSettings& s,
     }, why);
     go.store(true);
     go.notify_all();
-    if (started) started(static_cast<unsigned>(pool.size()), why.empty() ? nullptr : why.c_str());
+    if (started) started(static_cast<unsigned>(pool.size()), why);
     if (pool.empty()) {
         Block b;  // no worker: this thread computes each block itself
         for (std::uint64_t k = 0; k < blocks; ++k) {
