@@ -75,6 +75,19 @@ bool TempDir::exists(const std::string& name) const {
 
 namespace {
 
+// In a child before exec: descriptor `fd` writes to `path` (emptied, or
+// appended to), when a path is given; the child ends with 126 if it cannot.
+void redirect_to_file(int fd, const std::string& path, bool append) {
+    if (path.empty()) {
+        return;
+    }
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0644);
+    if (file < 0 || ::dup2(file, fd) < 0) {
+        ::_exit(126);
+    }
+    ::close(file);
+}
+
 void set_limit(int resource, long bytes) {
     if (bytes >= 0) {
         const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
@@ -180,22 +193,8 @@ namespace {
     ::dup2(out_write, 1);
     ::dup2(err_write, 2);
     ::close(devnull);
-    if (!options.stdout_file.empty()) {
-        const int file = ::open(options.stdout_file.c_str(),
-                                O_WRONLY | O_CREAT | (options.stdout_append ? O_APPEND : O_TRUNC), 0644);
-        if (file < 0 || ::dup2(file, 1) < 0) {
-            ::_exit(126);
-        }
-        ::close(file);
-    }
-    if (!options.stderr_file.empty()) {
-        const int file = ::open(options.stderr_file.c_str(),
-                                O_WRONLY | O_CREAT | (options.stderr_append ? O_APPEND : O_TRUNC), 0644);
-        if (file < 0 || ::dup2(file, 2) < 0) {
-            ::_exit(126);
-        }
-        ::close(file);
-    }
+    redirect_to_file(1, options.stdout_file, options.stdout_append);
+    redirect_to_file(2, options.stderr_file, options.stderr_append);
     if (options.stdout_nonblocking) {
         ::fcntl(1, F_SETFL, ::fcntl(1, F_GETFL) | O_NONBLOCK);
     }
