@@ -56,6 +56,12 @@ struct TypedLayout {
     Layout layout;
 };
 
+// A typed layout whose elements, `Elements`, are known when the program
+// compiles: a writer can then place every byte of its lines at an offset
+// fixed in the code.
+template <const auto& Elements, FieldKind... Kinds>
+struct StaticLayout : TypedLayout<Kinds...> {};
+
 namespace layout_elements {
 
 // The number of fields among `elements`.
@@ -95,7 +101,7 @@ constexpr bool fits(std::span<const Element> elements) {
 }
 
 template <const auto& Elements, std::size_t... I>
-auto typed(std::index_sequence<I...>) -> TypedLayout<field_kind(Elements, I)...>;
+auto typed(std::index_sequence<I...>) -> StaticLayout<Elements, field_kind(Elements, I)...>;
 
 // The layout named `name` of `Elements`, typed by its fields; a layout that
 // does not fit write_layout's buffers does not compile.
@@ -103,7 +109,7 @@ template <const auto& Elements>
 consteval auto make_layout(std::string_view name) {
     static_assert(fits(Elements), "a line of the layout is too wide, or it has too many lines");
     using Typed = decltype(typed<Elements>(std::make_index_sequence<field_count(Elements)>{}));
-    return Typed{Layout{name, Elements}};
+    return Typed{{Layout{name, Elements}}};
 }
 
 constexpr Element txt(std::string_view s) { return {ElementKind::text, s}; }

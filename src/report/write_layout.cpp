@@ -83,32 +83,5 @@ void write_layout(LineSink& sink, int channel, const Layout& layout, const Field
     });
 }
 
-void write_report_then_console(LineSink& sink, const Layout& layout, const FieldValue* values) {
-    const bool report = sink.wants(REPORT_CHANNEL);
-    const bool console = sink.wants(CONSOLE_CHANNEL);
-    if (!report || !console) {
-        write_layout(sink, report ? REPORT_CHANNEL : CONSOLE_CHANNEL, layout, values);
-        return;
-    }
-    // The block's lines, edited once where they lie one after the other,
-    // then handed to both channels in turn.
-    char block[MAX_LAYOUT_LINES * (MAX_LINE_COLUMNS + 2)];
-    std::size_t ends[MAX_LAYOUT_LINES];
-    std::size_t used = 0;
-    int lines = 0;
-    build_lines(layout, values, block, [&](const char*, std::size_t size) {
-        used += size;
-        ends[lines++] = used;
-        return block + used;
-    });
-    for (const int channel : {REPORT_CHANNEL, CONSOLE_CHANNEL}) {
-        std::size_t begin = 0;
-        for (int k = 0; k < lines; ++k) {
-            sink.put_line(channel, block + begin, ends[k] - begin);
-            begin = ends[k];
-        }
-    }
-}
-
 }  // namespace layout_writer
 }  // namespace vaultmix

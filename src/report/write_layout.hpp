@@ -12,17 +12,12 @@
 #include <concepts>
 #include <cstdint>
 
+#include "report/field_value.hpp"
 #include "report/layouts.hpp"
 #include "report/line_sink.hpp"
+#include "report/static_block.hpp"
 
 namespace vaultmix {
-
-// One field value as the line builder reads it: `real` for fixed-point and
-// exponent fields, `integer` for integer fields.
-struct FieldValue {
-    double real = 0.0;
-    std::int32_t integer = 0;
-};
 
 // A value for a field of kind `K`, taken from exactly that kind's type.
 template <FieldKind K>
@@ -52,10 +47,9 @@ struct FieldValues {
 
 namespace layout_writer {
 
-// The untyped writers behind the templates below: `values` holds one value
+// The untyped writer behind the templates below: `values` holds one value
 // per field of `layout`, which only the templates make sure of.
 void write_layout(LineSink& sink, int channel, const Layout& layout, const FieldValue* values);
-void write_report_then_console(LineSink& sink, const Layout& layout, const FieldValue* values);
 
 }  // namespace layout_writer
 
@@ -69,12 +63,21 @@ inline void write_layout(LineSink& sink, int channel, const TypedLayout<Kinds...
 
 // Writes the layout's lines to the report channel, then the same lines to
 // the console: report first, then console, each line edited once. A channel
-// the sink does not want is left out.
-template <FieldKind... Kinds>
-inline void write_report_then_console(LineSink& sink, const TypedLayout<Kinds...>& layout,
+// the sink does not want is left out. For both channels the block is built
+// once from the layout's plan (static_block.hpp); for one, as write_layout
+// builds it.
+template <const auto& Elements, FieldKind... Kinds>
+inline void write_report_then_console(LineSink& sink, const StaticLayout<Elements, Kinds...>& layout,
                                       const FieldValues<Kinds...>& values = {}) {
     if (sink.discards_all()) return;
-    layout_writer::write_report_then_console(sink, layout.layout, values.values.data());
+    const bool report = sink.wants(REPORT_CHANNEL);
+    const bool console = sink.wants(CONSOLE_CHANNEL);
+    if (!report || !console) {
+        layout_writer::write_layout(sink, report ? REPORT_CHANNEL : CONSOLE_CHANNEL, layout.layout,
+                                    values.values.data());
+        return;
+    }
+    layout_writer::write_static_block_to_both<Elements>(sink, values.values.data());
 }
 
 }  // namespace vaultmix

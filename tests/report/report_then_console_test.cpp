@@ -1,9 +1,13 @@
 // A block for both channels: the report's lines whole, then the console's,
 // the same bytes as write_layout gives each channel, and only to the
 // channels the sink wants; a sink that does not choose wants both.
+// write_report_then_console places the bytes from a plan of each layout
+// made when it compiles, write_layout element by element: every layout is
+// here, so that the two are held to each other.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,24 +37,41 @@ private:
     bool report_, console_;
 };
 
-// A layout with its values, written by either writer.
+// A layout with its values, written by either writer: write_layout builds
+// the lines element by element, write_report_then_console from the block
+// plan fixed when the layout compiles, so comparing them checks the plan.
 struct Block {
     const char* name;
     std::function<void(LineSink&, int channel)> write_layout;
     std::function<void(LineSink&)> write_report_then_console;
 };
 
-template <FieldKind... Kinds>
-Block block(const char* name, const TypedLayout<Kinds...>& layout, FieldValues<Kinds...> values) {
+template <const auto& Elements, FieldKind... Kinds>
+Block block(const char* name, const StaticLayout<Elements, Kinds...>& layout, FieldValues<Kinds...> values) {
     return {name, [&layout, values](LineSink& sink, int channel) { write_layout(sink, channel, layout, values); },
             [&layout, values](LineSink& sink) { write_report_then_console(sink, layout, values); }};
 }
 
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+// Every layout, and fields at their edges: asterisks, special texts, a
+// negative zero, the widest integer.
 const Block BLOCKS[] = {
     block("iteration", FMT_ITERATION, {std::int32_t{31}, 142.32768, -0.4375}),
+    block("iteration, edges", FMT_ITERATION, {std::numeric_limits<std::int32_t>::min(), -1e12, NaN}),
+    block("iteration, specials", FMT_ITERATION, {std::int32_t{-7}, -INF, -0.0}),
     block("final state", FMT_FINAL_STATE, {142.32768, 520712.5, 382401.25, 138311.25}),
+    block("final state, edges", FMT_FINAL_STATE, {-0.004, INF, 1e-300, -9.99999995e99}),
     block("range warning", FMT_RANGE_WARNING, {}),
     block("no root", FMT_NO_ROOT, {}),
+    block("vapour props", FMT_VAPOUR_PROPS, {4238.65350085, 0.03058357696515561, 2416420.964410856}),
+    block("vapour inventory", FMT_VAPOUR_INVENTORY, {1529.1788482577804, 3695139827.2637477}),
+    block("air constants", FMT_AIR_CONSTANTS, {287.0606918456121, -1e7}),
+    block("air state", FMT_AIR_STATE, {96761.34649915001, 1.1119124766993587}),
+    block("air inventory", FMT_AIR_INVENTORY, {55595.62383496793, 1212439329.8100953}),
+    block("ps inventory", FMT_PS_INVENTORY, {230769.23076923078, 288461538461.53845}),
+    block("totals", FMT_TOTALS, {55595.62383496793, 232298.40961748856, 293369117618.6123}),
 };
 
 // The lines write_layout hands to `channel` alone.
