@@ -6,7 +6,9 @@ the start of vaultmix's text (cmake/hot_text.ld):
 
 Links BUILD_DIR's vaultmix again with a link map, runs it on the reference
 deck under valgrind's lackey (every instruction address), and lists every
-input section that holds an executed instruction, in the order of the map.
+input section that holds an executed instruction, in the order of the map;
+then likewise the sections that only deck C (the benchmark's other deck: a
+failed search, its diagnostic and hint) executes.
 A library member built for one instruction set (memmove-evex-...o) stands for
 all its variants, since the processor chooses among them at run time and
 valgrind's may choose another. Our own code is listed function by function
@@ -51,12 +53,14 @@ def input_sections(link_map):
     return sorted(s for s in sections if s[1] > 0)
 
 
-def executed(exe, deck):
+def executed(exe, deck, status):
     with tempfile.TemporaryDirectory() as run:
         shutil.copy(deck, os.path.join(run, 'vaultmix.dat'))
         log = os.path.join(run, 'lackey.txt')
-        subprocess.run(['valgrind', '--tool=lackey', '--trace-mem=yes', '--log-file=' + log, exe],
-                       cwd=run, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        done = subprocess.run(['valgrind', '--tool=lackey', '--trace-mem=yes', '--log-file=' + log, exe],
+                              cwd=run, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if done.returncode != status:
+            sys.exit(f'hot_text.py: vaultmix ended with {done.returncode} on {deck}, not {status}')
         for line in open(log):
             if line.startswith('I '):
                 yield int(line.split()[1].split(',')[0], 16)
@@ -81,14 +85,24 @@ def main():
         link_with_map(build, exe, link_map)
         sections = input_sections(link_map)
         starts = [s[0] for s in sections]
-        hot = set()
-        for pc in executed(exe, os.path.join(source, 'examples/reference/vaultmix.dat')):
-            i = bisect.bisect_right(starts, pc) - 1
-            if i >= 0 and pc < sections[i][0] + sections[i][1]:
-                hot.add(i)
-    # The vDSO's link map, which a run under valgrind (no vDSO) never makes.
-    lines, seen = ['*libc.a:dl-object.o(.text .text.*)'], set()
-    for i in sorted(hot):
+
+        def touched(deck, status):
+            hot = set()
+            for pc in executed(exe, os.path.join(source, deck), status):
+                i = bisect.bisect_right(starts, pc) - 1
+                if i >= 0 and pc < sections[i][0] + sections[i][1]:
+                    hot.add(i)
+            return hot
+
+        # The reference deck's code first, then what deck C (1000 passes, a
+        # diagnostic and its hint) adds, so that the common run stays compact.
+        common = touched('examples/reference/vaultmix.dat', 0)
+        extra = touched('tests/e2e/golden/C.dat', 2) - common
+    # The vDSO's link map and the lookup of its functions, which a run under
+    # valgrind (no vDSO) never makes.
+    lines, seen = ['*libc.a:dl-object.o(.text .text.*)', '*libc.a:dl-setup_hash.o(.text .text.*)',
+                   '*libc.a:dl-lookup.o(.text .text.*)', '*libc.a:strcmp-*.o(.text .text.*)'], set()
+    for i in sorted(common) + sorted(extra):
         p = pattern(sections[i][2], sections[i][3])
         if p and p not in seen:
             seen.add(p)
