@@ -2,7 +2,9 @@
 """Writes the linker script that gathers the code a plain run executes at
 the start of vaultmix's text (cmake/hot_text.ld):
 
-    bench/hot_text.py BUILD_DIR > cmake/hot_text.ld
+    bench/hot_text.py BUILD_DIR cmake/hot_text.ld
+
+The file is replaced only when the script succeeds: the build links with it.
 
 Links BUILD_DIR's vaultmix again with a link map, runs it on the reference
 deck under valgrind's lackey (every instruction address), and lists every
@@ -58,9 +60,10 @@ def executed(exe, deck, status):
         shutil.copy(deck, os.path.join(run, 'vaultmix.dat'))
         log = os.path.join(run, 'lackey.txt')
         done = subprocess.run(['valgrind', '--tool=lackey', '--trace-mem=yes', '--log-file=' + log, exe],
-                              cwd=run, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                              cwd=run, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         if done.returncode != status:
-            sys.exit(f'hot_text.py: vaultmix ended with {done.returncode} on {deck}, not {status}')
+            sys.exit(f'hot_text.py: vaultmix ended with {done.returncode} on {deck}, not {status}; '
+                     f'its standard error:\n{done.stderr}')
         for line in open(log):
             if line.startswith('I '):
                 yield int(line.split()[1].split(',')[0], 16)
@@ -78,6 +81,8 @@ def pattern(path, section):
 
 
 def main():
+    if len(sys.argv) != 3:
+        sys.exit('usage: bench/hot_text.py BUILD_DIR OUTPUT (cmake/hot_text.ld)')
     build = sys.argv[1]
     source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     with tempfile.TemporaryDirectory() as tmp:
@@ -100,25 +105,24 @@ def main():
         extra = touched('tests/e2e/golden/C.dat', 2) - common
     # The vDSO's link map and the lookup of its functions, which a run under
     # valgrind (no vDSO) never makes.
-    lines, seen = ['*libc.a:dl-object.o(.text .text.*)', '*libc.a:dl-setup_hash.o(.text .text.*)',
-                   '*libc.a:dl-lookup.o(.text .text.*)', '*libc.a:strcmp-*.o(.text .text.*)'], set()
+    lines = ['*libc.a:dl-object.o(.text .text.*)', '*libc.a:dl-setup_hash.o(.text .text.*)',
+             '*libc.a:dl-lookup.o(.text .text.*)', '*libc.a:strcmp-*.o(.text .text.*)']
+    seen = set(lines)
     for i in sorted(common) + sorted(extra):
         p = pattern(sections[i][2], sections[i][3])
         if p and p not in seen:
             seen.add(p)
             lines.append(p)
-    print('/* The code a plain run executes, gathered at the start of the text so')
-    print('   that it spans a few pages rather than the whole image: each page the')
-    print('   run touches first costs a fault. Written by bench/hot_text.py. */')
-    print('SECTIONS')
-    print('{')
-    print('  .text.hot_path :')
-    print('  {')
-    for p in lines:
-        print('    ' + p)
-    print('  }')
-    print('}')
-    print('INSERT BEFORE .text;')
+    script = ['/* The code a plain run executes, gathered at the start of the text so',
+              '   that it spans a few pages rather than the whole image: each page the',
+              '   run touches first costs a fault. Written by bench/hot_text.py. */',
+              'SECTIONS', '{', '  .text.hot_path :', '  {']
+    script += ['    ' + p for p in lines]
+    script += ['  }', '}', 'INSERT BEFORE .text;']
+    output = sys.argv[2]
+    with open(output + '.new', 'w') as f:
+        f.write('\n'.join(script) + '\n')
+    os.replace(output + '.new', output)
 
 
 main()

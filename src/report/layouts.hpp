@@ -56,12 +56,6 @@ struct TypedLayout {
     Layout layout;
 };
 
-// A typed layout whose elements, `Elements`, are known when the program
-// compiles: a writer can then place every byte of its lines at an offset
-// fixed in the code.
-template <const auto& Elements, FieldKind... Kinds>
-struct StaticLayout : TypedLayout<Kinds...> {};
-
 namespace layout_elements {
 
 // The number of fields among `elements`.
@@ -100,6 +94,26 @@ constexpr bool fits(std::span<const Element> elements) {
     return widest <= MAX_LINE_COLUMNS && lines <= MAX_LAYOUT_LINES;
 }
 
+// Whether `Kinds` are the kinds of the fields of `elements`, in order.
+template <FieldKind... Kinds>
+constexpr bool typed_by(std::span<const Element> elements) {
+    std::size_t n = 0;
+    return field_count(elements) == sizeof...(Kinds) && ((field_kind(elements, n++) == Kinds) && ...);
+}
+
+}  // namespace layout_elements
+
+// A typed layout whose elements, `Elements`, are known when the program
+// compiles: a writer can then place every byte of its lines at an offset
+// fixed in the code. make_layout makes them.
+template <const auto& Elements, FieldKind... Kinds>
+struct StaticLayout : TypedLayout<Kinds...> {
+    static_assert(layout_elements::typed_by<Kinds...>(Elements), "the kinds are not those of the fields");
+    static_assert(layout_elements::fits(Elements), "a line of the layout is too wide, or it has too many lines");
+};
+
+namespace layout_elements {
+
 template <const auto& Elements, std::size_t... I>
 auto typed(std::index_sequence<I...>) -> StaticLayout<Elements, field_kind(Elements, I)...>;
 
@@ -107,7 +121,6 @@ auto typed(std::index_sequence<I...>) -> StaticLayout<Elements, field_kind(Eleme
 // does not fit write_layout's buffers does not compile.
 template <const auto& Elements>
 consteval auto make_layout(std::string_view name) {
-    static_assert(fits(Elements), "a line of the layout is too wide, or it has too many lines");
     using Typed = decltype(typed<Elements>(std::make_index_sequence<field_count(Elements)>{}));
     return Typed{{Layout{name, Elements}}};
 }

@@ -73,8 +73,8 @@ inline void write_report_then_console(LineSink& sink, const StaticLayout<Element
     const bool report = sink.wants(REPORT_CHANNEL);
     const bool console = sink.wants(CONSOLE_CHANNEL);
     if (!report || !console) {
-        layout_writer::write_layout(sink, report ? REPORT_CHANNEL : CONSOLE_CHANNEL, layout.layout,
-                                    values.values.data());
+        layout_writer::write_layout(sink, report ? REPORT_CHANNEL : CONSOLE_CHANNEL,
+                                    Layout{layout.layout.name, Elements}, values.values.data());
         return;
     }
     layout_writer::write_static_block_to_both<Elements>(sink, values.values.data());

@@ -52,6 +52,28 @@ Block block(const char* name, const StaticLayout<Elements, Kinds...>& layout, Fi
             [&layout, values](LineSink& sink) { write_report_then_console(sink, layout, values); }};
 }
 
+// Shapes the program's layouts do not have, where the plan's offsets and
+// the line builder's high-water mark part most easily: skips at a line's
+// end and before a break, a skip-only line, breaks first, last and in a
+// row, a field after skips, the widest line and the most lines.
+namespace shapes {
+using namespace layout_elements;
+constexpr Element skip(int width) { return {ElementKind::skip, {}, width}; }
+constexpr Element trailing_skips[] = {txt("AB"), skip(10), BR, txt("C"), skip(3)};
+constexpr Element skip_lines[] = {skip(3), BR, skip(2), txt("x"), skip(7), BR, skip(1)};
+constexpr Element breaks_only[] = {BR, BR, BR};
+constexpr Element field_between_skips[] = {BR, skip(200), BR, txt("B"), skip(3), I5, skip(50)};
+constexpr Element widest_skip[] = {skip(MAX_LINE_COLUMNS), BR, txt("Z")};
+constexpr Element most_lines[] = {skip(1), BR, txt("a"), BR, skip(1), BR, txt("b"), skip(1), BR,
+                                  BR, I5, BR, skip(4), BR, txt("c")};
+constexpr auto TRAILING_SKIPS = make_layout<trailing_skips>("trailing_skips");
+constexpr auto SKIP_LINES = make_layout<skip_lines>("skip_lines");
+constexpr auto BREAKS_ONLY = make_layout<breaks_only>("breaks_only");
+constexpr auto FIELD_BETWEEN_SKIPS = make_layout<field_between_skips>("field_between_skips");
+constexpr auto WIDEST_SKIP = make_layout<widest_skip>("widest_skip");
+constexpr auto MOST_LINES = make_layout<most_lines>("most_lines");
+}  // namespace shapes
+
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double INF = std::numeric_limits<double>::infinity();
 
@@ -72,6 +94,12 @@ const Block BLOCKS[] = {
     block("air inventory", FMT_AIR_INVENTORY, {55595.62383496793, 1212439329.8100953}),
     block("ps inventory", FMT_PS_INVENTORY, {230769.23076923078, 288461538461.53845}),
     block("totals", FMT_TOTALS, {55595.62383496793, 232298.40961748856, 293369117618.6123}),
+    block("trailing skips", shapes::TRAILING_SKIPS, {}),
+    block("skip lines", shapes::SKIP_LINES, {}),
+    block("breaks only", shapes::BREAKS_ONLY, {}),
+    block("field between skips", shapes::FIELD_BETWEEN_SKIPS, {std::int32_t{-42}}),
+    block("widest skip", shapes::WIDEST_SKIP, {}),
+    block("most lines", shapes::MOST_LINES, {std::int32_t{7}}),
 };
 
 // The lines write_layout hands to `channel` alone.
