@@ -76,6 +76,7 @@ SECTIONS
     *libvaultmix_report.a:edit.cpp.o(.text._ZN8vaultmix13edit_exponentEPciid)
     *libvaultmix_report.a:edit.cpp.o(.text._ZN8vaultmix10edit_fixedEPciid)
     *libvaultmix_report.a:edit.cpp.o(.text._ZN8vaultmix12edit_integerEPcii)
+    *libvaultmix_report.a:write_layout.cpp.o(.text._ZN8vaultmix12_GLOBAL__N_111build_linesIZNS_13layout_writer12write_layoutERNS_8LineSinkEiRKNS_6LayoutEPKNS_10FieldValueEEUlPKcmE_EEvS7_SA_OT_)
     *libvaultmix_report.a:write_layout.cpp.o(.text._ZN8vaultmix13layout_writer12write_layoutERNS_8LineSinkEiRKNS_6LayoutEPKNS_10FieldValueE)
     *libstdc++.a:del_ops.o(.text._ZdlPvm)
     *libstdc++.a:eh_terminate.o(.text._ZSt13set_terminatePFvvE)

@@ -12,11 +12,11 @@
 namespace vaultmix {
 namespace {
 
-// Builds the layout's lines, each complete with CR LF, the first at `line`
-// (room for MAX_LINE_COLUMNS + 2 bytes), and hands each to `emit(bytes,
-// size)` as it is finished; emit returns where the next line goes.
+// Builds the layout's lines, each complete with CR LF, and hands each to
+// `emit(bytes, size)` as it is finished.
 template <class Emit>
-void build_lines(const Layout& layout, const FieldValue* value, char* line, Emit&& emit) {
+void build_lines(const Layout& layout, const FieldValue* value, Emit&& emit) {
+    char line[MAX_LINE_COLUMNS + 2];
     // Columns only move right within a line, so the high-water mark trails
     // the current column only after a skip, whose columns are made blank
     // at once: every column left of the current one is defined.
@@ -32,7 +32,7 @@ void build_lines(const Layout& layout, const FieldValue* value, char* line, Emit
     const auto output = [&] {
         line[high_water] = '\r';
         line[high_water + 1] = '\n';
-        line = emit(static_cast<const char*>(line), static_cast<std::size_t>(high_water + 2));
+        emit(static_cast<const char*>(line), static_cast<std::size_t>(high_water + 2));
         column = 0;
         high_water = 0;
     };
@@ -76,11 +76,8 @@ void write_layout(LineSink& sink, int channel, const Layout& layout, const Field
     if (!sink.wants(channel)) {
         return;
     }
-    char line[MAX_LINE_COLUMNS + 2];
-    build_lines(layout, values, line, [&](const char* bytes, std::size_t size) {
-        sink.put_line(channel, bytes, size);
-        return line;
-    });
+    build_lines(layout, values,
+                [&](const char* bytes, std::size_t size) { sink.put_line(channel, bytes, size); });
 }
 
 }  // namespace layout_writer
