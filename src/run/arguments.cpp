@@ -81,19 +81,24 @@ const char* const USAGE =
 }
 
 // The value of --properties at argv[i] (moving i past a separate value);
-// a usage error when it is missing or names no set.
+// a usage error when it is missing or names no set. The error names the
+// value once, quoted, whichever spelling gave it: --properties "if97x" for
+// both --properties if97x and --properties=if97x, and "" for an empty one.
 PropertySet properties_value(int argc, const char* const* argv, int& i) {
-    const std::string a = argv[i];
     const char* word = nullptr;
-    if (a.starts_with("--properties=")) {
+    if (std::strncmp(argv[i], "--properties=", std::strlen("--properties=")) == 0) {
         word = argv[i] + std::strlen("--properties=");
     } else if (i + 1 < argc) {
         word = argv[++i];
     }
     PropertySet set = PropertySet::fits;
     if (word == nullptr || !parse_property_set(word, set)) {
-        std::string given = a + (word == nullptr ? "" : std::string(" ") + word);
-        show_control_bytes_as_marks(given);
+        std::string given = "--properties needs a value";
+        if (word != nullptr) {
+            std::string shown = word;
+            show_control_bytes_as_marks(shown);
+            given = "--properties \"" + shown + "\"";
+        }
         const std::string text =
             "vaultmix: " + given + ": the property set must be fits or if97 (see vaultmix --help)\n";
         write_stderr_text(text.data(), text.size());

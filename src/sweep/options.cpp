@@ -1,5 +1,6 @@
 #include "sweep/options.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -13,13 +14,34 @@ bool parse_unsigned(std::string_view text, std::uint64_t& n) {
     return !text.empty() && r.ec == std::errc() && r.ptr == text.data() + text.size();
 }
 
+// The parser's options; the --help text lists each.
+const OptionName OPTION_NAMES[] = {
+    {"-o", true},           {"--output", true}, {"--threads", true}, {"--samples", true},
+    {"--seed", true},       {"--part", true},   {"--plot", true},    {"--properties", true},
+    {"--solve", true},      {"--target", true}, {"--within", true},  {"--summarize", false},
+    {"-h", false},          {"--help", false},  {"--version", false},
+};
+
+// The option spelled `name`, or nullptr when there is none.
+const OptionName* find_option(std::string_view name) {
+    for (const OptionName& option : OPTION_NAMES) {
+        if (name == option.name) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+std::span<const OptionName> option_names() { return OPTION_NAMES; }
 
 const char* usage_text() {
     return "usage: vaultmix-sweep [-o FILE] [--threads N] [--plot FILE.svg|.png|.pdf] [--part K/N]\n"
            "                      [--properties fits|if97] DECK VAR=VALUES [VAR=VALUES]\n"
            "       vaultmix-sweep --samples N [--seed S] [options] DECK VAR=DIST [VAR=DIST]...\n"
            "       vaultmix-sweep --solve VAR --target OUT=VALUE [--within A:B] [options] DECK [VAR2=VALUES ...]\n"
+           "       vaultmix-sweep --summarize [--plot FILE.svg] FILE.csv...\n"
            "       vaultmix-sweep --help | --version\n"
            "VAR: VCONT PCONT TCONT TREFK VPS VSPPS UPS\n"
            "VALUES: FROM:TO:N, FROM:TO:N:log or a comma list; DIST: uniform:A:B or normal:MEAN:SD\n"
@@ -51,15 +73,22 @@ const char* help_text() {
            "  --samples N        a Monte Carlo study of N cases (default: a grid study)\n"
            "  --seed S           the Monte Carlo seed, 0 to 18446744073709551615 (default: 0)\n"
            "  --part K/N         run only the K-th of N slices of the cases (default: 1/1, all)\n"
+           "  --properties fits|if97\n"
+           "                     the property set of every case: the polynomial fits, 5 to\n"
+           "                     200 °C, or IAPWS-IF97, 0.01 to 350 °C (default: fits)\n"
            "  --plot FILE.svg    draw PTFIN and TFIN against the first VAR with gnuplot\n"
            "                     (default: no plot)\n"
            "  --solve VAR        find the VAR at which the final OUT of --target OUT=VALUE\n"
            "                     is met, for the deck or each case of the VAR2 grid; the\n"
            "                     row adds target and solution (exact, unconverged, none)\n"
+           "  --target OUT=VALUE\n"
+           "                     the target of --solve: the final OUT equal to VALUE; each\n"
+           "                     of --solve and --target needs the other\n"
            "  --within A:B       search VAR from A to B (default: a bracket grown from the\n"
            "                     deck's value inside physical limits)\n"
            "  --summarize        read the CSV files of one study (its parts in any order, or\n"
-           "                     joined) and print the whole study's summary\n"
+           "                     joined) and print the whole study's summary; no option\n"
+           "                     but --plot goes with it\n"
            "  -h, --help         print this text and exit\n"
            "  --version          print the version and exit\n"
            "\n"
@@ -68,9 +97,11 @@ const char* help_text() {
            "  4   a bad argument\n"
            "  5   the plot could not be made (the CSV is complete)\n"
            "  6   --summarize: the files are not one whole study\n"
+           "  7   the study could not have the memory it needs\n"
            "  9, 24, 29, 30, 39, 42, 43, 59, 64  a bad deck, as vaultmix numbers it\n"
-           "  30  the output file cannot be opened\n"
-           "  38  writing the CSV failed\n"
+           "  30  the output file cannot be opened, or the output or plot file is the deck,\n"
+           "      standard output or error, or a CSV file the run reads or writes\n"
+           "  38  writing the CSV, or the summary of --summarize, failed\n"
            "\n"
            "The CSV's columns, the summary and the recipes for GNU parallel and array jobs:\n"
            "man vaultmix-sweep\n";
@@ -140,15 +171,15 @@ bool set_option(std::string_view name, std::string_view value, Options& o, std::
     return true;
 }
 
-// The operands of --summarize, which takes no option but --plot.
-bool summarize_operands(Options& o, const std::vector<std::string_view>& operands, bool seed_given,
-                        std::string& error) {
-    const char* other = !o.output.empty() ? "-o" : o.threads != 0 ? "--threads" : o.samples != 0 ? "--samples"
-                        : seed_given ? "--seed" : o.parts != 1 ? "--part" : !o.solve.empty() ? "--solve"
-                        : !o.target.empty() ? "--target" : !o.within.empty() ? "--within" : nullptr;
-    if (other != nullptr) {
-        error = std::string("'") + other + "' does not go with '--summarize', which reads the study from CSV files";
-        return false;
+// The operands of --summarize, which takes no option but --plot: the first
+// other option `given` is refused, named as given.
+bool summarize_operands(Options& o, const std::vector<std::string_view>& operands,
+                        const std::vector<std::string_view>& given, std::string& error) {
+    for (const std::string_view name : given) {
+        if (name != "--plot") {
+            error = "'" + std::string(name) + "' does not go with '--summarize', which reads the study from CSV files";
+            return false;
+        }
     }
     if (operands.empty()) {
         error = "'--summarize' needs the study's CSV files";
@@ -158,16 +189,17 @@ bool summarize_operands(Options& o, const std::vector<std::string_view>& operand
     return true;
 }
 
-bool study_operands(Options& o, const std::vector<std::string_view>& operands, bool seed_given, std::string& error);
+bool study_operands(Options& o, const std::vector<std::string_view>& operands,
+                    const std::vector<std::string_view>& given, std::string& error);
 
 }  // namespace
 
 bool parse_options(int argc, const char* const* argv, Options& o, std::string& error) {
     bool only_operands = false;
-    bool seed_given = false;
     std::vector<std::string_view> operands;
+    std::vector<std::string_view> given;  // the options with a value, as spelled
     for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
+        const std::string_view arg = argv[i];
         if (only_operands || arg.size() < 2 || arg[0] != '-') {
             operands.push_back(arg);
             continue;
@@ -176,33 +208,26 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
             only_operands = true;
             continue;
         }
-        if (arg == "-h" || arg == "--help") {
-            o.help = true;
-            return true;
-        }
-        if (arg == "--version") {
-            o.version = true;
-            return true;
-        }
-        if (arg == "--summarize") {
-            o.summarize = true;
-            continue;
-        }
         // --name=value or --name value (-o FILE).
         std::string_view name = arg, value;
-        bool inline_value = false;
-        if (const std::size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+        const std::size_t eq = arg.find('=');
+        const bool inline_value = arg.starts_with("--") && eq != std::string_view::npos;
+        if (inline_value) {
             name = arg.substr(0, eq);
             value = arg.substr(eq + 1);
-            inline_value = true;
         }
-        const bool known = name == "-o" || name == "--output" || name == "--threads" ||
-                           name == "--samples" || name == "--seed" || name == "--plot" ||
-                           name == "--part" || name == "--properties" || name == "--solve" ||
-                           name == "--target" || name == "--within";
-        if (!known) {
+        const OptionName* const option = find_option(name);
+        if (option == nullptr || (inline_value && !option->takes_value)) {
             error = "unknown option '" + std::string(arg) + "'";
             return false;
+        }
+        if (!option->takes_value) {
+            if (name == "--summarize") {
+                o.summarize = true;
+                continue;
+            }
+            (name == "--version" ? o.version : o.help) = true;
+            return true;
         }
         if (!inline_value) {
             if (i + 1 >= argc) {
@@ -214,16 +239,18 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
         if (!set_option(name, value, o, error)) {
             return false;
         }
-        seed_given = seed_given || name == "--seed";
+        given.push_back(name);
     }
-    return o.summarize ? summarize_operands(o, operands, seed_given, error)
-                       : study_operands(o, operands, seed_given, error);
+    return o.summarize ? summarize_operands(o, operands, given, error)
+                       : study_operands(o, operands, given, error);
 }
 
 namespace {
 
 // The operands of a study: the deck, then its VAR=VALUES.
-bool study_operands(Options& o, const std::vector<std::string_view>& operands, bool seed_given, std::string& error) {
+bool study_operands(Options& o, const std::vector<std::string_view>& operands,
+                    const std::vector<std::string_view>& given, std::string& error) {
+    const bool seed_given = std::find(given.begin(), given.end(), "--seed") != given.end();
     if (seed_given && o.samples == 0) {
         error = "'--seed " + std::to_string(o.seed) + "': a seed needs --samples N";
         return false;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,19 @@ struct Options {
     bool version = false;
 };
 
+// One spelling of an option of the command line.
+struct OptionName {
+    const char* name;  // "-o", "--output", ...
+    bool takes_value;  // a value follows: the next argument, or after '=' for --name=value
+};
+
+// Every option parse_options takes, each spelling once: the parser's own
+// list, which the --help text must match.
+std::span<const OptionName> option_names();
+
 // Parses argv[1..]; on a bad argument returns false with `error` naming it.
+// --summarize takes no option but --plot: any other is refused, named as
+// given.
 bool parse_options(int argc, const char* const* argv, Options& options, std::string& error);
 
 // The usage text, ending in a line feed.

@@ -48,6 +48,12 @@ TEST(Arguments, PrintOrRefuseWithoutTouchingAFile) {
         {{"-C", "new\nline"}, 4, "", "vaultmix: -C \"new?line\": No such file or directory"},
         {{"-C", ".", "extra"}, 4, "", "unknown argument \"extra\""},
         {{"-C", "no-such-dir", "--version"}, 0, version, ""},
+        // An unknown property set is named once, quoted, whichever spelling gave it.
+        {{"--properties=if97x"}, 4, "", "vaultmix: --properties \"if97x\": the property set must be fits or if97"},
+        {{"--properties", "if97x"}, 4, "", "vaultmix: --properties \"if97x\": the property set must be fits or if97"},
+        {{"--properties=a\tb"}, 4, "", "vaultmix: --properties \"a?b\": the property set"},
+        {{"--properties="}, 4, "", "vaultmix: --properties \"\": the property set must be fits or if97"},
+        {{"--properties"}, 4, "", "vaultmix: --properties needs a value: the property set must be fits or if97"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[0] + (c.arguments.size() > 1 ? " " + c.arguments[1] : ""));

@@ -2,7 +2,9 @@
 // and states every diagnostic text exactly as the program writes it.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,6 +21,7 @@ using vaultmix::testing::TempDir;
 
 const std::string SOURCE_DIR = VAULTMIX_SOURCE_DIR;
 const std::string PAGE = SOURCE_DIR + "/man/vaultmix.1";
+const std::string SWEEP_PAGE = SOURCE_DIR + "/man/vaultmix-sweep.1";
 
 bool have_groff() { return vaultmix::testing::on_path("groff"); }
 
@@ -28,11 +31,11 @@ struct Rendered {
     std::string err;
 };
 
-Rendered groff(const std::string& options, const TempDir& dir) {
-    const std::string command = "groff -man -Tutf8 " + options + " '" + PAGE + "' >'" +
+Rendered groff(const std::string& options, const TempDir& dir, const std::string& page = PAGE) {
+    const std::string command = "groff -man -Tutf8 " + options + " '" + page + "' >'" +
                                 dir.file("out") + "' 2>'" + dir.file("err") + "'";
     Rendered r;
-    r.status = vaultmix::testing::run_shell(command, "groff rendering vaultmix.1");
+    r.status = vaultmix::testing::run_shell(command, "groff rendering " + page);
     r.out = dir.read("out");
     r.err = dir.read("err");
     return r;
@@ -67,6 +70,37 @@ std::string section(const std::string& text, const std::string& from) {
     std::smatch m;
     const std::string rest = text.substr(body);
     return std::regex_search(rest, m, next_heading) ? rest.substr(0, m.position(0)) : rest;
+}
+
+// Each run of ASCII letters and digits in `text`: the words, split at
+// blanks, punctuation and every other character.
+std::set<std::string> words(const std::string& text) {
+    std::set<std::string> found;
+    const std::regex word("[A-Za-z0-9]+");
+    for (auto w = std::sregex_iterator(text.begin(), text.end(), word); w != std::sregex_iterator(); ++w) {
+        found.insert(w->str());
+    }
+    return found;
+}
+
+// The words of a page's source as its writer typed them: comments and the
+// names of requests and macros dropped, a font or vertical-motion escape
+// (\fB, \u) joining what it stands between (m\u3\d is m3), every other
+// escape (\-, \(de, \ ), blank or quote parting words. Arguments that a
+// macro such as .BR sets side by side stay apart here.
+std::set<std::string> source_words(const std::string& page) {
+    std::ifstream in(page);
+    std::string source;
+    const std::regex joining(R"(\\(f(\[[^\]]*\]|\(..|.)|[ud&%c]))");
+    const std::regex parting(R"(\\(\(..|\[[^\]]*\]|.))");
+    for (std::string line; std::getline(in, line);) {
+        line = line.substr(0, line.find("\\\""));
+        if (line.starts_with(".") || line.starts_with("'")) {
+            line.erase(0, line.find(' '));
+        }
+        source += std::regex_replace(std::regex_replace(line, joining, ""), parting, " ") + "\n";
+    }
+    return words(source);
 }
 
 // The program's diagnostic texts, "%d" and "%s" written as the page writes
@@ -158,6 +192,27 @@ TEST_F(ManualPage, StatesEveryDiagnosticAndItsExitStatus) {
     // The tag word and the shape of a whole line.
     EXPECT_NE(diagnostics.find("vaultmix: severe (24): end-of-file during read, unit 5, file /"),
               std::string::npos);
+}
+
+// Every word the reader sees is a word of the source: a macro that sets its
+// arguments side by side (.BR ? ), says that ...) runs words together into
+// one that no source line holds. Rendered without hyphenation, so that each
+// word stands whole on its line.
+TEST_F(ManualPage, EveryRenderedWordIsASourceWord) {
+    for (const std::string& page : {PAGE, SWEEP_PAGE}) {
+        SCOPED_TRACE(page);
+        const Rendered r = groff("-P-cbou -rHY=0", dir_, page);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::set<std::string> written = source_words(page);
+        ASSERT_GT(written.size(), 500u) << "the source was not read";
+        std::string run_together;
+        for (const std::string& word : words(r.out)) {
+            if (!written.contains(word)) {
+                run_together += " " + word;
+            }
+        }
+        EXPECT_EQ(run_together, "") << "rendered words that no source line holds";
+    }
 }
 
 }  // namespace
