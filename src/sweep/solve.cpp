@@ -72,7 +72,13 @@ SolvedCase solve_case(const DeckValues& base, const SolveRequest& request, const
     const auto f = [&](double x) {
         DeckValues d = base;
         value_of(d, request.variable) = x;
-        return output_of(run(d).search, request.output) - request.target;
+        // An infinite figure (the model overflows at absurd values) is no
+        // final state, not a crossing of the target.
+        const double run_figure = output_of(run(d).search, request.output);
+        const double figure = std::isfinite(run_figure) ? run_figure : std::numeric_limits<double>::quiet_NaN();
+        c.reached_low = std::fmin(c.reached_low, figure);  // fmin and fmax pass over not a number
+        c.reached_high = std::fmax(c.reached_high, figure);
+        return figure - request.target;
     };
     c.root = find_root(f, q);
     if (c.root.end != RootEnd::found) return c;
@@ -150,10 +156,9 @@ std::string solve_note(const SolveRequest& request, const DeckValues& base, cons
             note += who + target_text(request) + " is not reached: no value of " + var +
                     " searched gives a final state\n";
         } else {
-            note += who + target_text(request) + " is not reached: " + out + " goes from " +
-                    six(c.root.f_min + request.target) + " to " + six(c.root.f_max + request.target) + " " +
-                    unit + " for " + var + " from " + six(c.root.searched_low) + " to " +
-                    six(c.root.searched_high) + "\n";
+            note += who + target_text(request) + " is not reached: " + out + " goes from " + six(c.reached_low) +
+                    " to " + six(c.reached_high) + " " + unit + " for " + var + " from " +
+                    six(c.root.searched_low) + " to " + six(c.root.searched_high) + "\n";
         }
         break;
     }

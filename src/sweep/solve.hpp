@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,11 @@ struct SolvedCase {
     CaseResult result;   // the run of `deck` (none: not run)
     RootResult root;
     bool outside_limits = false;  // none: the deck's value is not inside the limits
+    // The least and greatest final figure of the search's runs (not a number
+    // when none had one): the figure itself, not the root's distance from the
+    // target, which a far target swamps.
+    double reached_low = std::numeric_limits<double>::quiet_NaN();
+    double reached_high = std::numeric_limits<double>::quiet_NaN();
 };
 
 // Parses the arguments of --solve VAR, --target OUT=VALUE and --within A:B

@@ -71,18 +71,74 @@ std::vector<Point> expand(const Function& f, const RootQuery& q, RootResult& r) 
     return points;
 }
 
+// a + (b - a) t for a < b and 0 < t < 1, without overflow: b - a is taken
+// in halves (exactly as the whole while it is a double), and a step beyond
+// the largest double is taken from the midpoint.
+double linear_point(double a, double b, double t) {
+    const double half = b * 0.5 - a * 0.5;
+    const double step = half * (2.0 * t);
+    return std::isfinite(step) ? a + step : (a + half) + half * (2.0 * t - 1.0);
+}
+
+// near (far / near)^t for distances 0 < near < far, through logarithms when
+// the ratio is beyond the largest double.
+double geometric_point(double near, double far, double t) {
+    const double ratio = far / near;
+    if (std::isfinite(ratio)) return near * std::pow(ratio, t);
+    return std::exp(std::log(near) * (1.0 - t) + std::log(far) * t);
+}
+
+// Whether [a, b] is scanned in the logarithm of the distance to a finite
+// lower limit: when it lies above the limit and spans more than a factor of
+// 4 of that distance.
+bool geometric_scan(const RootQuery& q, double a, double b) {
+    const double L = q.low_limit;
+    return std::isfinite(L) && a > L && (b - L) / (a - L) > 4.0;
+}
+
 // The interior points of [a, b] at SCAN_INTERVALS equal steps: of the
-// distance to a finite lower limit in logarithm when the bracket spans more
-// than a factor of 4 of it, else of the value.
+// logarithm of the distance to the lower limit (geometric_scan), else of the
+// value.
 void scan(const Function& f, const RootQuery& q, double a, double b, std::vector<Point>& points,
           RootResult& r) {
     const double L = q.low_limit;
-    const bool log = std::isfinite(L) && a > L && (b - L) / (a - L) > 4.0;
+    const bool log = geometric_scan(q, a, b);
     for (int i = 1; i < SCAN_INTERVALS; ++i) {
         const double t = static_cast<double>(i) / SCAN_INTERVALS;
-        const double x = log ? L + (a - L) * std::pow((b - L) / (a - L), t) : a + (b - a) * t;
+        const double x = log ? L + geometric_point(a - L, b - L, t) : linear_point(a, b, t);
         if (x > a && x < b) points.push_back(evaluate(f, x, r));
     }
+}
+
+// The scan of a wide bracket by sides of its pivot (the finite lower limit,
+// else 0), for when its linear scan sees no root: each side inside the
+// limits whose ends lie more than a factor of 4 apart in distance from the
+// pivot is scanned at SCAN_INTERVALS equal steps of the logarithm of that
+// distance, from the least normal double (or the least step off a pivot
+// other than 0) on a side that reaches the pivot; and the start, when it is
+// inside the bracket, is taken too, so that where f is defined only in a
+// narrow window between those steps the window's edges are refined from it.
+// Returns whether it evaluated f anywhere.
+bool scan_sides(const Function& f, const RootQuery& q, std::vector<Point>& points, RootResult& r) {
+    if (geometric_scan(q, q.low, q.high)) return false;  // scanned so already
+    const double pivot = std::isfinite(q.low_limit) ? q.low_limit : 0.0;
+    const double least = std::max(std::numeric_limits<double>::min(),
+                                  std::numeric_limits<double>::epsilon() * std::fabs(pivot));
+    const std::size_t before = points.size();
+    for (const double side : {-1.0, 1.0}) {
+        // Distances from the pivot, never a difference of the bracket's ends.
+        const double near = std::max(least, side > 0.0 ? q.low - pivot : pivot - q.high);
+        const double far = side > 0.0 ? q.high - pivot : pivot - q.low;
+        if (!(far > 4.0 * near)) continue;
+        for (int i = near == least ? 0 : 1; i < SCAN_INTERVALS; ++i) {
+            const double x = pivot + side * geometric_point(near, far, static_cast<double>(i) / SCAN_INTERVALS);
+            if (x > q.low && x < q.high && inside(q, x)) points.push_back(evaluate(f, x, r));
+        }
+    }
+    if (points.size() > before && q.start > q.low && q.start < q.high && inside(q, q.start)) {
+        points.push_back(evaluate(f, q.start, r));
+    }
+    return points.size() > before;
 }
 
 // Sorted by x, the brackets of consecutive defined points that hold a sign
@@ -119,6 +175,17 @@ void refine_edges(const Function& f, std::vector<Point>& points, RootResult& r) 
             (std::isnan(p.f) ? out : in) = mid;
         }
     }
+}
+
+// The candidates among the points; when there are none, after the edges of
+// where f is defined are refined (a root may lie at one).
+std::vector<std::pair<Point, Point>> brackets(const Function& f, std::vector<Point>& points, RootResult& r) {
+    auto found = candidates(points);
+    if (found.empty()) {
+        refine_edges(f, points, r);
+        found = candidates(points);
+    }
+    return found;
 }
 
 void summarise(const std::vector<Point>& points, RootResult& r) {
@@ -199,11 +266,8 @@ RootResult find_root(const Function& f, const RootQuery& q) {
             if (a.x != b.x) scan(f, q, a.x, b.x, points, r);
         }
     }
-    auto found = candidates(points);
-    if (found.empty()) {  // perhaps at the edge of where f is defined
-        refine_edges(f, points, r);
-        found = candidates(points);
-    }
+    auto found = brackets(f, points, r);
+    if (found.empty() && q.bracketed && scan_sides(f, q, points, r)) found = brackets(f, points, r);
     summarise(points, r);
     r.roots = static_cast<int>(found.size());
     if (found.empty()) {

@@ -8,7 +8,11 @@
 // reached. The bracket that holds a sign change is then scanned at
 // SCAN_INTERVALS points, so that several roots in it are counted; of the
 // sign changes seen, the nearest on each side of the start are solved and the
-// closer root wins. Each is solved by Brent's method (inverse quadratic or
+// closer root wins. A given bracket that shows no sign change so and spans
+// more than a factor of 4 in distance from its pivot (the finite lower limit,
+// else 0) is scanned again on each side of the pivot in the logarithm of that
+// distance, and at the start: no step is ever the difference of its ends,
+// which for a bracket as wide as doubles go is beyond the largest double. Each is solved by Brent's method (inverse quadratic or
 // secant steps, safeguarded by bisection) until the bracket is within 1e-12
 // relative or no double lies strictly between its ends.
 #pragma once

@@ -64,6 +64,8 @@ TEST(SolveRows, RoundTripThroughVaultmixMeetsTheTarget) {
         {{"--solve", "PCONT", "--target", "PAFIN=1.5e5", "reference.dat", "TCONT=10,40"}, 3, 1.5e5,
          "PAFIN=150000 exact fits"},
         {{"--solve", "VSPPS", "--target", "PTFIN=4e5", "reference.dat"}, 1, 4e5, "PTFIN=4e+05 exact fits"},
+        {{"--solve", "VCONT", "--target", "PTFIN=4.5e5", "--within", "-1e308:1e308", "textbook.dat"}, 1, 4.5e5,
+         "PTFIN=450000 exact fits"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1] + " " + c.args[3]);

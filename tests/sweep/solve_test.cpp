@@ -35,6 +35,7 @@ TEST(Solve, SolutionsOfTheModel) {
         SolveRequest request;
         Solution solution;
         int roots;  // sign changes seen (0 when the search did not run)
+        int runs = 120;  // model runs of the search, fewer than this
     };
     const Case cases[] = {
         {"free volume for 0.45 MPa", TEXTBOOK, request("VCONT", "PTFIN=4.5e5"), Solution::exact, 1},
@@ -47,13 +48,28 @@ TEST(Solve, SolutionsOfTheModel) {
         {"non-monotonic near the band", dry400, request("VCONT", "PTFIN=222775"), Solution::exact, 3},
         {"pressure beyond reach", TEXTBOOK, request("VCONT", "PTFIN=9e9"), Solution::none, 0},
         {"bracket without the root", TEXTBOOK, request("VCONT", "PTFIN=4.5e5", "1e5:2e5"), Solution::none, 0},
+        // Brackets as wide as doubles go: the model has no final state below
+        // about 11,500 m3 nor above about 2e303 m3, nor for UPS outside about
+        // 1e4 to 5e6 J/kg.
+        {"bracket from the limit to the largest doubles", TEXTBOOK, request("VCONT", "PTFIN=4.5e5", "0:1.7e308"),
+         Solution::exact, 1, 200},
+        {"bracket whose width overflows", TEXTBOOK, request("VCONT", "PTFIN=4.5e5", "-1e308:1e308"),
+         Solution::exact, 1, 200},
+        {"bracket across zero, no limit", TEXTBOOK, request("UPS", "PVFIN=3e5", "-1e308:1e308"), Solution::exact, 1,
+         200},
+        // The model overflows to an infinite PTFIN near 2e303 m3: no final
+        // state there, neither a crossing of a far target nor a second root.
+        {"overflowing figures cross no target", TEXTBOOK, request("VCONT", "PTFIN=1e25", "0:1.7e308"),
+         Solution::none, 0, 200},
+        {"overflowing figures are no second root", TEXTBOOK, request("VCONT", "PTFIN=4.5e5", "1e4:1.7e308"),
+         Solution::exact, 1, 200},
         {"deck value on its limit", no_release, request("VPS", "TFIN=100"), Solution::none, 0},
     };
     for (const Case& c : cases) {
         const SolvedCase r = solve_case(c.base, c.request);
         EXPECT_EQ(r.solution, c.solution) << c.name;
         EXPECT_EQ(r.root.roots, c.roots) << c.name;
-        EXPECT_LT(r.root.evaluations, 120) << c.name;
+        EXPECT_LT(r.root.evaluations, c.runs) << c.name;
         const double out = output_of(r.result.search, c.request.output);
         if (c.solution == Solution::exact) {
             EXPECT_EQ(r.result.search.end, SearchEnd::converged) << c.name;
@@ -103,6 +119,20 @@ TEST(Solve, RowsAndNotes) {
     const SolveRequest hundred = request("VCONT", "TFIN=100");
     const std::string stuck = solve_note(hundred, DRY, solve_case(DRY, hundred), "");
     EXPECT_NE(stuck.find("stops after 1000 passes"), std::string::npos) << stuck;
+}
+
+// Out of reach above and below, by little or by far: the note names the
+// figures the runs reached, whatever the target.
+TEST(Solve, NotReachedNamesTheFiguresReached) {
+    for (const char* target : {"PTFIN=2e6", "PTFIN=9e9", "PTFIN=1e25", "PTFIN=5e4", "PTFIN=-1e25"}) {
+        const SolveRequest s = request("VCONT", target);
+        const SolvedCase c = solve_case(TEXTBOOK, s);
+        ASSERT_EQ(c.solution, Solution::none) << target;
+        EXPECT_EQ(solve_note(s, TEXTBOOK, c, ""),
+                  "vaultmix-sweep: " + target_text(s) +
+                      " is not reached: PTFIN goes from 101300 to 1.70645e+06 Pa for VCONT from 11472.5 to "
+                      "3.92947e+182\n");
+    }
 }
 
 // A final figure that steps across the target: the bracket closes on the

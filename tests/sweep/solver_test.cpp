@@ -21,6 +21,7 @@ struct Case {
     double root;  // expected x (found) within `tolerance`
     double tolerance;
     int roots;    // sign changes seen
+    int evaluations = 120;  // fewer than this
 };
 
 RootQuery from(double start, double low = 0.0, double high = INF) {
@@ -31,12 +32,23 @@ RootQuery from(double start, double low = 0.0, double high = INF) {
     return q;
 }
 
-RootQuery within(double start, double a, double b) {
-    RootQuery q = from(start, -INF);
+RootQuery within(double start, double a, double b, double low = -INF) {
+    RootQuery q = from(start, low);
     q.bracketed = true;
     q.low = a;
     q.high = b;
     return q;
+}
+
+void expect_search(const Case& c) {
+    const RootResult r = find_root(c.f, c.query);
+    EXPECT_EQ(r.end, c.end) << c.name;
+    EXPECT_EQ(r.roots, c.roots) << c.name;
+    EXPECT_LT(r.evaluations, c.evaluations) << c.name;
+    if (c.end == RootEnd::found) {
+        EXPECT_NEAR(r.x, c.root, c.tolerance) << c.name;
+        EXPECT_EQ(r.fx, c.f(r.x)) << c.name;
+    }
 }
 
 TEST(RootSearch, LandsOnTheRootNearestTheStart) {
@@ -71,16 +83,31 @@ TEST(RootSearch, LandsOnTheRootNearestTheStart) {
         {"undefined inside the bracket", [](double x) { return x > 4.0 && x < 4.5 ? NaN : x - 4.2; },
          within(1.0, 4.0, 4.5), RootEnd::not_reached, NaN, 0.0, 0},
     };
-    for (const Case& c : cases) {
-        const RootResult r = find_root(c.f, c.query);
-        EXPECT_EQ(r.end, c.end) << c.name;
-        EXPECT_EQ(r.roots, c.roots) << c.name;
-        EXPECT_LT(r.evaluations, 120) << c.name;
-        if (c.end == RootEnd::found) {
-            EXPECT_NEAR(r.x, c.root, c.tolerance) << c.name;
-            EXPECT_EQ(r.fx, c.f(r.x)) << c.name;
-        }
-    }
+    for (const Case& c : cases) expect_search(c);
+}
+
+// Brackets as wide as doubles go: the difference or the ratio of their ends
+// overflows, or no point of a linear scan falls where f is defined (from 1e4
+// to 1e300 for `volume`, like the model's free volume). Each edge of where f
+// is defined takes some 50 evaluations to refine: fewer than 200 in all.
+TEST(RootSearch, WideBracketsAreSearchedToo) {
+    const auto volume = [](double x) { return x < 1e4 || x > 1e300 ? NaN : 62398.36 / x - 1.0; };
+    const Case cases[] = {
+        {"from the limit", volume, within(5e4, 0.0, 1.7e308, 0.0), RootEnd::found, 62398.36, 1e-7, 1, 200},
+        {"width overflows", volume, within(5e4, -1e308, 1e308, 0.0), RootEnd::found, 62398.36, 1e-7, 1, 200},
+        {"ratio overflows", volume, within(5e4, 1e-300, 1.7e308, 0.0), RootEnd::found, 62398.36, 1e-7, 1, 200},
+        {"across zero, no limit", [](double x) { return std::fabs(x) > 1e300 ? NaN : x + 5e6; },
+         within(1e6, -1e308, 1e308), RootEnd::found, -5e6, 5e-6, 1, 200},
+        {"root on the negative side",
+         [](double x) { return std::fabs(x) < 1e-3 || std::fabs(x) > 1e300 ? NaN : x + 7.5; },
+         within(1.0, -1e308, 1e308), RootEnd::found, -7.5, 7.5e-12, 1, 200},
+        // Between two steps of the logarithm: found from the start.
+        {"defined in a narrow window", [](double x) { return x < 1e4 || x > 5e6 ? NaN : x - 1.3e6; },
+         within(1.6e6, -1e308, 1e308), RootEnd::found, 1.3e6, 1.3e-6, 1, 200},
+        {"never zero", [](double x) { return 1.0 / x + 1.0; }, within(3.0, 0.0, 1e308, 0.0), RootEnd::not_reached,
+         NaN, 0.0, 0},
+    };
+    for (const Case& c : cases) expect_search(c);
 }
 
 // The final bracket is within 1e-12 relative, or its ends are adjacent.
