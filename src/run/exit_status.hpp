@@ -24,8 +24,10 @@ inline constexpr int STATUS_OPEN_FAILURE = DIAG_OPEN_FAILURE;  // 30
 inline constexpr int STATUS_WRITE_FAILURE = DIAG_WRITE_ERROR;  // 38
 
 // vaultmix-sweep: the CSV is complete but the plot is not; --summarize
-// refused its files.
+// refused its files; no memory for the study.
 inline constexpr int STATUS_PLOT_FAILURE = 5;
 inline constexpr int STATUS_SUMMARIZE_REFUSED = 6;
+// vaultmix-sweep: the study could not have the memory it needs.
+inline constexpr int STATUS_NO_MEMORY = 7;
 
 }  // namespace vaultmix

@@ -1,5 +1,6 @@
 #include "sweep/output.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "run/diagnostics.hpp"
@@ -62,6 +64,27 @@ const char* collision(const OutputNames& n, const struct stat& st) {
     return nullptr;
 }
 
+// Whether `st` is /dev/null, which any number of outputs may share.
+bool is_null_device(const struct stat& st) {
+    return S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3);
+}
+
+// The first collision of the plot (the file `st`) with another of the run's
+// files, or nullptr. Unlike the CSV's, a terminal is no excuse: a picture
+// on it would bury the run's messages.
+const char* plot_collision(const struct stat& st, const std::vector<std::string>& inputs, const char* input_word,
+                           int csv_fd) {
+    for (const std::string& input : inputs) {
+        if (name_is(input, st)) return input_word;
+    }
+    if (is_null_device(st)) return nullptr;
+    struct stat s {};
+    if (csv_fd > STDOUT_FILENO && sys::fstat(csv_fd, &s) == 0 && same_file(s, st)) return "it is the CSV file";
+    if (sys::fstat(STDOUT_FILENO, &s) == 0 && same_file(s, st)) return "it is standard output";
+    if (sys::fstat(STDERR_FILENO, &s) == 0 && same_file(s, st)) return "it is standard error";
+    return nullptr;
+}
+
 // The refusal: status 30 follows. A file this run created goes again.
 int refuse(int fd, const std::string& why, const OutputNames& n, bool created) {
     if (fd > STDERR_FILENO) sys::close(fd);
@@ -91,7 +114,7 @@ int open_file(const std::string& name, bool& created) {
 
 }  // namespace
 
-int open_output(const OutputNames& n) {
+int open_output(const OutputNames& n, bool* made) {
     int fd = STDOUT_FILENO;
     bool created = false;
     if (!n.output.empty()) {
@@ -110,12 +133,43 @@ int open_output(const OutputNames& n) {
     if (const char* why = collision(n, st)) {
         return refuse(fd, why, n, created);
     }
+    if (made != nullptr) *made = created;
     return fd;
+}
+
+void drop_output(int fd, const std::string& name, bool created) {
+    if (fd > STDERR_FILENO) sys::close(fd);
+    if (created) sys::unlink(name.c_str());
+}
+
+bool open_plot_file(const std::string& name, const std::vector<std::string>& inputs, const char* input_word,
+                    int csv_fd, PlotFile& plot) {
+    bool created = false;
+    const int fd = open_file(name, created);
+    if (fd < 0) {
+        plot.error = "cannot open " + name + ": " + std::strerror(errno) + "; no plot made";
+        return true;
+    }
+    struct stat st {};
+    const char* why = sys::fstat(fd, &st) != 0 ? "its kind cannot be told" : plot_collision(st, inputs, input_word, csv_fd);
+    if (why == nullptr && S_ISREG(st.st_mode) && sys::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        why = errno == EWOULDBLOCK ? "another run is writing it" : "it cannot be locked";
+    }
+    if (why != nullptr) {
+        sys::close(fd);
+        if (created) sys::unlink(name.c_str());
+        to_stderr("vaultmix-sweep: cannot open " + shown(name) + ": " + why + "\n");
+        return false;
+    }
+    plot.fd = fd;
+    plot.created = created;
+    return true;
 }
 
 Output::Output(int fd, std::string name) : fd_(fd), name_(std::move(name)), emptied_(fd == STDOUT_FILENO) {}
 
 void Output::add(const std::string& text, std::uint64_t cases) {
+    if (cases == 0) header_ = true;
     if (buffer_.empty() && text.size() >= WRITTEN_WHERE_THEY_LIE) {
         put(text.data(), text.size(), cases);
         return;
@@ -150,14 +204,55 @@ void Output::put(const char* rows, std::size_t size, std::uint64_t cases) {
         if (err == EPIPE) {
             std::_Exit(reader_gone_ ? reader_gone_() : 0);  // the reader has all it wants (| head)
         }
-        to_stderr("vaultmix-sweep: error writing " + shown(name_) + ": " + std::strerror(err) + "\n");
-        std::_Exit(STATUS_WRITE_FAILURE);
+        write_failed(err, rows, file ? at : -1);
     }
+    lines_ += static_cast<std::uint64_t>(std::count(rows, rows + size, '\n'));
     rows_written();
+}
+
+// A write of `rows` from offset `at` (-1: not a file) failed with `err`: a
+// file is cut back to the end of its last whole line, so that it stays a
+// valid CSV, and the message says what it holds.
+void Output::write_failed(int err, const char* rows, off_t at) {
+    std::string text = "vaultmix-sweep: error writing " + shown(name_) + ": " + std::strerror(err);
+    const off_t reached = at < 0 ? -1 : sys::lseek(fd_, 0, SEEK_CUR);
+    if (reached >= at && at >= 0) {
+        const std::size_t written = static_cast<std::size_t>(reached - at);
+        const char* const end = std::find(std::make_reverse_iterator(rows + written),
+                                          std::make_reverse_iterator(rows), '\n').base();
+        const std::uint64_t lines = lines_ + static_cast<std::uint64_t>(std::count(rows, end, '\n'));
+        if (sys::ftruncate(fd_, at + (end - rows)) == 0) {
+            text += "; " + shown(name_) + " is cut back to its last whole row: it holds " + holds(lines);
+        }
+    }
+    to_stderr(text + "\n");
+    std::_Exit(STATUS_WRITE_FAILURE);
+}
+
+// What an output of `lines` whole lines holds: "the header and N rows".
+std::string Output::holds(std::uint64_t lines) const {
+    const bool header = header_ && lines > 0;
+    const std::uint64_t rows = lines - (header ? 1 : 0);
+    return std::string(header ? "the header and " : "") + std::to_string(rows) +
+           (rows == 1 ? " row" : " rows");
+}
+
+std::string Output::abandon() {
+    std::string().swap(buffer_);
+    buffered_cases_ = 0;
+    if (fd_ == STDOUT_FILENO) return "standard output has " + holds(lines_);
+    if (!closed_) sys::close(fd_);
+    closed_ = true;
+    if (!emptied_) {
+        if (created_) sys::unlink(name_.c_str());
+        return shown(name_) + " is left as it was";
+    }
+    return shown(name_) + " holds " + holds(lines_);
 }
 
 void Output::close() {
     flush();
+    closed_ = true;
     if (fd_ != STDOUT_FILENO && sys::close(fd_) != 0) {
         to_stderr("vaultmix-sweep: error closing " + shown(name_) + ": " + std::strerror(errno) + "\n");
         std::_Exit(STATUS_WRITE_FAILURE);

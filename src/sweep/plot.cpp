@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,21 +15,24 @@ extern char** environ;
 
 namespace vaultmix::sweep {
 
-Plot::Plot(const std::string& file, PlotFrame frame) : frame_(std::move(frame)), file_(file) {
+Plot::Plot(const std::string& file, PlotFile opened, PlotFrame frame)
+    : frame_(std::move(frame)), file_(file), file_fd_(opened.fd) {
     const std::string_view terminal = plot_terminal(file);
     if (terminal.empty()) {
         error_ = "cannot tell the plot's format from the name " + file + " (.svg, .png or .pdf)";
-        return;
+    } else if (file_fd_ < 0) {
+        error_ = opened.error;
+    } else {
+        start_gnuplot(std::string(terminal));
     }
-    start_gnuplot(std::string(terminal));
-    if (!ok()) {
-        return;
-    }
-    // Opened as the CSV's -o is: the name as given, created or emptied.
-    file_fd_ = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (file_fd_ < 0) {
-        error_ = "cannot open " + file + ": " + std::strerror(errno) + "; no plot made";
+    struct stat st {};
+    const bool old_file = ok() && ::fstat(file_fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size != 0;
+    if (old_file && ::ftruncate(file_fd_, 0) != 0) {
+        error_ = "cannot empty " + file + ": " + std::strerror(errno) + "; no plot made";
         end_gnuplot();
+    }
+    if (!ok()) {
+        if (opened.created) ::unlink(file.c_str());
         return;
     }
     copier_ = std::thread([this] { copy_picture(); });
@@ -58,12 +62,13 @@ void Plot::start_gnuplot(const std::string& terminal) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    // This program ignores SIGPIPE; gnuplot gets the default back.
+    // This program ignores SIGPIPE and SIGXFSZ; gnuplot gets the defaults back.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t pipe_signal;
     sigemptyset(&pipe_signal);
     sigaddset(&pipe_signal, SIGPIPE);
+    sigaddset(&pipe_signal, SIGXFSZ);
     posix_spawnattr_setsigdefault(&attributes, &pipe_signal);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     char arg0[] = "gnuplot";

@@ -1,22 +1,26 @@
 // The study's picture: gnuplot started on two pipes, fed the commands and
 // the cases as they come (the program keeps none of them), writing the
 // picture into the second pipe, which a thread of this program copies into
-// the plot file, opened here as the CSV's -o is, every write checked.
+// the plot file (opened after its checks by open_plot_file), every write
+// checked.
 #pragma once
 
 #include <string>
 #include <sys/types.h>
 #include <thread>
 
+#include "sweep/output.hpp"
 #include "sweep/plot_script.hpp"
 
 namespace vaultmix::sweep {
 
 class Plot {
 public:
-    // Starts gnuplot and opens `file` (created or emptied, no '~' or other
-    // expansion), in the format its name asks for. On failure error() says why.
-    Plot(const std::string& file, PlotFrame frame);
+    // Starts gnuplot for the plot file `opened` (which the Plot owns from
+    // here), called `file`, in the format its name asks for, and empties
+    // the file once gnuplot runs. On failure error() says why, and a file
+    // this run created goes again.
+    Plot(const std::string& file, PlotFile opened, PlotFrame frame);
     ~Plot();
     Plot(const Plot&) = delete;
     Plot& operator=(const Plot&) = delete;

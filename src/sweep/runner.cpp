@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <csignal>
+#include <cstdio>
 #include <mutex>
 #include <new>
 #include <pthread.h>
@@ -14,6 +15,7 @@
 #include <sys/resource.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 #include "sweep/case_run.hpp"
 #include "sweep/plot.hpp"
@@ -74,22 +76,58 @@ public:
             Slot& slot = slots_[k % slots_.size()];
             std::swap(slot.block, computed);
             slot.ready = true;
+            slot.lost = false;
         }
         filled_.notify_one();
     }
 
-    // Waits for block k; the slot is the caller's until release(k).
-    Block& take(std::uint64_t k) {
+    // A worker could not compute block k (no memory for it) and ends: the
+    // block is the caller's to compute, and so is every block no worker is
+    // left to claim.
+    void lose(std::uint64_t k) {
+        {
+            std::lock_guard lock(m_);
+            Slot& slot = slots_[k % slots_.size()];
+            slot.ready = true;
+            slot.lost = true;
+            --workers_;
+        }
+        filled_.notify_one();
+    }
+
+    // Waits for block k: the slot's block, the caller's until release(k),
+    // or nullptr when the caller must compute block k itself.
+    Block* take(std::uint64_t k) {
         Slot& slot = slots_[k % slots_.size()];
         std::unique_lock lock(m_);
-        filled_.wait(lock, [&] { return slot.ready; });
-        return slot.block;
+        filled_.wait(lock, [&] { return slot.ready || (workers_ == 0 && claimed_ <= k); });
+        if (!slot.ready) {
+            claimed_ = k + 1;  // no worker left to claim it
+            return nullptr;
+        }
+        return slot.lost ? nullptr : &slot.block;
+    }
+
+    // No block is claimed from here on: the workers end after the one each
+    // computes.
+    void stop() {
+        {
+            std::lock_guard lock(m_);
+            claimed_ = blocks_;
+        }
+        freed_.notify_all();
+    }
+
+    void set_workers(std::uint64_t n) {
+        std::lock_guard lock(m_);
+        workers_ = n;
     }
 
     void release(std::uint64_t k) {
         {
             std::lock_guard lock(m_);
             slots_[k % slots_.size()].ready = false;
+            slots_[k % slots_.size()].lost = false;
             ++delivered_;
         }
         freed_.notify_one();
@@ -99,6 +137,7 @@ private:
     struct Slot {
         Block block;
         bool ready = false;
+        bool lost = false;  // its worker could not compute it
     };
     std::uint64_t blocks_;
     std::vector<Slot> slots_;
@@ -106,6 +145,7 @@ private:
     std::condition_variable filled_, freed_;
     std::uint64_t claimed_ = 0;    // blocks handed to workers
     std::uint64_t delivered_ = 0;  // blocks passed on
+    std::uint64_t workers_ = 0;    // workers still claiming blocks
 };
 
 }  // namespace
@@ -120,42 +160,93 @@ std::uint64_t block_size(std::uint64_t total, unsigned threads) {
 
 namespace {
 
-// Address space kept free while the workers are started: when the system
-// refuses a thread for want of it (ulimit -v), the stacks have taken the
-// rest, and the study's buffers (the pending rows bounded by PENDING_BYTES,
-// the output buffer) still need room.
+// The most the study's buffers can take (the pending rows bounded by
+// PENDING_BYTES, the output buffer), for telling whether a limit on the
+// address space is tight.
 constexpr std::size_t ROOM_FOR_THE_STUDY = 2 * PENDING_BYTES;
+
+// The stack a thread gets by default: the soft stack limit, 8 MiB where it
+// is unlimited.
+std::uint64_t thread_stack_size() {
+    rlimit stack{};
+    if (::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY) {
+        return stack.rlim_cur;
+    }
+    return std::uint64_t{8} << 20;
+}
+
+// The address space the process has mapped now (/proc/self/statm), or 0
+// when it cannot be told.
+std::uint64_t address_space_used() {
+    std::FILE* f = std::fopen("/proc/self/statm", "re");
+    if (f == nullptr) return 0;
+    unsigned long long pages = 0;
+    const bool read = std::fscanf(f, "%llu", &pages) == 1;
+    std::fclose(f);
+    return read ? pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) : 0;
+}
 
 // Whether `count` threads, each with its stack and a malloc arena of its own
 // (64 MiB of address space set aside), could crowd a limit on the address
 // space: well short of half of it is left for the rest.
 bool address_space_is_tight(unsigned count) {
-    rlimit space{}, stack{};
+    rlimit space{};
     if (::getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur == RLIM_INFINITY) {
         return false;
     }
-    std::uint64_t stack_size = std::uint64_t{8} << 20;  // the threads' default where it is unlimited
-    if (::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY) {
-        stack_size = stack.rlim_cur;
-    }
     constexpr std::uint64_t ARENA = std::uint64_t{64} << 20;
-    const std::uint64_t need = (std::uint64_t{count} + 1) * (stack_size + ARENA) + ROOM_FOR_THE_STUDY;
+    const std::uint64_t need = (std::uint64_t{count} + 1) * (thread_stack_size() + ARENA) + ROOM_FOR_THE_STUDY;
     return space.rlim_cur / 2 < need;
 }
 
+// How many of `count` workers a limit on the address space leaves room
+// for: their stacks (the arena is shared where it is tight) and what the
+// study then holds at most, `study_bytes(n)` on n workers; `count` without
+// a limit.
+unsigned workers_with_room(unsigned count, const std::function<std::uint64_t(unsigned)>& study_bytes) {
+    rlimit space{};
+    if (::getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur == RLIM_INFINITY) {
+        return count;
+    }
+    const std::uint64_t used = address_space_used();
+    const std::uint64_t each = thread_stack_size() + (std::uint64_t{1} << 20);  // and its guard, TLS and record
+    unsigned n = count;
+    while (n > 0 && used + study_bytes(n) + n * each > space.rlim_cur) {
+        n = n > 64 ? n / 2 : n - 1;
+    }
+    return n;
+}
+
+// The most the study holds at once on `n` workers for `total` cases: the
+// blocks alive at CASE_BYTES a case, the output's buffer and a Monte Carlo
+// summary's kept figures and sample, with room for the rest of the run.
+std::uint64_t study_bytes(const RunSettings& s, std::uint64_t total, unsigned n) {
+    constexpr std::uint64_t OUTPUT_AND_THE_REST = std::uint64_t{8} << 20;
+    const std::uint64_t blocks = blocks_alive(std::max(1u, n)) * block_size(total, std::max(1u, n)) * CASE_BYTES;
+    if (!s.summary.monte_carlo) return blocks + OUTPUT_AND_THE_REST;
+    // The kept figures (at most 9 bytes a case) and Spearman's sample.
+    const std::uint64_t ranked = std::min(total, MAX_RANKED_CASES) * 8 * (s.summary.varied.size() + 2);
+    return blocks + OUTPUT_AND_THE_REST + total * 9 + ranked;
+}
+
 // Starts up to `count` workers with the process's signals held back; stops
-// at the first the system refuses, with its reason in `why` (nullptr when
-// all started). The room kept free is given back before the call returns,
+// at the first the system refuses, or where a limit on the address space
+// leaves no room for more, with the reason in `why` (nullptr when all
+// started). The study's room, study_bytes(n) for the n workers started, is
+// kept free while they start and given back before the call returns,
 // so a worker that waits for the caller's word before it allocates finds
 // it. Where the address space is tight, the workers share the main malloc
 // arena: a worker whose own arena could not be had would find no memory at
 // its first row.
-std::vector<std::thread> start_workers(unsigned count, const std::function<void()>& work, const char*& why) {
+std::vector<std::thread> start_workers(unsigned count, const std::function<void()>& work,
+                                       const std::function<std::uint64_t(unsigned)>& study_bytes, const char*& why) {
     why = nullptr;
     if (address_space_is_tight(count)) {
         ::mallopt(M_ARENA_MAX, 1);
     }
-    void* const room = ::mmap(nullptr, ROOM_FOR_THE_STUDY, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    const unsigned room_for = workers_with_room(count, study_bytes);
+    const std::size_t room_size = study_bytes(room_for);
+    void* const room = ::mmap(nullptr, room_size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     sigset_t all, saved;
     sigfillset(&all);
     for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
@@ -167,17 +258,45 @@ std::vector<std::thread> start_workers(unsigned count, const std::function<void(
     // first worker runs.
     try {
         pool.reserve(count);
-        for (unsigned t = 0; t < count; ++t) {
+        for (unsigned t = 0; t < room_for; ++t) {
             pool.emplace_back(work);
         }
+        if (room_for < count) why = "the address-space limit leaves room for no more";
     } catch (const std::system_error& e) {
         why = std::strerror(e.code().value());
     } catch (const std::bad_alloc&) {  // a thread's own record could not be had
         why = std::strerror(ENOMEM);
     }
     ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-    if (room != MAP_FAILED) ::munmap(room, ROOM_FOR_THE_STUDY);
+    if (room != MAP_FAILED) ::munmap(room, room_size);
     return pool;
+}
+
+// Passes blocks 0 to `blocks` - 1 to `deliver` in order, computing those
+// no worker computed, then waits for the workers. A failure here (no
+// memory) stops them first, then goes on to the caller.
+void deliver_in_order(BlockWindow& window, std::uint64_t blocks,
+                      const std::function<void(std::uint64_t, Block&)>& compute,
+                      const std::function<void(const Block&)>& deliver, std::vector<std::thread>& pool) {
+    try {
+        Block own;  // for the blocks this thread computes
+        for (std::uint64_t k = 0; k < blocks; ++k) {
+            Block* b = window.take(k);
+            if (b == nullptr) {
+                compute(k, own);
+                b = &own;
+            }
+            deliver(*b);
+            window.release(k);
+        }
+    } catch (...) {
+        window.stop();
+        for (std::thread& t : pool) t.join();
+        throw;
+    }
+    for (std::thread& t : pool) {
+        t.join();
+    }
 }
 
 }  // namespace
@@ -202,34 +321,30 @@ void run_cases(const Study& study, const RunSettings& s,
     };
     const char* why = nullptr;
     // The workers take no memory before all are started and the room kept
-    // free for the study is given back.
+    // free for the study is given back. A worker that finds no memory for
+    // a block hands it back and ends; this thread computes it, and every
+    // block once no worker is left.
     std::atomic<bool> go{false};
     std::vector<std::thread> pool = start_workers(threads, [&] {
         go.wait(false);
         Block local;
         for (std::uint64_t k; window.claim(k);) {
-            compute(k, local);
+            try {
+                compute(k, local);
+            } catch (const std::bad_alloc&) {
+                local = Block{};
+                window.lose(k);
+                return;
+            }
             window.put(k, local);
         }
-    }, why);
+    }, [&](unsigned n) { return study_bytes(s, total, n); }, why);
+    window.set_workers(pool.size());
     go.store(true);
     go.notify_all();
     if (started) started(static_cast<unsigned>(pool.size()), why);
-    if (pool.empty()) {
-        Block b;  // no worker: this thread computes each block itself
-        for (std::uint64_t k = 0; k < blocks; ++k) {
-            compute(k, b);
-            deliver(b);
-        }
-        return;
-    }
-    for (std::uint64_t k = 0; k < blocks; ++k) {
-        deliver(window.take(k));
-        window.release(k);
-    }
-    for (std::thread& t : pool) {
-        t.join();
-    }
+    deliver_in_order(window, blocks, compute, deliver, pool);
 }
+
 
 }  // namespace vaultmix::sweep

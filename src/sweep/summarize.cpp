@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -52,6 +53,27 @@ bool whole(std::string_view s, std::uint64_t& n) {
     return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
+// Reads the final state's columns of fields `f` into `row`: "" or how the
+// row contradicts itself (a no_root row has no final state; a converged
+// one inside the model has finite figures).
+std::string final_state_fault(const std::string_view* f, Row& row) {
+    if (row.end == SearchEnd::no_root) {
+        for (int k = 9; k <= 14; ++k) {
+            if (!f[k].empty()) return "its ending is no_root, yet it has a final state";
+        }
+        return "";
+    }
+    if (!real(f[9], row.TFIN) || !real(f[10], row.PTFIN) || (f[14] != "yes" && f[14] != "no")) {
+        return "its final state is not whole";
+    }
+    row.physical = f[14] == "yes";
+    if (row.physical && row.end != SearchEnd::converged) return "it is physical, yet its search did not converge";
+    if (row.physical && !(std::isfinite(row.TFIN) && std::isfinite(row.PTFIN))) {
+        return "it is physical, yet its TFIN or PTFIN is not finite";
+    }
+    return "";
+}
+
 // Parses one line (without its line feed); "" or what is wrong with it.
 std::string parse_row(std::string_view line, Row& row) {
     std::string_view f[COLUMNS];
@@ -71,11 +93,8 @@ std::string parse_row(std::string_view line, Row& row) {
     else if (f[7] == "no_root") row.end = SearchEnd::no_root;
     else if (f[7] == "not_converged") row.end = SearchEnd::not_converged;
     else return "its ending is not converged, no_root or not_converged";
-    const bool final_state = row.end != SearchEnd::no_root;
-    if (final_state && (!real(f[9], row.TFIN) || !real(f[10], row.PTFIN) || (f[14] != "yes" && f[14] != "no"))) {
-        return "its final state is not whole";
-    }
-    row.physical = f[14] == "yes";
+    if (std::uint64_t passes = 0; !whole(f[8], passes)) return "its passes column is not a whole number";
+    if (const std::string why = final_state_fault(f, row); !why.empty()) return why;
     if (!whole(f[15], row.index) || !whole(f[16], row.cases) || row.index >= row.cases) {
         return "its case and cases columns are not a case of the study";
     }
@@ -101,7 +120,7 @@ public:
     bool finish(std::string& text, std::string& error);
     // Sends every row to the plot, in case order. False with `error` when a
     // file's rows are not consecutive cases.
-    bool plot(const std::string& name, std::string& error);
+    bool plot(const std::string& name, PlotFile file, std::string& error);
 
 private:
     bool take_line(std::string_view line, std::string& error);
@@ -234,7 +253,7 @@ void Reader::plot_row(const Row& row) {
     plot_->add(plot_point(frame_, row.deck, row.end, row.TFIN, row.PTFIN, row.physical));
 }
 
-bool Reader::plot(const std::string& name, std::string& error) {
+bool Reader::plot(const std::string& name, PlotFile file, std::string& error) {
     for (std::size_t k = 1; k < stretches_.size(); ++k) {
         for (std::size_t j = 0; j < k; ++j) {
             if (stretches_[j].file == stretches_[k].file) {
@@ -248,7 +267,7 @@ bool Reader::plot(const std::string& name, std::string& error) {
     frame_ = plot_frame(outline_, "from " + std::to_string(files_.size()) + " CSV file" +
                                       (files_.size() == 1 ? "" : "s"),
                         tag_.substr(tag_.find(',') + 1));
-    Plot plot(name, frame_);
+    Plot plot(name, std::move(file), frame_);
     plot_ = &plot;
     for (const Stretch& s : stretches_) {
         if (!plot.ok() || !read_file(s.file, error)) break;
@@ -308,14 +327,14 @@ bool Reader::finish(std::string& text, std::string& error) {
 
 }  // namespace
 
-SummarizeEnd summarize_files(const std::vector<std::string>& files, const std::string& plot, std::string& text,
-                             std::string& error) {
+SummarizeEnd summarize_files(const std::vector<std::string>& files, const std::string& plot, PlotFile plot_file,
+                             std::string& text, std::string& error) {
     Reader reader(files);
     for (std::size_t k = 0; k < files.size(); ++k) {
         if (!reader.read_file(k, error)) return SummarizeEnd::refused;
     }
     if (!reader.finish(text, error)) return SummarizeEnd::refused;
-    if (!plot.empty() && !reader.plot(plot, error)) return SummarizeEnd::plot_failed;
+    if (!plot.empty() && !reader.plot(plot, std::move(plot_file), error)) return SummarizeEnd::plot_failed;
     return SummarizeEnd::done;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "sweep/output.hpp"
+
 namespace vaultmix::sweep {
 
 enum class SummarizeEnd { done, refused, plot_failed };
@@ -17,8 +19,9 @@ enum class SummarizeEnd { done, refused, plot_failed };
 // of another study, a case given twice or a case missing, returns refused
 // with `error` naming the file, the line and the fault. With a `plot` name,
 // then reads the files again in case order and draws the study's plot as
-// its run would (plot_failed and `error` when it cannot; `text` is whole).
-SummarizeEnd summarize_files(const std::vector<std::string>& files, const std::string& plot, std::string& text,
-                             std::string& error);
+// its run would into `plot_file`, opened by open_plot_file (plot_failed
+// and `error` when it cannot; `text` is whole).
+SummarizeEnd summarize_files(const std::vector<std::string>& files, const std::string& plot, PlotFile plot_file,
+                             std::string& text, std::string& error);
 
 }  // namespace vaultmix::sweep

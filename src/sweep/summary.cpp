@@ -160,7 +160,18 @@ void Share::add(const SummaryShape& shape, std::uint64_t index, const DeckValues
 Tally::Tally(SummaryShape shape)
     : shape_(std::move(shape)),
       low_capacity_(shape_.monte_carlo ? shape_.cases / 2 + 1 : 0),
-      top_capacity_(shape_.monte_carlo ? wilks_rank(shape_.cases) : 0) {}
+      top_capacity_(shape_.monte_carlo ? wilks_rank(shape_.cases) : 0) {
+    // All at once, before the study writes a row: memory that cannot be
+    // had fails here, not halfway through.
+    TFIN_low_.reserve(low_capacity_);
+    PTFIN_low_.reserve(low_capacity_);
+    PTFIN_top_.reserve(top_capacity_);
+    if (const std::uint64_t stride = shape_.ranking_stride(); stride != 0) {
+        const std::uint64_t ranked_cases = (shape_.cases + stride - 1) / stride;
+        ranked_case_.reserve(ranked_cases);
+        ranked_.reserve(ranked_cases * (shape_.varied.size() + 1));
+    }
+}
 
 void Tally::add(const Share& s) {
     no_root.merge(s.no_root);

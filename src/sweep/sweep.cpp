@@ -38,6 +38,13 @@ void to_stderr(const std::string& text) {
     std::fflush(stderr);
 }
 
+// One line on standard error under the program's name, control bytes in
+// what it quotes shown as '?'.
+void say(std::string what) {
+    show_control_bytes_as_marks(what);
+    to_stderr("vaultmix-sweep: " + what + "\n");
+}
+
 int usage_error(std::string what) {
     show_control_bytes_as_marks(what);
     to_stderr("vaultmix-sweep: usage error: " + what + "\n" + usage_text());
@@ -171,10 +178,11 @@ RunSettings settings_for(const Options& o, const Study& study) {
 
 // The plot, when one is asked for; a plot that cannot be started is left
 // out (run.plot stays null) after a line on standard error.
-std::unique_ptr<Plot> open_plot(const Options& o, const PlotFrame& frame, RunSettings& run, Output& out) {
+std::unique_ptr<Plot> open_plot(const Options& o, PlotFile file, const PlotFrame& frame, RunSettings& run,
+                                Output& out) {
     std::unique_ptr<Plot> plot;
     if (!o.plot.empty()) {
-        plot = std::make_unique<Plot>(o.plot, frame);
+        plot = std::make_unique<Plot>(o.plot, std::move(file), frame);
         // A reader that stops early leaves the plot unmade: status 5.
         out.on_reader_gone([p = plot.get(), &o] {
             if (p->ok()) {
@@ -187,7 +195,7 @@ std::unique_ptr<Plot> open_plot(const Options& o, const PlotFrame& frame, RunSet
         if (plot->ok()) {
             run.plot = &frame;
         } else {
-            to_stderr("vaultmix-sweep: " + plot->error() + "\n");
+            say(plot->error());
         }
     }
     return plot;
@@ -209,19 +217,29 @@ int end_plot(Plot* plot) {
         return 0;
     }
     if (plot->ok() && !plot->finish()) {
-        to_stderr("vaultmix-sweep: " + plot->error() + "\n");
+        say(plot->error());
     }
     return plot->ok() ? 0 : STATUS_PLOT_FAILURE;
 }
 
 // vaultmix-sweep --summarize: the whole study's summary from its CSV files.
+// The summary is the command's only output: a standard error that cannot
+// take it is a failed write (38).
 int summarize_main(const Options& o) {
-    std::string text, error;
-    const SummarizeEnd end = summarize_files(o.files, o.plot, text, error);
-    to_stderr(text);
-    if (end != SummarizeEnd::done) {
-        to_stderr("vaultmix-sweep: " + error + "\n");
+    PlotFile plot_file;
+    if (!o.plot.empty() && !plot_terminal(o.plot).empty() &&
+        !open_plot_file(o.plot, o.files, "it is one of the CSV files read", -1, plot_file)) {
+        return STATUS_OPEN_FAILURE;
     }
+    std::string text, error;
+    const bool created = plot_file.created;
+    const SummarizeEnd end = summarize_files(o.files, o.plot, std::move(plot_file), text, error);
+    if (end == SummarizeEnd::refused && created) ::unlink(o.plot.c_str());  // no plot begun
+    const int written = write_all(STDERR_FILENO, text.data(), text.size());
+    if (end != SummarizeEnd::done) {
+        say(error);
+    }
+    if (end == SummarizeEnd::done && written != 0) return STATUS_WRITE_FAILURE;
     return end == SummarizeEnd::done ? 0 : end == SummarizeEnd::refused ? STATUS_SUMMARIZE_REFUSED
                                                                          : STATUS_PLOT_FAILURE;
 }
@@ -250,24 +268,24 @@ void print_study_summary(const Options& o, const Study& study, const RunSettings
     to_stderr(totals.text(*solve));
 }
 
-// Runs the study's cases into the CSV (and plot); the exit status.
-int run_study(const Options& o, Study& study, RunSettings& run, int fd, const std::string& deck_title,
-              const std::optional<SolveRequest>& solve) {
-    Output out(fd, o.output.empty() ? "standard output" : o.output);
+// Runs the study's cases into `out` (and the plot); the exit status.
+// `done` counts the cases passed on.
+int study_into(const Options& o, Study& study, RunSettings& run, Output& out, std::unique_ptr<Plot>& plot,
+               PlotFile plot_file, const std::string& deck_title, const std::optional<SolveRequest>& solve,
+               std::uint64_t& done) {
     const PlotFrame frame = solve ? solve_plot_frame(study, *solve, deck_title)
                                   : plot_frame(study, deck_title, property_set_name(o.properties));
-    std::unique_ptr<Plot> plot = open_plot(o, frame, run, out);
-    install_interrupt_line(run.last - run.first, fd);
-    if (o.part == 1) {
-        out.add(solve ? solve_header() : csv_header(), 0);
-    }
+    plot = open_plot(o, std::move(plot_file), frame, run, out);
     // The summary of the cases run: the whole study's, or this part's.
     SummaryShape shape = run.summary;
     shape.cases = run.last - run.first;
     Tally tally(shape);
     SolveTotals solve_totals;
     Progress progress(run.last - run.first);
-    std::uint64_t done = 0;
+    install_interrupt_line(run.last - run.first, out.descriptor());
+    if (o.part == 1) {
+        out.add(solve ? solve_header() : csv_header(), 0);
+    }
     run_cases(study, run, [&](const Block& b) {
         out.add(b.csv, b.count);
         for (const PlotPoint& p : b.plot) plot->add(p);
@@ -284,10 +302,32 @@ int run_study(const Options& o, Study& study, RunSettings& run, int fd, const st
     return end_plot(plot.get());
 }
 
+// Runs the study; a study that cannot have the memory it needs ends with
+// status 7, its -o file left as it was when no row had been written yet.
+int run_study(const Options& o, Study& study, RunSettings& run, int fd, bool created, PlotFile plot_file,
+              const std::string& deck_title, const std::optional<SolveRequest>& solve) {
+    Output out(fd, o.output.empty() ? "standard output" : o.output);
+    if (created) out.made_here();
+    std::unique_ptr<Plot> plot;
+    std::uint64_t done = 0;
+    try {
+        return study_into(o, study, run, out, plot, std::move(plot_file), deck_title, solve, done);
+    } catch (const std::bad_alloc&) {
+        if (plot) plot->abandon();
+        const std::string holds = out.abandon();
+        const std::uint64_t cases = run.last - run.first;
+        say((done < cases ? "out of memory after " + std::to_string(done) + " of " + std::to_string(cases) + " cases"
+                          : "out of memory for the summary of the " + std::to_string(cases) + " cases") +
+            " (a limit on the address space?); " + holds);
+        return STATUS_NO_MEMORY;
+    }
+}
+
 }  // namespace
 
 int sweep_main(int argc, const char* const* argv) {
     std::signal(SIGPIPE, SIG_IGN);  // a closed pipe fails the write instead
+    std::signal(SIGXFSZ, SIG_IGN);  // and so does the file-size limit
     fill_standard_descriptors();
 
     Options o;
@@ -319,11 +359,20 @@ int sweep_main(int argc, const char* const* argv) {
     to_stderr(property_set_note(o.properties, "vaultmix-sweep"));
     std::string deck_title;
     study.base = read_deck_file(o.deck, &deck_title);
-    const int fd = open_output({o.output, o.deck, o.plot});
+    bool created = false;
+    const int fd = open_output({o.output, o.deck, o.plot}, &created);
     if (fd < 0) {
         return STATUS_OPEN_FAILURE;
     }
-    return run_study(o, study, run, fd, deck_title, solve);
+    // The plot's checks, before the first byte of either file; a name of no
+    // known format is not opened at all.
+    PlotFile plot_file;
+    if (!o.plot.empty() && !plot_terminal(o.plot).empty() &&
+        !open_plot_file(o.plot, {o.deck}, "it is the deck", fd, plot_file)) {
+        drop_output(fd, o.output, created);
+        return STATUS_OPEN_FAILURE;
+    }
+    return run_study(o, study, run, fd, created, std::move(plot_file), deck_title, solve);
 }
 
 }  // namespace vaultmix::sweep

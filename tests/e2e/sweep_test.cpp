@@ -1264,5 +1264,262 @@ TEST(SweepInterrupt, LineNamesTheWholeRowsThenTheSignalEndsTheRun) {
     }
 }
 
+// The plot file gets the CSV's collision rules: refused with status 30
+// before a byte of either file is written when it is the deck (by any
+// spelling or link), the CSV, standard output or standard error, or, with
+// --summarize, one of the CSV files read.
+TEST(SweepPlot, CollisionsRefusedBeforeAnythingIsWritten) {
+    const struct {
+        const char* name;
+        const char* setup;  // shell commands run first in the directory
+        std::string args;
+        std::string redirections;
+        const char* said;
+    } cases[] = {
+        {"a symbolic link to the deck", "ln -s base.dat p.svg", "--plot p.svg base.dat VPS=1,2", ">out 2>err",
+         "cannot open p.svg: it is the deck\n"},
+        {"a hard link to the deck", "ln base.dat p.svg", "--plot p.svg base.dat VPS=1,2", ">out 2>err",
+         "cannot open p.svg: it is the deck\n"},
+        {"the deck named .svg", "cp base.dat d.svg", "--plot ./d.svg d.svg VPS=1,2", ">out 2>err",
+         "cannot open ./d.svg: it is the deck\n"},
+        {"the deck in a Monte Carlo study", "ln -s base.dat p.svg",
+         "--samples 5 --plot p.svg base.dat VPS=uniform:1:2", ">out 2>err", "cannot open p.svg: it is the deck\n"},
+        {"the deck in a solve", "ln -s base.dat p.svg",
+         "--solve VPS --target PTFIN=110000 --plot p.svg base.dat VCONT=40000,50000", ">out 2>err",
+         "cannot open p.svg: it is the deck\n"},
+        {"standard error", "ln -s /dev/stderr e.svg", "--plot e.svg -o new.csv base.dat VPS=1,2", ">out 2>err",
+         "cannot open e.svg: it is standard error\n"},
+        {"standard output, the CSV", "ln -s /dev/stdout o.svg", "--plot o.svg base.dat VPS=1,2", ">out 2>err",
+         "cannot write standard output: it is the plot file\n"},
+        {"standard output beside an -o CSV", "ln -s /dev/stdout o.svg", "--plot o.svg -o new.csv base.dat VPS=1,2",
+         ">out 2>err", "cannot open o.svg: it is standard output\n"},
+        {"an input of --summarize", "cp part.csv p1.svg", "--summarize --plot p1.svg p1.svg", ">out 2>err",
+         "cannot open p1.svg: it is one of the CSV files read\n"},
+        {"an input of --summarize through a link", "ln -s part.csv s.svg", "--summarize --plot s.svg part.csv",
+         ">out 2>err", "cannot open s.svg: it is one of the CSV files read\n"},
+    };
+    TempDir source;
+    source.write("base.dat", BASE);
+    const SweepRun part = sweep(source, {"base.dat", "VPS=1:10:4"});
+    ASSERT_EQ(part.status, 0) << part.err;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write("base.dat", BASE);
+        dir.write("part.csv", part.out);
+        ASSERT_EQ(run_shell("cd '" + dir.path() + "' && " + c.setup, c.setup), 0);
+        const std::string before = read_file(dir.file(c.args.starts_with("--summarize") ? "part.csv" : "base.dat"));
+        const ShellRun r = shell_sweep(dir, c.args, c.redirections);
+        EXPECT_EQ(r.status, 30);
+        EXPECT_EQ(dir.read("err"), std::string("vaultmix-sweep: ") + c.said);
+        EXPECT_EQ(dir.read("out"), "");
+        EXPECT_EQ(dir.read("base.dat"), BASE);
+        EXPECT_EQ(dir.read("part.csv"), part.out);
+        EXPECT_EQ(read_file(dir.file(c.args.starts_with("--summarize") ? "part.csv" : "base.dat")), before);
+        EXPECT_FALSE(dir.exists("new.csv")) << "a CSV this run made goes again";
+    }
+    if (!has_gnuplot()) GTEST_SKIP() << "gnuplot not installed (Debian package gnuplot-nox): /dev/null not tried";
+    TempDir dir;
+    dir.write("base.dat", BASE);
+    ASSERT_EQ(run_shell("cd '" + dir.path() + "' && ln -s /dev/null n.svg", "a link to /dev/null"), 0);
+    const SweepRun r = sweep(dir, {"--plot", "n.svg", "base.dat", "VPS=1,2"});
+    EXPECT_EQ(r.status, 0) << "a plot thrown away is no collision: " << r.err;
+}
+
+// Limits on the address space, from below what one thread needs to more
+// than every thread asked needs: each run either gives the one-thread CSV
+// with status 0 or ends with status 7 and its old -o content intact; none
+// aborts. A Monte Carlo study whose summary cannot have its memory fails
+// before its first row.
+TEST(SweepThreads, AddressSpaceLimitsNeverAbort) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer reserves terabytes of address space";
+#endif
+    TempDir dir;
+    dir.write("base.dat", BASE);
+    const std::vector<std::string> study = {"base.dat", "VPS=1:3000:300", "TCONT=10:60:100"};
+    std::vector<std::string> args = {"--threads", "1"};
+    args.insert(args.end(), study.begin(), study.end());
+    const SweepRun one = sweep(dir, args);
+    ASSERT_EQ(one.status, 0) << one.err;
+    int ran = 0, refused = 0;
+    for (const long megabytes : {4L, 15L, 20L, 30L, 40L, 50L, 65L, 100L, 200L}) {
+        for (const char* threads : {"1", "3", "8", "16", "64"}) {
+            for (int round = 0; round < 3; ++round) {
+                SCOPED_TRACE(std::to_string(megabytes) + " MB, " + threads + " threads, round " +
+                             std::to_string(round));
+                dir.write("out.csv", "old\n");
+                std::vector<std::string> a = {"--threads", threads, "-o", "out.csv"};
+                a.insert(a.end(), study.begin(), study.end());
+                const SweepRun r = sweep(dir, a, nullptr, [megabytes] {
+                    const rlimit space{static_cast<rlim_t>(megabytes) * 1000000, static_cast<rlim_t>(megabytes) * 1000000};
+                    ::setrlimit(RLIMIT_AS, &space);
+                });
+                if (r.status == 0) {
+                    ++ran;
+                    EXPECT_TRUE(dir.read("out.csv") == one.out) << "the CSV equals the one-thread run's";
+                } else {
+                    ++refused;
+                    ASSERT_EQ(r.status, 7) << r.err;
+                    EXPECT_NE(r.err.find("out of memory"), std::string::npos) << r.err;
+                    EXPECT_EQ(dir.read("out.csv"), "old\n");
+                }
+            }
+        }
+    }
+    EXPECT_GT(ran, 0);
+    dir.write("out.csv", "old\n");
+    const SweepRun mc = sweep(dir, {"--samples", "1000000", "-o", "out.csv", "base.dat", "VPS=uniform:1:3000"},
+                              nullptr, [] {
+                                  const rlimit space{30000000, 30000000};
+                                  ::setrlimit(RLIMIT_AS, &space);
+                              });
+    EXPECT_EQ(mc.status, 7) << mc.err;
+    EXPECT_EQ(mc.err, "vaultmix-sweep: out of memory after 0 of 1000000 cases (a limit on the address space?); "
+                      "out.csv is left as it was\n");
+    EXPECT_EQ(dir.read("out.csv"), "old\n");
+}
+
+// The file-size limit (ulimit -f) fails the write instead of killing the
+// study: 38 for the CSV, cut back to its last whole row; 5 for the plot.
+TEST(SweepOutput, FileSizeLimitFailsTheWrite) {
+    TempDir dir;
+    dir.write("base.dat", BASE);
+    const auto limit = [](rlim_t bytes) {
+        return [bytes] {
+            const rlimit size{bytes, bytes};
+            ::setrlimit(RLIMIT_FSIZE, &size);
+        };
+    };
+    const SweepRun r = sweep(dir, {"-o", "f.csv", "base.dat", "VPS=1:3000:3000"}, nullptr, limit(20000));
+    ASSERT_EQ(r.status, 38) << "killed by SIGXFSZ? " << r.err;
+    const std::string csv = dir.read("f.csv");
+    const auto rows = csv_rows(csv);
+    ASSERT_FALSE(csv.empty());
+    EXPECT_EQ(csv.back(), '\n') << "the CSV ends on a whole row";
+    for (const auto& row : rows) EXPECT_EQ(row.size(), 19u);
+    EXPECT_EQ(r.err, "vaultmix-sweep: error writing f.csv: File too large; f.csv is cut back to its last whole row: "
+                     "it holds the header and " + std::to_string(rows.size() - 1) + " rows\n");
+    if (!has_gnuplot()) GTEST_SKIP() << "gnuplot not installed (Debian package gnuplot-nox): the plot not tried";
+    const SweepRun p = sweep(dir, {"-o", "g.csv", "--plot", "g.svg", "base.dat", "VPS=1,2"}, nullptr, limit(4000));
+    EXPECT_EQ(p.status, 5) << p.err;
+    EXPECT_NE(p.err.find("writing g.svg: File too large"), std::string::npos) << p.err;
+    EXPECT_EQ(csv_rows(dir.read("g.csv")).size(), 3u);
+}
+
+// --summarize's only output is its summary: a standard error that cannot
+// take it is a failed write.
+TEST(SweepSummarize, SummaryThatCannotBeWrittenExits38) {
+    TempDir dir;
+    dir.write("base.dat", BASE);
+    dir.write("part.csv", sweep(dir, {"base.dat", "VPS=1:10:4"}).out);
+    EXPECT_EQ(shell_sweep(dir, "--summarize part.csv", "2>/dev/full").status, 38);
+    EXPECT_EQ(shell_sweep(dir, "--summarize part.csv", "2>err").status, 0);
+}
+
+// Rows whose columns contradict one another are refused, naming the file
+// and line, rather than folded into the summary.
+TEST(SweepSummarize, RefusesRowsThatContradictThemselves) {
+    TempDir dir;
+    dir.write("base.dat", BASE);
+    const SweepRun study = sweep(dir, {"base.dat", "VPS=1:10:4"});
+    ASSERT_EQ(study.status, 0) << study.err;
+    const auto rows = csv_rows(study.out);
+    ASSERT_EQ(rows[1][7], "converged");
+    ASSERT_EQ(rows[1][14], "yes");
+    const struct {
+        std::size_t column;
+        const char* value;
+        const char* said;
+    } cases[] = {
+        {7, "no_root", "its ending is no_root, yet it has a final state"},
+        {8, "abc", "its passes column is not a whole number"},
+        {8, "", "its passes column is not a whole number"},
+        {10, "inf", "it is physical, yet its TFIN or PTFIN is not finite"},
+        {10, "nan", "it is physical, yet its TFIN or PTFIN is not finite"},
+        {9, "-inf", "it is physical, yet its TFIN or PTFIN is not finite"},
+        {7, "not_converged", "it is physical, yet its search did not converge"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.column) + "=" + c.value);
+        std::string text = study.out.substr(0, study.out.find('\n') + 1);
+        for (std::size_t k = 1; k < rows.size(); ++k) {
+            std::vector<std::string> row = rows[k];
+            if (k == 2) row[c.column] = c.value;
+            for (std::size_t j = 0; j < row.size(); ++j) text += (j == 0 ? "" : ",") + row[j];
+            text += "\n";
+        }
+        dir.write("bad.csv", text);
+        const SweepRun r = sweep(dir, {"--summarize", "bad.csv"});
+        EXPECT_EQ(r.status, 6);
+        EXPECT_EQ(r.err, std::string("vaultmix-sweep: bad.csv line 3: not a row of vaultmix-sweep: ") + c.said + "\n");
+    }
+}
+
+// Whatever the two programs quote from outside (names, arguments, the
+// study text of a CSV) comes out with control bytes shown as '?', on every
+// message path.
+TEST(SweepArguments, EscapeSequencesNeverReachTheTerminal) {
+    const std::string esc = "\x1b[2J";
+    TempDir dir;
+    dir.write("base.dat", BASE);
+    const SweepRun part = sweep(dir, {"base.dat", "VPS=1:10:4"});
+    ASSERT_EQ(part.status, 0) << part.err;
+    dir.write("p" + esc + ".csv", part.out);
+    std::string other = part.out;
+    for (std::size_t at = other.find(",grid:"); at != std::string::npos; at = other.find(",grid:", at + 1)) {
+        other.replace(at + 1, 4, "g" + esc);
+    }
+    dir.write("other.csv", other);
+    dir.write("bad" + esc + ".csv", "a,b\n");
+    const std::pair<std::vector<std::string>, const char*> sweeps[] = {
+        {{"--summarize", "none" + esc + ".csv"}, "cannot open none?[2J.csv"},
+        {{"--summarize", "p" + esc + ".csv", "p" + esc + ".csv"}, "p?[2J.csv is given twice"},
+        {{"--summarize", "bad" + esc + ".csv"}, "bad?[2J.csv line 1: not a row"},
+        {{"--summarize", "p" + esc + ".csv", "other.csv"}, "a case of another study (g?[2J"},
+        {{"--plot", "l" + esc + ".svg", "base.dat", "VPS=1"}, "the file name holds a control character"},
+        {{"dir" + esc + "/deck.dat", "VPS=1"}, "dir?[2J/deck.dat"},
+        {{"-o", "no" + esc + "/out.csv", "base.dat", "VPS=1"}, "cannot open no?[2J/out.csv"},
+        {{"base.dat", "VPS=1" + esc}, "'VPS=1?[2J'"},
+        {{"--threads", esc, "base.dat", "VPS=1"}, "'--threads ?[2J'"},
+        {{"--what" + esc}, "--what?[2J"},
+    };
+    const auto clean = [](const std::string& text) {
+        for (std::size_t k = 0; k < text.size(); ++k) {
+            const auto b = static_cast<unsigned char>(text[k]);
+            const bool line_end = b == '\n' || b == '\r';  // vaultmix ends its lines in CR LF, some in CR CR LF
+            if ((b < 0x20 && !line_end) || b == 0x7F) return false;
+        }
+        return true;
+    };
+    for (const auto& [args, said] : sweeps) {
+        const SweepRun r = sweep(dir, args);
+        SCOPED_TRACE(r.err);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find(said), std::string::npos) << said;
+        EXPECT_TRUE(clean(r.err));
+    }
+    // vaultmix: its options, a -C directory, and a working directory's name
+    // in the diagnostic of a missing deck.
+    ASSERT_EQ(::mkdir(dir.file("w" + esc).c_str(), 0755), 0);
+    const std::vector<std::pair<std::string, std::vector<std::string>>> runs = {
+        {dir.path(), {"--properties=" + esc}},
+        {dir.path(), {"--properties", esc}},
+        {dir.path(), {"-C", "none" + esc}},
+        {dir.path(), {"--what" + esc}},
+        {dir.file("w" + esc), {}},
+    };
+    for (const auto& [where, arguments] : runs) {
+        RunOptions options;
+        options.arguments = arguments;
+        const RunResult r = run_vaultmix(where, options);
+        SCOPED_TRACE(r.err);
+        EXPECT_NE(r.exit_status, 0);
+        EXPECT_NE((r.err + r.out).find("?[2J"), std::string::npos) << "the name is shown";
+        EXPECT_TRUE(clean(r.err));
+        EXPECT_TRUE(clean(r.out));
+    }
+}
+
 }  // namespace
 }  // namespace vaultmix::testing

@@ -62,5 +62,58 @@ TEST(OutputFaults, FailedEmptyingOrCloseSaysWhy) {
     ::rmdir(dir);
 }
 
+// Writes a header and `rows` rows of eleven bytes each to `path` in one block,
+// the system failing the calls that `rules` name.
+void write_rows(const std::string& path, int rows, bool header, const std::vector<FailRule>& rules) {
+    const int fd = open_output({path, "", ""});
+    if (fd < 0) std::_Exit(99);
+    Output out(fd, path);
+    FailingCalls failing(rules);
+    if (header) out.add("case,TFIN\n", 0);
+    std::string block;
+    for (int k = 0; k < rows; ++k) block += "row " + std::to_string(1000 + k) + ",x\n";
+    out.add(block, static_cast<std::uint64_t>(rows));
+    out.close();
+    std::_Exit(0);
+}
+
+// A disk that fills during a write: the file is cut back to its last whole
+// row, so that it stays a valid CSV, and the message says what it holds.
+TEST(OutputFaults, FullDiskCutsTheFileBackToItsLastWholeRow) {
+    char dir[] = "/tmp/vaultmix-output-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/rows.csv";
+    // Rows of 11 bytes after a header of 10: the half-write of 6 rows and
+    // the header takes 38 of the 76 bytes, the header, two rows and part of
+    // the third; of 7 rows alone 38 of the 77, three rows and part of the
+    // fourth.
+    const struct Case {
+        const char* what;
+        bool header;
+        std::vector<FailRule> rules;
+        std::string holds;  // the message's end
+        std::string kept;   // the file after the run
+    } cases[] = {
+        {"half a block, then a full disk", true, {{Call::write, 1, 0, true}, {Call::write, 2, ENOSPC}},
+         "it holds the header and 2 rows", "case,TFIN\nrow 1000,x\nrow 1001,x\n"},
+        {"a part's file, without the header", false, {{Call::write, 1, 0, true}, {Call::write, 2, ENOSPC}},
+         "it holds 3 rows", "row 1000,x\nrow 1001,x\nrow 1002,x\n"},
+        {"nothing written at all", true, {{Call::write, 1, ENOSPC}}, "it holds 0 rows", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(path, std::ios::binary) << "an old file\n";
+        const int rows = c.header ? 6 : 7;
+        EXPECT_EXIT(write_rows(path, rows, c.header, c.rules), ::testing::ExitedWithCode(STATUS_WRITE_FAILURE),
+                    "^vaultmix-sweep: error writing " + path + ": No space left on device; " + path +
+                        " is cut back to its last whole row: " + c.holds + "\n$");
+        std::stringstream kept;
+        kept << std::ifstream(path, std::ios::binary).rdbuf();
+        EXPECT_EQ(kept.str(), c.kept);
+    }
+    ::unlink(path.c_str());
+    ::rmdir(dir);
+}
+
 }  // namespace
 }  // namespace vaultmix::sweep
