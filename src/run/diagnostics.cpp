@@ -125,12 +125,14 @@ int diagnostic_for_open_error(int err, bool& with_os_line) {
 }
 
 void show_control_bytes_as_marks(std::string& text) {
-    for (char& c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F) {
-            c = '?';
-        }
+    std::size_t to = 0;
+    for (std::size_t from = 0; from < text.size(); ++from, ++to) {
+        const auto b = static_cast<unsigned char>(text[from]);
+        const bool c1 = b == 0xC2 && from + 1 < text.size() && (static_cast<unsigned char>(text[from + 1]) & 0xE0) == 0x80;
+        if (c1) ++from;  // the two bytes become one mark
+        text[to] = b < 0x20 || b == 0x7F || c1 ? '?' : text[from];
     }
+    text.resize(to);
 }
 
 void append_diagnostic_text(std::string& text, int number, int channel, const char* file_name) {

@@ -38,8 +38,10 @@ std::span<const Diagnostic> diagnostic_table();
 int diagnostic_for_open_error(int err, bool& with_os_line);
 
 // Text from outside (a file name, deck text) made fit for a line on
-// standard error: every control byte (below 0x20, and 0x7F) is shown as
-// '?', so that none can split the line or drive the terminal.
+// standard error: every control byte (below 0x20, and 0x7F) and every C1
+// control written in UTF-8 (0xC2 0x80 to 0xC2 0x9F, such as the one-byte
+// CSI) is shown as one '?', so that none can split the line or drive the
+// terminal. Other bytes, UTF-8 letters among them, stay as they are.
 void show_control_bytes_as_marks(std::string& text);
 
 // Appends the text of diagnostic `number` with the channel's number and

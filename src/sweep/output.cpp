@@ -47,6 +47,11 @@ bool name_is(const std::string& name, const struct stat& st) {
     return !name.empty() && sys::stat(name.c_str(), &s) == 0 && same_file(s, st);
 }
 
+// Whether `st` is /dev/null, which any number of outputs may share.
+bool is_null_device(const struct stat& st) {
+    return S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3);
+}
+
 // The first collision of the CSV (the file `st`) with another of the
 // run's files, or nullptr.
 const char* collision(const OutputNames& n, const struct stat& st) {
@@ -54,7 +59,7 @@ const char* collision(const OutputNames& n, const struct stat& st) {
         if (name_is(n.deck, st)) return "it is the deck";
         if (stream_is(STDOUT_FILENO, st)) return "it is standard output";
     }
-    if (!n.plot.empty() && name_is(n.plot, st)) return "it is the plot file";
+    if (!n.plot.empty() && !is_null_device(st) && name_is(n.plot, st)) return "it is the plot file";
     // Standard error that is the CSV would put messages between its rows;
     // a pipe or terminal shared by both is the caller's choice.
     const bool on_stdout = n.output.empty();
@@ -62,11 +67,6 @@ const char* collision(const OutputNames& n, const struct stat& st) {
         return "it is standard error";
     }
     return nullptr;
-}
-
-// Whether `st` is /dev/null, which any number of outputs may share.
-bool is_null_device(const struct stat& st) {
-    return S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3);
 }
 
 // The first collision of the plot (the file `st`) with another of the run's
@@ -85,28 +85,48 @@ const char* plot_collision(const struct stat& st, const std::vector<std::string>
     return nullptr;
 }
 
-// The refusal: status 30 follows. A file this run created goes again.
-int refuse(int fd, const std::string& why, const OutputNames& n, bool created) {
+// The refusal: status 30 follows. A file this run created (`made`) goes
+// again.
+int refuse(int fd, const std::string& why, const OutputNames& n, const std::string& made) {
     if (fd > STDERR_FILENO) sys::close(fd);
-    if (created) sys::unlink(n.output.c_str());
+    if (!made.empty()) sys::unlink(made.c_str());
     const std::string name = n.output.empty() ? "standard output" : shown(n.output);
     to_stderr("vaultmix-sweep: cannot " + std::string(n.output.empty() ? "write " : "open ") + name + ": " +
               why + "\n");
     return -1;
 }
 
-// Opens the -o file above the standard descriptors, so that no message
-// lands in it when one of them is closed; `created` tells whether this
-// call made it.
-int open_file(const std::string& name, bool& created) {
+// Where the name `name` leads: itself, or the target of its symbolic links.
+std::string resolved(const std::string& name) {
+    char* real = ::realpath(name.c_str(), nullptr);
+    std::string r = real != nullptr ? real : name;
+    std::free(real);
+    return r;
+}
+
+// Opens the -o or plot file above the standard descriptors, so that no
+// message lands in it when one of them is closed; `made` is set to the
+// path of the file when this call created it (where a dangling symbolic
+// link led, for one), else "".
+int open_file(const std::string& name, std::string& made) {
     constexpr int FLAGS = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY;
     int opened = sys::open(name.c_str(), FLAGS | O_EXCL, 0666);
-    created = opened >= 0;
-    if (opened < 0 && errno == EEXIST) opened = sys::open(name.c_str(), FLAGS, 0666);
+    bool created = opened >= 0;
+    if (opened < 0 && errno == EEXIST) {
+        struct stat st {};
+        const bool dangling = sys::stat(name.c_str(), &st) != 0 && errno == ENOENT;
+        opened = sys::open(name.c_str(), FLAGS, 0666);
+        created = opened >= 0 && dangling;
+    }
+    const int err = errno;
+    made = created ? resolved(name) : "";
     const int fd = opened < 0 ? -1 : sys::fcntl(opened, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
     if (opened >= 0 && opened != fd) {
-        const int err = errno;
+        const int dup_err = errno;
         sys::close(opened);
+        errno = dup_err;
+        if (fd < 0 && !made.empty()) sys::unlink(made.c_str());
+    } else if (opened < 0) {
         errno = err;
     }
     return fd;
@@ -114,38 +134,38 @@ int open_file(const std::string& name, bool& created) {
 
 }  // namespace
 
-int open_output(const OutputNames& n, bool* made) {
+int open_output(const OutputNames& n, std::string* made_path) {
     int fd = STDOUT_FILENO;
-    bool created = false;
+    std::string made;
     if (!n.output.empty()) {
-        fd = open_file(n.output, created);
-        if (fd < 0) return refuse(-1, std::strerror(errno), n, false);
+        fd = open_file(n.output, made);
+        if (fd < 0) return refuse(-1, std::strerror(errno), n, "");
     }
     struct stat st {};
     if (sys::fstat(fd, &st) != 0) {
-        return n.output.empty() ? fd : refuse(fd, std::strerror(errno), n, created);
+        return n.output.empty() ? fd : refuse(fd, std::strerror(errno), n, made);
     }
     // A file is this run's alone; a device (/dev/null) or pipe is shared.
     if (fd != STDOUT_FILENO && S_ISREG(st.st_mode) && sys::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const bool held = errno == EWOULDBLOCK;
-        return refuse(fd, held ? "another run is writing it" : std::strerror(errno), n, created);
+        return refuse(fd, held ? "another run is writing it" : std::strerror(errno), n, made);
     }
     if (const char* why = collision(n, st)) {
-        return refuse(fd, why, n, created);
+        return refuse(fd, why, n, made);
     }
-    if (made != nullptr) *made = created;
+    if (made_path != nullptr) *made_path = made;
     return fd;
 }
 
-void drop_output(int fd, const std::string& name, bool created) {
+void drop_output(int fd, const std::string& made) {
     if (fd > STDERR_FILENO) sys::close(fd);
-    if (created) sys::unlink(name.c_str());
+    if (!made.empty()) sys::unlink(made.c_str());
 }
 
 bool open_plot_file(const std::string& name, const std::vector<std::string>& inputs, const char* input_word,
                     int csv_fd, PlotFile& plot) {
-    bool created = false;
-    const int fd = open_file(name, created);
+    std::string made;
+    const int fd = open_file(name, made);
     if (fd < 0) {
         plot.error = "cannot open " + name + ": " + std::strerror(errno) + "; no plot made";
         return true;
@@ -157,12 +177,12 @@ bool open_plot_file(const std::string& name, const std::vector<std::string>& inp
     }
     if (why != nullptr) {
         sys::close(fd);
-        if (created) sys::unlink(name.c_str());
+        if (!made.empty()) sys::unlink(made.c_str());
         to_stderr("vaultmix-sweep: cannot open " + shown(name) + ": " + why + "\n");
         return false;
     }
     plot.fd = fd;
-    plot.created = created;
+    plot.created_path = made;
     return true;
 }
 
@@ -244,7 +264,7 @@ std::string Output::abandon() {
     if (!closed_) sys::close(fd_);
     closed_ = true;
     if (!emptied_) {
-        if (created_) sys::unlink(name_.c_str());
+        if (!made_.empty()) sys::unlink(made_.c_str());
         return shown(name_) + " is left as it was";
     }
     return shown(name_) + " holds " + holds(lines_);

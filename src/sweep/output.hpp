@@ -25,18 +25,19 @@ struct OutputNames {
 // Opens the CSV's descriptor after its checks: the -o file is opened
 // without truncation and locked for this run. Returns the descriptor, or -1
 // after the reason on standard error (exit status STATUS_OPEN_FAILURE).
-// With `created`, tells whether this call made the -o file.
-int open_output(const OutputNames& names, bool* created = nullptr);
+// With `made`, sets it to the path of the -o file when this call created
+// it (where a dangling symbolic link led, for one), else "".
+int open_output(const OutputNames& names, std::string* made = nullptr);
 
 // Closes the CSV's descriptor `fd` of a run that ends before its first row,
-// removing the -o file `name` when the run made it (`created`).
-void drop_output(int fd, const std::string& name, bool created);
+// removing the file the run made (`made`, "" for none).
+void drop_output(int fd, const std::string& made);
 
 // The plot file as opened for a run: not emptied yet (the plot does that
 // when gnuplot has started), or not opened and why.
 struct PlotFile {
     int fd = -1;           // -1: not opened, `error` says why
-    bool created = false;  // this run made the file
+    std::string created_path;  // the file this run made, "" when it was there
     std::string error;
 };
 
@@ -66,8 +67,8 @@ public:
     void flush();
     void close();
     int descriptor() const { return fd_; }
-    // Tells the Output that this run made the -o file.
-    void made_here() { created_ = true; }
+    // Tells the Output that this run made the -o file, at `path`.
+    void made_here(std::string path) { made_ = std::move(path); }
     // Ends a run that cannot go on: the rows not written yet are dropped, a
     // file not written yet is left as it was (removed when this run made
     // it). Returns what the output holds, for the message.
@@ -88,7 +89,7 @@ private:
     std::uint64_t buffered_cases_ = 0;
     bool emptied_ = false;  // an existing file is emptied at the first write
     bool header_ = false;   // the header line is among the lines given
-    bool created_ = false;  // this run made the -o file
+    std::string made_;      // the -o file this run made, "" when it was there
     bool closed_ = false;
     std::uint64_t lines_ = 0;  // whole lines written
     std::function<int()> reader_gone_;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <system_error>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,7 +17,7 @@ extern char** environ;
 namespace vaultmix::sweep {
 
 Plot::Plot(const std::string& file, PlotFile opened, PlotFrame frame)
-    : frame_(std::move(frame)), file_(file), file_fd_(opened.fd) {
+    : frame_(std::move(frame)), file_(file), made_(opened.created_path), file_fd_(opened.fd) {
     const std::string_view terminal = plot_terminal(file);
     if (terminal.empty()) {
         error_ = "cannot tell the plot's format from the name " + file + " (.svg, .png or .pdf)";
@@ -25,18 +26,24 @@ Plot::Plot(const std::string& file, PlotFile opened, PlotFrame frame)
     } else {
         start_gnuplot(std::string(terminal));
     }
-    struct stat st {};
-    const bool old_file = ok() && ::fstat(file_fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size != 0;
-    if (old_file && ::ftruncate(file_fd_, 0) != 0) {
-        error_ = "cannot empty " + file + ": " + std::strerror(errno) + "; no plot made";
-        end_gnuplot();
+    if (ok()) {
+        try {
+            copier_ = std::thread([this] { copy_picture(); });
+        } catch (const std::system_error& e) {
+            error_ = std::string("cannot start the thread that writes the plot: ") + e.what() + "; no plot made";
+            end_gnuplot();
+        }
     }
     if (!ok()) {
-        if (opened.created) ::unlink(file.c_str());
+        remove_unwritten();
         return;
     }
-    copier_ = std::thread([this] { copy_picture(); });
-    send(plot_preamble(terminal));
+    try {
+        send(plot_preamble(terminal));
+    } catch (...) {  // no memory: the copying thread must end before this object goes
+        abandon();
+        throw;
+    }
 }
 
 Plot::~Plot() {
@@ -89,7 +96,9 @@ void Plot::start_gnuplot(const std::string& terminal) {
 }
 
 // Copies the picture from gnuplot into the file until gnuplot closes its
-// end. After a failed write it reads on, so that gnuplot never blocks.
+// end, emptying an old file at the first bytes. After a failed write it
+// reads on, so that gnuplot never blocks. It allocates nothing: what went
+// wrong is kept as a code, for finish() to say.
 void Plot::copy_picture() {
     char buffer[65536];
     bool writing = true;
@@ -100,15 +109,32 @@ void Plot::copy_picture() {
         }
         if (n < 0) {
             if (errno == EINTR) continue;
-            copy_error_ = std::string("reading the picture from gnuplot: ") + std::strerror(errno);
+            copy_failure_ = {CopyStep::read, errno};
             return;
+        }
+        if (writing && !written_) {
+            struct stat st {};
+            if (::fstat(file_fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size != 0 && ::ftruncate(file_fd_, 0) != 0) {
+                copy_failure_ = {CopyStep::empty, errno};
+                writing = false;
+            }
+            written_ = true;
         }
         if (writing) {
             if (const int err = write_all(file_fd_, buffer, static_cast<std::size_t>(n)); err != 0) {
-                copy_error_ = "writing " + file_ + ": " + std::strerror(err);
+                copy_failure_ = {CopyStep::write, err};
                 writing = false;
             }
         }
+    }
+}
+
+// A plot file this run made and nothing was written to goes again; an old
+// one is only emptied by the picture's first bytes, so it stays as it was.
+void Plot::remove_unwritten() {
+    if (!made_.empty() && !written_) {
+        ::unlink(made_.c_str());
+        made_.clear();
     }
 }
 
@@ -152,19 +178,24 @@ void Plot::add(const PlotPoint& p) {
 void Plot::abandon() {
     if (pid_ > 0) ::kill(pid_, SIGKILL);
     end_gnuplot();
+    remove_unwritten();
     if (ok()) error_ = "no plot made";
 }
 
 bool Plot::finish() {
     if (!ok()) {
+        remove_unwritten();
         return false;
     }
     send(data_);
     data_.clear();
     send(plot_script(frame_, tally_));
     end_gnuplot();
-    if (ok() && !copy_error_.empty()) {
-        error_ = copy_error_ + "; the plot is not complete";
+    if (ok() && copy_failure_.err != 0) {
+        const char* const steps[] = {"reading the picture from gnuplot", "emptying ", "writing "};
+        const int step = static_cast<int>(copy_failure_.step);
+        error_ = std::string(steps[step]) + (step == 0 ? "" : file_) + ": " + std::strerror(copy_failure_.err) +
+                 "; the plot is not complete";
     }
     if (ok() && !(WIFEXITED(status_) && WEXITSTATUS(status_) == 0)) {
         error_ = "gnuplot failed (see its messages above); " + file_ + " is not complete";
@@ -174,6 +205,7 @@ bool Plot::finish() {
     if (::close(fd) != 0 && ok()) {
         error_ = "closing " + file_ + ": " + std::strerror(errno) + "; the plot may not be complete";
     }
+    if (!ok()) remove_unwritten();
     return ok();
 }
 

@@ -17,9 +17,10 @@ namespace vaultmix::sweep {
 class Plot {
 public:
     // Starts gnuplot for the plot file `opened` (which the Plot owns from
-    // here), called `file`, in the format its name asks for, and empties
-    // the file once gnuplot runs. On failure error() says why, and a file
-    // this run created goes again.
+    // here), called `file`, in the format its name asks for; an old file is
+    // emptied only when the picture's first bytes come. On failure error()
+    // says why, and a file this run created goes again. Throws only
+    // std::bad_alloc, with gnuplot ended.
     Plot(const std::string& file, PlotFile opened, PlotFrame frame);
     ~Plot();
     Plot(const Plot&) = delete;
@@ -34,7 +35,8 @@ public:
     // gnuplot and closes the file. Returns ok(): true only when the file
     // holds the whole picture.
     bool finish();
-    // Ends gnuplot without a picture (the file stays as opened: empty).
+    // Ends gnuplot without a picture: a file this run created goes again
+    // unless the picture had begun; an old one is as it was unless it had.
     void abandon();
 
 private:
@@ -42,12 +44,22 @@ private:
     void send(const std::string& text);
     void copy_picture();
     void end_gnuplot();
+    void remove_unwritten();
 
     PlotFrame frame_;
     PlotTally tally_;
     std::string file_;
     std::string error_;
-    std::string copy_error_;  // written by the copying thread only, read after it ends
+    // What failed in the copying thread, which writes it alone; read after
+    // the thread ends.
+    enum class CopyStep { read, empty, write };
+    struct CopyFailure {
+        CopyStep step = CopyStep::read;
+        int err = 0;  // 0: nothing failed
+    };
+    CopyFailure copy_failure_;
+    bool written_ = false;  // the picture has begun (set by the copying thread)
+    std::string made_;      // the file this run made, "" when it was there
     std::string data_;        // data lines not sent yet
     int file_fd_ = -1;
     int to_gnuplot_ = -1;

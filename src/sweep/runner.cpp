@@ -217,15 +217,17 @@ unsigned workers_with_room(unsigned count, const std::function<std::uint64_t(uns
     return n;
 }
 
-// The most the study holds at once on `n` workers for `total` cases: the
-// blocks alive at CASE_BYTES a case, the output's buffer and a Monte Carlo
-// summary's kept figures and sample, with room for the rest of the run.
-std::uint64_t study_bytes(const RunSettings& s, std::uint64_t total, unsigned n) {
+// The most the study holds at once for `total` cases on `threads` threads
+// asked (the window's layout follows the count asked, whatever number
+// start): the blocks alive at CASE_BYTES a case, the output's buffer and a
+// Monte Carlo summary's kept figures, sample and the room its ranking
+// takes at the end, with room for the rest of the run.
+std::uint64_t study_bytes(const RunSettings& s, std::uint64_t total, unsigned threads) {
     constexpr std::uint64_t OUTPUT_AND_THE_REST = std::uint64_t{8} << 20;
-    const std::uint64_t blocks = blocks_alive(std::max(1u, n)) * block_size(total, std::max(1u, n)) * CASE_BYTES;
+    const std::uint64_t blocks = blocks_alive(threads) * block_size(total, threads) * CASE_BYTES;
     if (!s.summary.monte_carlo) return blocks + OUTPUT_AND_THE_REST;
-    // The kept figures (at most 9 bytes a case) and Spearman's sample.
-    const std::uint64_t ranked = std::min(total, MAX_RANKED_CASES) * 8 * (s.summary.varied.size() + 2);
+    const std::uint64_t ranked = std::min(total, MAX_RANKED_CASES) *
+                                 (8 * (s.summary.varied.size() + 2) + RANKING_BYTES_PER_CASE);
     return blocks + OUTPUT_AND_THE_REST + total * 9 + ranked;
 }
 
@@ -272,13 +274,15 @@ std::vector<std::thread> start_workers(unsigned count, const std::function<void(
     return pool;
 }
 
-// Passes blocks 0 to `blocks` - 1 to `deliver` in order, computing those
-// no worker computed, then waits for the workers. A failure here (no
-// memory) stops them first, then goes on to the caller.
+// Calls `first`, then passes blocks 0 to `blocks` - 1 to `deliver` in
+// order, computing those no worker computed, then waits for the workers. A
+// failure here (no memory) stops them first, then goes on to the caller.
 void deliver_in_order(BlockWindow& window, std::uint64_t blocks,
                       const std::function<void(std::uint64_t, Block&)>& compute,
-                      const std::function<void(const Block&)>& deliver, std::vector<std::thread>& pool) {
+                      const std::function<void(const Block&)>& deliver, std::vector<std::thread>& pool,
+                      const std::function<void()>& first) {
     try {
+        first();
         Block own;  // for the blocks this thread computes
         for (std::uint64_t k = 0; k < blocks; ++k) {
             Block* b = window.take(k);
@@ -338,12 +342,13 @@ void run_cases(const Study& study, const RunSettings& s,
             }
             window.put(k, local);
         }
-    }, [&](unsigned n) { return study_bytes(s, total, n); }, why);
+    }, [&](unsigned) { return study_bytes(s, total, threads); }, why);
     window.set_workers(pool.size());
     go.store(true);
     go.notify_all();
-    if (started) started(static_cast<unsigned>(pool.size()), why);
-    deliver_in_order(window, blocks, compute, deliver, pool);
+    deliver_in_order(window, blocks, compute, deliver, pool, [&] {
+        if (started) started(static_cast<unsigned>(pool.size()), why);
+    });
 }
 
 

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <unistd.h>
 
+#include "model/outside_model.hpp"
+#include "model/property_set.hpp"
 #include "sweep/case_run.hpp"
 #include "sweep/plot.hpp"
 #include "sweep/solve.hpp"
@@ -53,23 +55,43 @@ bool whole(std::string_view s, std::uint64_t& n) {
     return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
+// Whether the figures of a physical row (converged inside the model) are
+// what such a run gives: TFIN inside the property set's range, where the
+// search brackets its root, positive finite pressures and a quality from 0
+// to 1 (within the model's margin).
+bool physical_figures(const std::string_view* f, const Row& row, std::string_view properties) {
+    PropertySet set = PropertySet::fits;
+    double PVFIN = 0.0, PAFIN = 0.0, XQUAL = 0.0;
+    if (!parse_property_set(properties, set) || !real(f[11], PVFIN) || !real(f[12], PAFIN) || !real(f[13], XQUAL)) {
+        return false;
+    }
+    const ValidityRange range = validity_range(set);
+    const auto positive = [](double x) { return std::isfinite(x) && x > 0.0; };
+    return row.TFIN >= range.low && row.TFIN <= range.high && positive(row.PTFIN) && positive(PVFIN) &&
+           positive(PAFIN) && XQUAL >= -QUALITY_MARGIN && XQUAL <= 1.0 + QUALITY_MARGIN;
+}
+
 // Reads the final state's columns of fields `f` into `row`: "" or how the
-// row contradicts itself (a no_root row has no final state; a converged
-// one inside the model has finite figures).
+// row contradicts itself (a no_root row has no final state and no pass; a
+// search with a final state made passes, at most 1000; a converged one
+// inside the model has the figures such a run gives).
 std::string final_state_fault(const std::string_view* f, Row& row) {
+    std::uint64_t passes = 0;
+    if (!whole(f[8], passes) || passes > 1000) return "its passes column is not a whole number from 0 to 1000";
     if (row.end == SearchEnd::no_root) {
         for (int k = 9; k <= 14; ++k) {
             if (!f[k].empty()) return "its ending is no_root, yet it has a final state";
         }
-        return "";
+        return passes == 0 ? "" : "its ending is no_root, yet it made passes";
     }
+    if (passes == 0) return "its search has a final state, yet it made no pass";
     if (!real(f[9], row.TFIN) || !real(f[10], row.PTFIN) || (f[14] != "yes" && f[14] != "no")) {
         return "its final state is not whole";
     }
     row.physical = f[14] == "yes";
     if (row.physical && row.end != SearchEnd::converged) return "it is physical, yet its search did not converge";
-    if (row.physical && !(std::isfinite(row.TFIN) && std::isfinite(row.PTFIN))) {
-        return "it is physical, yet its TFIN or PTFIN is not finite";
+    if (row.physical && !physical_figures(f, row, f[18])) {
+        return "it is physical, yet its figures are not a converged state inside the model";
     }
     return "";
 }
@@ -93,12 +115,11 @@ std::string parse_row(std::string_view line, Row& row) {
     else if (f[7] == "no_root") row.end = SearchEnd::no_root;
     else if (f[7] == "not_converged") row.end = SearchEnd::not_converged;
     else return "its ending is not converged, no_root or not_converged";
-    if (std::uint64_t passes = 0; !whole(f[8], passes)) return "its passes column is not a whole number";
+    if (f[18] != "fits" && f[18] != "if97") return "its property set is not fits or if97";
     if (const std::string why = final_state_fault(f, row); !why.empty()) return why;
     if (!whole(f[15], row.index) || !whole(f[16], row.cases) || row.index >= row.cases) {
         return "its case and cases columns are not a case of the study";
     }
-    if (f[18] != "fits" && f[18] != "if97") return "its property set is not fits or if97";
     // The tag and the property set together: parts run on different sets
     // are different studies.
     row.tag = std::string_view(f[17].data(), static_cast<std::size_t>(f[18].data() + f[18].size() - f[17].data()));

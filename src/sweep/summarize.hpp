@@ -12,7 +12,8 @@
 
 namespace vaultmix::sweep {
 
-enum class SummarizeEnd { done, refused, plot_failed };
+// no_memory is the caller's: it catches std::bad_alloc.
+enum class SummarizeEnd { done, refused, plot_failed, no_memory };
 
 // Reads `files` and sets `text` to the summary the whole study's run prints
 // (byte for byte). On an unreadable file, a line that is not a row, a case

@@ -170,6 +170,7 @@ Tally::Tally(SummaryShape shape)
         const std::uint64_t ranked_cases = (shape_.cases + stride - 1) / stride;
         ranked_case_.reserve(ranked_cases);
         ranked_.reserve(ranked_cases * (shape_.varied.size() + 1));
+        ranking_room_.reset(new char[ranked_cases * RANKING_BYTES_PER_CASE]);
     }
 }
 
@@ -267,6 +268,7 @@ std::string Tally::bound_text() {
 }
 
 std::string Tally::ranking_text() {
+    ranking_room_.reset();
     const std::size_t n = ranked_case_.size();
     const std::size_t width = shape_.varied.size() + 1;
     const std::uint64_t stride = shape_.ranking_stride();

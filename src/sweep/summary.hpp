@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <memory>
 #include <vector>
 
 #include "model/search.hpp"
@@ -35,6 +36,9 @@ inline constexpr std::uint64_t MAX_SUMMARY_CASES = 100'000'000;
 // larger one: at most this many cases kept, 8 bytes for the index and 8
 // for each drawn value and PTFIN (at most 72 MB with all seven drawn).
 inline constexpr std::uint64_t MAX_RANKED_CASES = 1'000'000;
+// What the ranking takes for a moment at the end, per case of Spearman's
+// sample: the order, the two columns, their ranks and the sort's indices.
+inline constexpr std::uint64_t RANKING_BYTES_PER_CASE = 48;
 
 // What the summary is about: the whole study's case count, its kind and
 // its varied variables (grid axes or draws, in the order given).
@@ -111,6 +115,10 @@ private:
     std::vector<double> PTFIN_top_;             // min-heap of the largest values
     std::vector<std::uint64_t> ranked_case_;
     std::vector<double> ranked_;
+    // The ranking's room, set aside (never touched) from the start and
+    // given back just before the ranking needs it, so that a study without
+    // it fails before its first row, not after its last.
+    std::unique_ptr<char[]> ranking_room_;
 };
 
 }  // namespace vaultmix::sweep

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -231,10 +232,23 @@ int summarize_main(const Options& o) {
         !open_plot_file(o.plot, o.files, "it is one of the CSV files read", -1, plot_file)) {
         return STATUS_OPEN_FAILURE;
     }
+    const std::string created = plot_file.created_path;
     std::string text, error;
-    const bool created = plot_file.created;
-    const SummarizeEnd end = summarize_files(o.files, o.plot, std::move(plot_file), text, error);
-    if (end == SummarizeEnd::refused && created) ::unlink(o.plot.c_str());  // no plot begun
+    SummarizeEnd end;
+    try {
+        end = summarize_files(o.files, o.plot, std::move(plot_file), text, error);
+    } catch (const std::bad_alloc&) {
+        end = SummarizeEnd::no_memory;
+    }
+    // A plot file this run made that holds nothing goes again.
+    struct stat st {};
+    if (end != SummarizeEnd::done && !created.empty() && ::stat(created.c_str(), &st) == 0 && st.st_size == 0) {
+        ::unlink(created.c_str());
+    }
+    if (end == SummarizeEnd::no_memory) {
+        say("out of memory reading the CSV files (a limit on the address space?); no summary made");
+        return STATUS_NO_MEMORY;
+    }
     const int written = write_all(STDERR_FILENO, text.data(), text.size());
     if (end != SummarizeEnd::done) {
         say(error);
@@ -304,10 +318,10 @@ int study_into(const Options& o, Study& study, RunSettings& run, Output& out, st
 
 // Runs the study; a study that cannot have the memory it needs ends with
 // status 7, its -o file left as it was when no row had been written yet.
-int run_study(const Options& o, Study& study, RunSettings& run, int fd, bool created, PlotFile plot_file,
+int run_study(const Options& o, Study& study, RunSettings& run, int fd, const std::string& made, PlotFile plot_file,
               const std::string& deck_title, const std::optional<SolveRequest>& solve) {
     Output out(fd, o.output.empty() ? "standard output" : o.output);
-    if (created) out.made_here();
+    out.made_here(made);
     std::unique_ptr<Plot> plot;
     std::uint64_t done = 0;
     try {
@@ -359,8 +373,8 @@ int sweep_main(int argc, const char* const* argv) {
     to_stderr(property_set_note(o.properties, "vaultmix-sweep"));
     std::string deck_title;
     study.base = read_deck_file(o.deck, &deck_title);
-    bool created = false;
-    const int fd = open_output({o.output, o.deck, o.plot}, &created);
+    std::string made;
+    const int fd = open_output({o.output, o.deck, o.plot}, &made);
     if (fd < 0) {
         return STATUS_OPEN_FAILURE;
     }
@@ -369,10 +383,10 @@ int sweep_main(int argc, const char* const* argv) {
     PlotFile plot_file;
     if (!o.plot.empty() && !plot_terminal(o.plot).empty() &&
         !open_plot_file(o.plot, {o.deck}, "it is the deck", fd, plot_file)) {
-        drop_output(fd, o.output, created);
+        drop_output(fd, made);
         return STATUS_OPEN_FAILURE;
     }
-    return run_study(o, study, run, fd, created, std::move(plot_file), deck_title, solve);
+    return run_study(o, study, run, fd, made, std::move(plot_file), deck_title, solve);
 }
 
 }  // namespace vaultmix::sweep

@@ -1293,6 +1293,8 @@ TEST(SweepPlot, CollisionsRefusedBeforeAnythingIsWritten) {
          "cannot write standard output: it is the plot file\n"},
         {"standard output beside an -o CSV", "ln -s /dev/stdout o.svg", "--plot o.svg -o new.csv base.dat VPS=1,2",
          ">out 2>err", "cannot open o.svg: it is standard output\n"},
+        {"the deck, with -o through a dangling link", "ln -s new.csv l.csv && ln base.dat h.svg",
+         "-o l.csv --plot h.svg base.dat VPS=1,2", ">out 2>err", "cannot open h.svg: it is the deck\n"},
         {"an input of --summarize", "cp part.csv p1.svg", "--summarize --plot p1.svg p1.svg", ">out 2>err",
          "cannot open p1.svg: it is one of the CSV files read\n"},
         {"an input of --summarize through a link", "ln -s part.csv s.svg", "--summarize --plot s.svg part.csv",
@@ -1322,8 +1324,46 @@ TEST(SweepPlot, CollisionsRefusedBeforeAnythingIsWritten) {
     TempDir dir;
     dir.write("base.dat", BASE);
     ASSERT_EQ(run_shell("cd '" + dir.path() + "' && ln -s /dev/null n.svg", "a link to /dev/null"), 0);
-    const SweepRun r = sweep(dir, {"--plot", "n.svg", "base.dat", "VPS=1,2"});
-    EXPECT_EQ(r.status, 0) << "a plot thrown away is no collision: " << r.err;
+    for (const auto& args : {std::vector<std::string>{"--plot", "n.svg", "base.dat", "VPS=1,2"},
+                             std::vector<std::string>{"-o", "/dev/null", "--plot", "n.svg", "base.dat", "VPS=1,2"}}) {
+        const SweepRun r = sweep(dir, args);
+        EXPECT_EQ(r.status, 0) << "a plot thrown away is no collision: " << r.err;
+    }
+}
+
+// A study that fails before its picture begins leaves an old plot file as
+// it was and removes one it made: here gnuplot cannot start under the
+// limit, or the Monte Carlo summary cannot have its memory.
+TEST(SweepPlot, FailedStudyLeavesThePlotFileAsItWas) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer reserves terabytes of address space";
+#endif
+    if (!has_gnuplot()) GTEST_SKIP() << "gnuplot not installed (Debian package gnuplot-nox)";
+    TempDir dir;
+    dir.write("base.dat", BASE);
+    const struct {
+        std::vector<std::string> args;
+        long megabytes;
+        int status;
+    } cases[] = {
+        {{"base.dat", "PCONT=1e5:2e5:10"}, 8, 5},
+        {{"--samples", "1000000", "base.dat", "PCONT=uniform:1e5:2e5"}, 30, 7},
+    };
+    for (const auto& c : cases) {
+        for (const char* plot : {"old.svg", "new.svg"}) {
+            SCOPED_TRACE(std::string(plot) + " " + c.args.back());
+            dir.write("old.svg", "an old picture\n");
+            std::vector<std::string> args = {"-o", "out.csv", "--plot", plot};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            const SweepRun r = sweep(dir, args, nullptr, [&c] {
+                const rlimit space{static_cast<rlim_t>(c.megabytes) * 1000000, static_cast<rlim_t>(c.megabytes) * 1000000};
+                ::setrlimit(RLIMIT_AS, &space);
+            });
+            EXPECT_EQ(r.status, c.status) << r.err;
+            EXPECT_EQ(dir.read("old.svg"), "an old picture\n");
+            EXPECT_FALSE(dir.exists("new.svg"));
+        }
+    }
 }
 
 // Limits on the address space, from below what one thread needs to more
@@ -1378,6 +1418,19 @@ TEST(SweepThreads, AddressSpaceLimitsNeverAbort) {
     EXPECT_EQ(mc.err, "vaultmix-sweep: out of memory after 0 of 1000000 cases (a limit on the address space?); "
                       "out.csv is left as it was\n");
     EXPECT_EQ(dir.read("out.csv"), "old\n");
+    // --summarize of a study too large for the limit.
+    for (int k = 1; k <= 2; ++k) {
+        const SweepRun part = sweep(dir, {"--samples", "200000", "--part", std::to_string(k) + "/2", "-o",
+                                          "mc" + std::to_string(k) + ".csv", "base.dat", "VPS=uniform:1:3000"});
+        ASSERT_EQ(part.status, 0) << part.err;
+    }
+    const SweepRun joined = sweep(dir, {"--summarize", "mc1.csv", "mc2.csv"}, nullptr, [] {
+        const rlimit space{10000000, 10000000};
+        ::setrlimit(RLIMIT_AS, &space);
+    });
+    EXPECT_EQ(joined.status, 7) << joined.err;
+    EXPECT_EQ(joined.err, "vaultmix-sweep: out of memory reading the CSV files (a limit on the address space?); "
+                          "no summary made\n");
 }
 
 // The file-size limit (ulimit -f) fails the write instead of killing the
@@ -1433,12 +1486,19 @@ TEST(SweepSummarize, RefusesRowsThatContradictThemselves) {
         const char* said;
     } cases[] = {
         {7, "no_root", "its ending is no_root, yet it has a final state"},
-        {8, "abc", "its passes column is not a whole number"},
-        {8, "", "its passes column is not a whole number"},
-        {10, "inf", "it is physical, yet its TFIN or PTFIN is not finite"},
-        {10, "nan", "it is physical, yet its TFIN or PTFIN is not finite"},
-        {9, "-inf", "it is physical, yet its TFIN or PTFIN is not finite"},
+        {8, "abc", "its passes column is not a whole number from 0 to 1000"},
+        {8, "", "its passes column is not a whole number from 0 to 1000"},
+        {8, "1001", "its passes column is not a whole number from 0 to 1000"},
+        {8, "0", "its search has a final state, yet it made no pass"},
         {7, "not_converged", "it is physical, yet its search did not converge"},
+        {10, "inf", "it is physical, yet its figures are not a converged state inside the model"},
+        {10, "nan", "it is physical, yet its figures are not a converged state inside the model"},
+        {10, "-5", "it is physical, yet its figures are not a converged state inside the model"},
+        {9, "-inf", "it is physical, yet its figures are not a converged state inside the model"},
+        {9, "-300", "it is physical, yet its figures are not a converged state inside the model"},
+        {9, "5000", "it is physical, yet its figures are not a converged state inside the model"},
+        {11, "abc", "it is physical, yet its figures are not a converged state inside the model"},
+        {13, "1.5", "it is physical, yet its figures are not a converged state inside the model"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.column) + "=" + c.value);
@@ -1483,12 +1543,14 @@ TEST(SweepArguments, EscapeSequencesNeverReachTheTerminal) {
         {{"base.dat", "VPS=1" + esc}, "'VPS=1?[2J'"},
         {{"--threads", esc, "base.dat", "VPS=1"}, "'--threads ?[2J'"},
         {{"--what" + esc}, "--what?[2J"},
+        {{"--summarize", "c1\xc2\x9b" "31m.csv"}, "cannot open c1?31m.csv"},
     };
     const auto clean = [](const std::string& text) {
         for (std::size_t k = 0; k < text.size(); ++k) {
             const auto b = static_cast<unsigned char>(text[k]);
             const bool line_end = b == '\n' || b == '\r';  // vaultmix ends its lines in CR LF, some in CR CR LF
-            if ((b < 0x20 && !line_end) || b == 0x7F) return false;
+            const bool c1 = b == 0xC2 && k + 1 < text.size() && (static_cast<unsigned char>(text[k + 1]) & 0xE0) == 0x80;
+            if ((b < 0x20 && !line_end) || b == 0x7F || c1) return false;
         }
         return true;
     };
