@@ -1,4 +1,4 @@
-// Both searches bisect on a side test over the temperature: -1 while the
+// The searches bisect on a side test over the temperature: -1 while the
 // state lies at a higher temperature, +1 once it lies at this one or lower.
 // Along a line of constant volume the energy grows with the temperature, in
 // the liquid and in the mixture alike, so the test changes sign once; the
@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "model/if97.hpp"
+#include "model/if97_region3.hpp"
 
 namespace vaultmix {
 namespace {
@@ -93,6 +94,37 @@ WaterState find_liquid(double v, double u) {
     return w;
 }
 
+// Region 3 is explicit in density and temperature, so along the isochore
+// of v its energy is a function of T alone: the state is the one T where it
+// is u. The search begins a little below the boundary with region 1, where
+// the two regions' energies at one volume differ by up to about 2E-5 of
+// their value (under 0.01 K along an isochore): a state between the two is
+// found here. Up to the critical temperature, the fluid found is the liquid
+// when it is denser than at the critical point and at least at the
+// saturation pressure; beyond the critical temperature nothing is liquid.
+// The saturation pressure is met within a band: the saturated liquid of
+// IAPWS-95's steam tables lies by region 3 up to about 0.15 % below the
+// saturation line, and would otherwise have no state here (the mixtures
+// end at 350 degrees C). A wetter state lies further below: a vapour
+// fraction of 1E-3 takes 0.3 % off at 365 degrees C, though less towards
+// the critical point, where liquid and vapour grow alike.
+constexpr double T_REGION3_FROM = T_MAX - 0.05;  // K
+constexpr double SATURATION_BAND = 2e-3;          // relative, below the saturation pressure
+
+WaterState find_region3_liquid(double v, double u) {
+    const double rho = 1.0 / v;
+    WaterState w;
+    if (!(rho >= if97::CRITICAL_DENSITY)) return w;
+    const auto side = [&](double T) { return if97::region3(rho, T).u > u ? 1 : -1; };
+    const double T = bisect(T_REGION3_FROM, if97::CRITICAL_TEMPERATURE, side);
+    const if97::Region3 s = if97::region3(rho, T);
+    const double psat = if97::saturation_pressure(T);
+    if (meets(s.u, u) && s.p >= psat * (1.0 - SATURATION_BAND) && s.p <= P_MAX) {
+        w = {WaterPhase::liquid, s.p, T - 273.15, 0.0, psat};
+    }
+    return w;
+}
+
 }  // namespace
 
 WaterState find_water_state(double v, double u) {
@@ -100,7 +132,9 @@ WaterState find_water_state(double v, double u) {
         return {};
     }
     const WaterState mixture = find_mixture(v, u);
-    return mixture.phase == WaterPhase::mixture ? mixture : find_liquid(v, u);
+    if (mixture.phase == WaterPhase::mixture) return mixture;
+    const WaterState liquid = find_liquid(v, u);
+    return liquid.phase == WaterPhase::liquid ? liquid : find_region3_liquid(v, u);
 }
 
 }  // namespace vaultmix

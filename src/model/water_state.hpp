@@ -1,16 +1,17 @@
 // The water that a specific volume and a specific internal energy describe
-// together, by IF97: compressed or saturated liquid (region 1, from the
-// saturation pressure up to 100 MPa), a saturated liquid-vapour mixture
-// (region 4 with regions 1 and 2 on the saturation line), or neither, from
-// 0.01 to 350 degrees C.
+// together, by IF97: compressed or saturated liquid from the saturation
+// pressure up to 100 MPa (region 1 from 0.01 to 350 degrees C, region 3
+// from there to the critical temperature, 373.946 degrees C), a saturated
+// liquid-vapour mixture from 0.01 to 350 degrees C (region 4 with regions 1
+// and 2 on the saturation line), or neither.
 #pragma once
 
 namespace vaultmix {
 
 enum class WaterPhase {
-    liquid,   // region 1 at p >= the saturation pressure
+    liquid,   // region 1 at p >= the saturation pressure, region 3 from 0.2 % below it
     mixture,  // on the saturation line, quality 0 to 1
-    none,     // no liquid or mixture in the range has this v and u
+    none,     // no liquid or mixture in the ranges has this v and u
 };
 
 struct WaterState {

@@ -1,14 +1,17 @@
 // Options and usage errors, all decided before the run opens anything.
 #include "run/arguments.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 #include "run/diagnostics.hpp"
 #include "run/platform.hpp"
+#include "run/suggest.hpp"
 #include "version.hpp"
 
 namespace vaultmix {
@@ -68,14 +71,35 @@ const char* const USAGE =
     std::_Exit(0);
 }
 
+// Every spelling of an option, for the one an unknown option is closest to.
+constexpr std::string_view OPTION_NAMES[] = {"--help", "-h", "--version", "--properties", "--check", "-C"};
+
+// After an argument the program does not take: what it works on instead.
+const char* const NO_OPERANDS =
+    "vaultmix takes no arguments; it reads vaultmix.dat in the working directory and writes vaultmix.out there "
+    "(see vaultmix --help)\n";
+
+// The usage error for an argument the program does not take: an operand,
+// quoted as given; an unknown option, named as GNU tools name it, with the
+// option it was likely meant to be; --name=value for an option that takes
+// no value.
 [[noreturn]] void usage_error(const char* argument) {
+    const std::string_view given = argument;
     std::string shown = argument;
     show_control_bytes_as_marks(shown);
-    std::string text = "vaultmix: unknown argument \"";
-    text += shown;
-    text +=
-        "\": vaultmix takes no arguments; it reads vaultmix.dat in the working "
-        "directory and writes vaultmix.out there (see vaultmix --help)\n";
+    std::string text;
+    if (given.size() < 2 || given[0] != '-' || given == "--") {
+        text = "vaultmix: unknown argument \"" + shown + "\": " + NO_OPERANDS;
+    } else {
+        const std::string_view name = given.starts_with("--") ? given.substr(0, given.find('=')) : given;
+        if (name != given && std::ranges::find(OPTION_NAMES, name) != std::ranges::end(OPTION_NAMES)) {
+            text = "vaultmix: option '" + std::string(name) + "' doesn't allow an argument (see vaultmix --help)\n";
+        } else {
+            const std::string hint = did_you_mean(name, OPTION_NAMES);
+            text = "vaultmix: unrecognized option '" + shown + "'" + (hint.empty() ? ": " : "; " + hint + " ") +
+                   NO_OPERANDS;
+        }
+    }
     write_stderr_text(text.data(), text.size());
     std::_Exit(STATUS_USAGE);
 }

@@ -1,12 +1,17 @@
 #include "run/check.hpp"
 
+#include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <unistd.h>
+#include <vector>
 
-#include "model/correlations.hpp"
 #include "model/water_state.hpp"
 #include "run/deck_channel.hpp"
+#include "run/deck_reader.hpp"
 #include "run/deck_table.hpp"
+#include "run/diagnostics.hpp"
 #include "run/plausibility.hpp"
 #include "run/traceback.hpp"
 #include "run/vaultmix.hpp"
@@ -23,6 +28,27 @@ std::string padded(std::string text, std::size_t width) {
     return text;
 }
 
+// A title line as read, cut to TITLE_SHOWN bytes at the start of a UTF-8
+// character and marked when longer, its control bytes shown as '?'.
+std::string shown_title(std::string title) {
+    if (title.size() > TITLE_SHOWN) {
+        std::size_t end = TITLE_SHOWN;
+        // Back over the continuation bytes of a character the cut would split.
+        const auto continues = [&](std::size_t at) {
+            return (static_cast<unsigned char>(title[at]) & 0xC0) == 0x80;
+        };
+        for (int k = 0; k < 3 && end > 0 && continues(end); ++k) --end;
+        title.resize(end);
+        title += "...";
+    }
+    show_control_bytes_as_marks(title);
+    return title;
+}
+
+std::string titles_block(const DeckTitles& titles) {
+    return "Deck titles\n  " + shown_title(titles.first) + "\n  " + shown_title(titles.second) + "\n\n";
+}
+
 std::string values_block(const DeckValues& d) {
     std::string t = "Deck values\n";
     for (const DeckEntry& e : deck_table()) {
@@ -32,9 +58,11 @@ std::string values_block(const DeckValues& d) {
     return t;
 }
 
+// MVAP0 as start-up makes it, on the run's property set.
 std::string inventory_block(const DeckValues& d, const MixState& s) {
     DiscardSink none;
-    const double MVAP0 = d.VCONT / VVSAT(none, d.TCONT);
+    SaturationProperties sat(s.properties);
+    const double MVAP0 = d.VCONT / sat.VVSAT(none, d.TCONT);
     const double MPS = d.VPS / d.VSPPS;
     const struct {
         const char* what;
@@ -64,28 +92,38 @@ std::string water_block(const WaterState& w) {
         t += "a liquid-vapour mixture at " + at + ", vapour quality " + figure_text(w.quality, 4);
         break;
     case WaterPhase::none:
-        t += "no water state: neither a liquid up to 100 MPa nor a liquid-vapour mixture "
-             "from 0.01 to 350 °C has this volume and energy";
+        t += "no water state: neither a liquid up to 100 MPa and the critical temperature (373.946 °C) "
+             "nor a liquid-vapour mixture from 0.01 to 350 °C has this volume and energy";
         break;
     }
     return t + "\n";
 }
 
+// The slips under "Implausible" (`slips` is set to their number), the
+// notes under "Notes" when there are any.
+std::string findings_block(const std::vector<Finding>& findings, int& slips) {
+    slips = 0;
+    std::string implausible, notes;
+    for (const Finding& f : findings) {
+        (f.weight == Weight::slip ? implausible : notes) += "  - " + f.text + "\n";
+        slips += f.weight == Weight::slip;
+    }
+    std::string t = "\nImplausible\n" + (implausible.empty() ? "  nothing\n" : implausible);
+    return notes.empty() ? t : t + "\nNotes\n" + notes;
+}
+
 }  // namespace
 
-std::string check_text(const DeckValues& deck, PropertySet set, int& implausible) {
+std::string check_text(const DeckValues& deck, PropertySet set, int& implausible, const DeckTitles* titles) {
     DiscardSink none;
     MixState state;
     state.properties = set;
     start_up(none, deck, state);
     const WaterState water = find_water_state(deck.VSPPS, deck.UPS);
-    const std::vector<std::string> findings = implausibilities(deck, state, water);
-    implausible = static_cast<int>(findings.size());
-    std::string t = values_block(deck) + inventory_block(deck, state) + water_block(water);
-    t += "\nImplausible\n";
-    if (findings.empty()) t += "  nothing\n";
-    for (const std::string& f : findings) t += "  - " + f + "\n";
-    return t;
+    const std::vector<Finding> findings = deck_findings(deck, state, water);
+    std::string t = titles != nullptr ? titles_block(*titles) : "";
+    t += values_block(deck) + inventory_block(deck, state) + water_block(water);
+    return t + findings_block(findings, implausible);
 }
 
 void CHECK(PropertySet set) {
@@ -94,10 +132,11 @@ void CHECK(PropertySet set) {
     file.open_read_only(DECK_NAME);
     DeckChannel deck(file, false);
     DeckValues values;
-    read_deck(deck, values);
+    DeckTitles titles;
+    read_deck(deck, values, &titles.first, TITLE_SHOWN + 1, &titles.second);
     file.close();
     int implausible = 0;
-    const std::string text = check_text(values, set, implausible);
+    const std::string text = check_text(values, set, implausible, &titles);
     if (write_all(STDOUT_FILENO, text.data(), text.size()) != 0) {
         const char* failed = "vaultmix: cannot write to standard output\n";
         write_stderr_text(failed, std::char_traits<char>::length(failed));

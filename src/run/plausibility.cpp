@@ -1,10 +1,13 @@
 #include "run/plausibility.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 #include "model/correlations.hpp"
 #include "model/if97.hpp"
+#include "model/liquid_floor.hpp"
+#include "model/property_set.hpp"
 #include "report/shortest_form.hpp"
 #include "run/outside_warnings.hpp"
 
@@ -21,10 +24,14 @@ const char* const ZERO_CAUSE =
 const char* const SEPARATOR_CAUSE =
     "a thousands separator (1,603,802 reads as the three values 1, 603 and 802)";
 
-void containment_findings(const DeckValues& d, std::vector<std::string>& f) {
+using Findings = std::vector<Finding>;
+
+void containment_findings(const DeckValues& d, PropertySet set, Findings& f) {
     if (!(d.VCONT > 0.0)) {
-        f.push_back(named("VCONT", d.VCONT, "m3") + " is not positive: the containment needs a free volume" +
-                    (d.VCONT == 0.0 ? ZERO_CAUSE : ""));
+        f.push_back({d.VCONT == 0.0 ? Weight::slip : Weight::note,
+                     named("VCONT", d.VCONT, "m3") + " is not positive: the containment needs a free volume" +
+                         (d.VCONT == 0.0 ? ZERO_CAUSE : ""),
+                     d.VCONT == 0.0 ? SLIP_ZERO : -1});
     }
     // Beside a containment temperature outside the fits, their vapour
     // pressure means nothing: the temperature's own finding stands then.
@@ -32,61 +39,115 @@ void containment_findings(const DeckValues& d, std::vector<std::string>& f) {
     const double PVAP0 = PSAT(none, d.TCONT);
     const bool no_air = d.TCONT >= 5.0 && d.TCONT <= 200.0 && d.PCONT < PVAP0;
     if (no_air || d.PCONT < 1e3) {
-        f.push_back(named("PCONT", d.PCONT, "Pa") +
-                    (no_air ? " is below the vapour pressure " + figure_text(PVAP0, 5) +
-                                  " Pa at TCONT, which leaves no air"
-                            : std::string(" is less than 1000 Pa")) +
-                    (d.PCONT == 0.0  ? ZERO_CAUSE
-                     : d.PCONT < 1e3 ? "; likely a pressure in bar or MPa (1 bar is 1E5 Pa)"
-                                     : ""));
+        const bool slip = d.PCONT < 1e3;  // also what slip_mask tells
+        f.push_back({slip ? Weight::slip : Weight::note,
+                     named("PCONT", d.PCONT, "Pa") +
+                         (no_air ? " is below the vapour pressure " + figure_text(PVAP0, 5) +
+                                       " Pa at TCONT, which leaves no air"
+                                 : std::string(" is less than 1000 Pa")) +
+                         (d.PCONT == 0.0  ? ZERO_CAUSE
+                          : d.PCONT < 1e3 ? "; likely a pressure in bar or MPa (1 bar is 1E5 Pa)"
+                                          : ""),
+                     d.PCONT == 0.0 ? SLIP_ZERO : slip ? SLIP_PCONT_BAR : -1});
     }
+    const ValidityRange range = validity_range(set);
     if (d.TCONT <= -273.15) {
-        f.push_back(named("TCONT", d.TCONT, "°C") + " is at or below absolute zero");
+        f.push_back({Weight::note, named("TCONT", d.TCONT, "°C") + " is at or below absolute zero"});
     } else if (d.TCONT >= 233.15 && d.TCONT <= 473.15) {
-        f.push_back(named("TCONT", d.TCONT, "°C") + " is hotter than any containment: likely a temperature in kelvin (" +
-                    figure_text(d.TCONT - 273.15, 5) + " °C)");
-    } else if (d.TCONT < 5.0 || d.TCONT > 200.0) {
-        f.push_back(named("TCONT", d.TCONT, "°C") + " lies outside the property fits' 5 to 200 °C");
+        f.push_back({Weight::slip,
+                     named("TCONT", d.TCONT, "°C") + " is hotter than any containment: likely a temperature in kelvin (" +
+                         figure_text(d.TCONT - 273.15, 5) + " °C)",
+                     SLIP_TCONT_KELVIN});
+    } else if (d.TCONT < range.low || d.TCONT > range.high) {
+        f.push_back({Weight::note,
+                     named("TCONT", d.TCONT, "°C") + " lies outside the " +
+                         (set == PropertySet::fits ? "property fits' 5 to 200 °C" : "IF97 properties' 0.01 to 350 °C")});
     }
     if (d.TREFK < 150.0) {
-        f.push_back(named("TREFK", d.TREFK, "K") + " is below 150 K: likely a temperature in degrees C (" +
-                    figure_text(d.TREFK + 273.15, 5) + " K); 273.15 K is usual");
+        f.push_back({Weight::slip,
+                     named("TREFK", d.TREFK, "K") + " is below 150 K: likely a temperature in degrees C (" +
+                         figure_text(d.TREFK + 273.15, 5) + " K); 273.15 K is usual",
+                     SLIP_TREFK_CELSIUS});
     } else if (d.TREFK > 400.0) {
-        f.push_back(named("TREFK", d.TREFK, "K") + " is above 400 K; 273.15 K is usual");
+        f.push_back({Weight::note, named("TREFK", d.TREFK, "K") + " is above 400 K; 273.15 K is usual"});
     }
 }
 
-void volume_findings(const DeckValues& d, std::vector<std::string>& f) {
+void volume_findings(const DeckValues& d, Findings& f) {
     if (d.VPS < 0.0) {
-        f.push_back(named("VPS", d.VPS, "m3") + " is negative");
+        f.push_back({Weight::note, named("VPS", d.VPS, "m3") + " is negative"});
     }
     const std::string vspps = named("VSPPS", d.VSPPS, "m3/kg");
     if (!(d.VSPPS > 0.0)) {
-        f.push_back(vspps + " is not positive" + (d.VSPPS == 0.0 ? ZERO_CAUSE : ""));
+        f.push_back({d.VSPPS == 0.0 ? Weight::slip : Weight::note,
+                     vspps + " is not positive" + (d.VSPPS == 0.0 ? ZERO_CAUSE : ""),
+                     d.VSPPS == 0.0 ? SLIP_ZERO : -1});
     } else if (d.VSPPS >= 0.5 && d.VSPPS <= 2.0) {
-        f.push_back(vspps + " is a thousand times a liquid's: likely in L/kg (1 L/kg is 0.001 m3/kg)");
+        f.push_back({Weight::slip, vspps + " is a thousand times a liquid's: likely in L/kg (1 L/kg is 0.001 m3/kg)",
+                     SLIP_VSPPS_LITRES});
     } else if (d.VSPPS >= 500.0 && d.VSPPS <= 1100.0) {
-        f.push_back(vspps + " looks like a density in kg/m3: the specific volume is its inverse, " +
-                    figure_text(1.0 / d.VSPPS, 5) + " m3/kg");
+        f.push_back({Weight::slip,
+                     vspps + " looks like a density in kg/m3: the specific volume is its inverse, " +
+                         figure_text(1.0 / d.VSPPS, 5) + " m3/kg",
+                     SLIP_VSPPS_DENSITY});
     } else if (d.VSPPS < 9e-4 || d.VSPPS > 1.8e-3) {
-        f.push_back(vspps + " lies outside a liquid's 0.0009 to 0.0018 m3/kg");
+        f.push_back({Weight::note, vspps + " lies outside a liquid's 0.0009 to 0.0018 m3/kg"});
     }
 }
 
-void energy_findings(const DeckValues& d, std::vector<std::string>& f) {
+void energy_findings(const DeckValues& d, Findings& f) {
     const std::string ups = named("UPS", d.UPS, "J/kg");
     if (d.UPS <= 0.0) {
-        f.push_back(ups + " is not positive: liquid water above 0.01 °C holds more" +
-                    (d.UPS == 0.0 ? ZERO_CAUSE : ""));
+        f.push_back({d.UPS == 0.0 ? Weight::slip : Weight::note,
+                     ups + " is not positive: liquid water above 0.01 °C holds more" + (d.UPS == 0.0 ? ZERO_CAUSE : ""),
+                     d.UPS == 0.0 ? SLIP_ZERO : -1});
     } else if (d.UPS < 2000.0) {
         // A whole number below 1000 is what a thousands separator leaves.
         const std::string kj = "an energy in kJ/kg (" + figure_text(d.UPS * 1e3, 7) + " J/kg)";
         const bool whole = d.UPS < 1000.0 && d.UPS == std::floor(d.UPS);
-        f.push_back(ups + " is less than liquid water holds at 0.5 °C: likely " +
-                    (whole ? std::string(SEPARATOR_CAUSE) + ", or " + kj : kj + ", or " + SEPARATOR_CAUSE));
+        f.push_back({Weight::slip,
+                     ups + " is less than liquid water holds at 0.5 °C: likely " +
+                         (whole ? std::string(SEPARATOR_CAUSE) + ", or " + kj : kj + ", or " + SEPARATOR_CAUSE),
+                     SLIP_UPS_KJ});
     } else if (d.UPS > 1.7e6) {
-        f.push_back(ups + " is more than any liquid holds below 350 °C (about 1.64E6 J/kg)");
+        f.push_back({Weight::note, ups + " is more than any liquid holds below 350 °C (about 1.64E6 J/kg)"});
     }
+}
+
+// The mixture of the triple point, where water's energies begin: at a
+// volume v no water has less energy than the mixture of volume v there.
+struct TriplePoint {
+    double vf, uf, slope;  // the liquid's v and u, and du/dv across the mixture
+};
+const TriplePoint& triple_point() {
+    static const TriplePoint t = [] {
+        const if97::Saturation s = if97::saturation(273.16);
+        return TriplePoint{s.liquid.v, s.liquid.u, (s.vapour.u - s.liquid.u) / (s.vapour.v - s.liquid.v)};
+    }();
+    return t;
+}
+
+constexpr double CRITICAL_VOLUME = 1.0 / 322.0;  // m3/kg: denser than this, a fluid is liquid-like
+constexpr double MARGIN = 1e-9;                  // relative, beyond the boundaries' own accuracy
+
+// Whether a release of specific volume v and energy u is no water at all:
+// denser than any liquid of its energy, or with less energy than water of
+// its volume holds at the triple point. A volume or energy that is not a
+// finite positive number has findings of its own.
+bool no_water(double v, double u) {
+    if (!(v > 0.0) || !std::isfinite(v) || !std::isfinite(u)) return false;
+    // Across the triple point's mixture u grows by less than 12 kJ/kg per
+    // m3/kg from about 0: an ordinary release lies far above that line,
+    // and the triple point's state is not needed then.
+    if (u < 12e3 * v + 1e3) {
+        const TriplePoint& t = triple_point();
+        if (v >= t.vf && u < t.uf + (v - t.vf) * t.slope - MARGIN * std::fmax(std::fabs(u), 1e3)) return true;
+    }
+    const double floor = liquid_volume_floor(u);
+    if (std::isfinite(floor)) return v < floor * (1.0 - MARGIN);
+    // Outside the liquid's energies: below them no water is; above them
+    // a liquid-like density needs its state found.
+    return u < triple_point().uf || (v < CRITICAL_VOLUME && find_water_state(v, u).phase == WaterPhase::none);
 }
 
 // Why VSPPS and UPS describe no water: the saturated liquid that has the
@@ -104,14 +165,48 @@ std::string no_water_cause(const DeckValues& d) {
            " m3/kg); take both from the steam tables at one pressure and temperature";
 }
 
-void water_findings(const DeckValues& d, const WaterState& w, std::vector<std::string>& f) {
-    const std::string both = named("VSPPS", d.VSPPS, "m3/kg") + " and " + named("UPS", d.UPS, "J/kg");
-    if (w.phase == WaterPhase::none && d.VSPPS > 0.0) {
-        f.push_back(both + " describe no water" + no_water_cause(d));
-    } else if (w.phase == WaterPhase::mixture) {
-        f.push_back(both + " describe a liquid-vapour mixture, not the released liquid: likely taken "
-                           "at different states, or one of them in another unit");
+
+void water_slip(const DeckValues& d, Findings& f) {
+    if (no_water(d.VSPPS, d.UPS)) {
+        f.push_back({Weight::slip,
+                     named("VSPPS", d.VSPPS, "m3/kg") + " and " + named("UPS", d.UPS, "J/kg") + " describe no water" +
+                         no_water_cause(d),
+                     SLIP_NO_WATER});
     }
+}
+
+// What --check adds of the release's state: a liquid-vapour mixture, or a
+// state beyond the liquid and the mixture that is water all the same.
+void water_notes(const DeckValues& d, const WaterState& w, Findings& f) {
+    const std::string both = named("VSPPS", d.VSPPS, "m3/kg") + " and " + named("UPS", d.UPS, "J/kg");
+    if (w.phase == WaterPhase::mixture) {
+        f.push_back({Weight::note,
+                     both + " describe a liquid-vapour mixture, not a liquid: a release that flashes, or values "
+                            "taken at different states",
+});
+    } else if (w.phase == WaterPhase::none && d.VSPPS > 0.0 && !no_water(d.VSPPS, d.UPS)) {
+        f.push_back({Weight::note,
+                     both + " describe neither a liquid nor a liquid-vapour mixture from 0.01 to 350 °C: steam, "
+                            "or water beyond that range",
+});
+    }
+}
+
+// Every finding of `deck` in deck order, the notes only `with_notes`.
+Findings findings(const DeckValues& deck, const MixState* state, const WaterState* water, PropertySet set) {
+    Findings f;
+    containment_findings(deck, set, f);
+    volume_findings(deck, f);
+    energy_findings(deck, f);
+    water_slip(deck, f);
+    if (water != nullptr) water_notes(deck, *water, f);
+    if (state != nullptr) {
+        const std::string inventory = inventory_fault_text(deck, *state);
+        if (!inventory.empty()) {
+            f.push_back({Weight::note, "the initial inventory is outside the model: " + inventory});
+        }
+    }
+    return f;
 }
 
 }  // namespace
@@ -123,18 +218,66 @@ std::string figure_text(double v, int digits) {
     return std::string(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits).ptr);
 }
 
-std::vector<std::string> implausibilities(const DeckValues& deck, const MixState& state,
-                                          const WaterState& water) {
-    std::vector<std::string> f;
-    containment_findings(deck, f);
-    volume_findings(deck, f);
-    energy_findings(deck, f);
-    water_findings(deck, water, f);
-    const std::string inventory = inventory_fault_text(deck, state);
-    if (!inventory.empty()) {
-        f.push_back("the initial inventory is outside the model: " + inventory);
+std::vector<Finding> deck_slips(const DeckValues& deck, PropertySet set) {
+    ReleaseVerdict release;
+    if (slip_mask(deck, release) == 0) return {};  // the usual deck: no words to make
+    Findings all = findings(deck, nullptr, nullptr, set);
+    std::erase_if(all, [](const Finding& f) { return f.weight != Weight::slip; });
+    return all;
+}
+
+std::vector<Finding> deck_findings(const DeckValues& deck, const MixState& state, const WaterState& water) {
+    Findings all = findings(deck, &state, &water, state.properties);
+    std::stable_partition(all.begin(), all.end(), [](const Finding& f) { return f.weight == Weight::slip; });
+    return all;
+}
+
+std::string slip_warnings(const std::vector<Finding>& slips) {
+    std::string text;
+    for (const Finding& f : slips) {
+        std::string line = "vaultmix: warning: " + f.text;
+        for (std::size_t at; (at = line.find("°C")) != std::string::npos;) line.replace(at, 3, "degrees C");
+        text += line + "\n";
     }
-    return f;
+    return text;
+}
+
+const char* slip_kind_text(int kind) {
+    static const char* const TEXTS[SLIP_KINDS] = {
+        "a value of 0, likely from a decimal comma or an empty value between two commas",
+        "PCONT below 1000 Pa, likely in bar or MPa (write 101300 for 1.013 bar)",
+        "TCONT from 233.15 to 473.15 °C, likely in kelvin (write 30 for 303.15 K)",
+        "TREFK below 150 K, likely in degrees C (write 273.15 for 0 °C)",
+        "VSPPS from 0.5 to 2 m3/kg, likely in L/kg (write 0.0013 for 1.3 L/kg)",
+        "VSPPS from 500 to 1100 m3/kg, likely a density in kg/m3 (write its inverse)",
+        "UPS below 2000 J/kg, likely in kJ/kg or cut by a thousands separator (write 1250000 for 1250 kJ/kg)",
+        "VSPPS and UPS of no water (taken at different states, or one of them in another unit)",
+    };
+    return kind >= 0 && kind < SLIP_KINDS ? TEXTS[kind] : "";
+}
+
+bool ReleaseVerdict::no_water(double v, double u) {
+    if (!known_ || v != v_ || u != u_) {
+        v_ = v;
+        u_ = u;
+        known_ = true;
+        answer_ = vaultmix::no_water(v, u);
+    }
+    return answer_;
+}
+
+unsigned slip_mask(const DeckValues& d, ReleaseVerdict& release) {
+    const auto bit = [](int kind) { return 1u << kind; };
+    unsigned m = 0;
+    if (d.VCONT == 0.0 || d.PCONT == 0.0 || d.VSPPS == 0.0 || d.UPS == 0.0) m |= bit(SLIP_ZERO);
+    if (d.PCONT < 1e3 && d.PCONT != 0.0) m |= bit(SLIP_PCONT_BAR);
+    if (d.TCONT >= 233.15 && d.TCONT <= 473.15) m |= bit(SLIP_TCONT_KELVIN);
+    if (d.TREFK < 150.0) m |= bit(SLIP_TREFK_CELSIUS);
+    if (d.VSPPS >= 0.5 && d.VSPPS <= 2.0) m |= bit(SLIP_VSPPS_LITRES);
+    if (d.VSPPS >= 500.0 && d.VSPPS <= 1100.0) m |= bit(SLIP_VSPPS_DENSITY);
+    if (d.UPS > 0.0 && d.UPS < 2000.0) m |= bit(SLIP_UPS_KJ);
+    if (release.no_water(d.VSPPS, d.UPS)) m |= bit(SLIP_NO_WATER);
+    return m;
 }
 
 }  // namespace vaultmix

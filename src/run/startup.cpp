@@ -10,12 +10,12 @@
 
 namespace vaultmix {
 
-void read_deck(DeckInput& deck, DeckValues& v, std::string* title, std::size_t title_kept) {
+void read_deck(DeckInput& deck, DeckValues& v, std::string* title, std::size_t title_kept, std::string* second) {
     skip_line(deck, title, title_kept);
     double* const containment[] = {&v.VCONT, &v.PCONT, &v.TCONT, &v.TREFK};
     const char* const containment_names[] = {"VCONT", "PCONT", "TCONT", "TREFK"};
     read_group(deck, containment, 4, containment_names);
-    skip_line(deck);
+    skip_line(deck, second, title_kept);
     double* const primary[] = {&v.VPS, &v.VSPPS, &v.UPS};
     const char* const primary_names[] = {"VPS", "VSPPS", "UPS"};
     read_group(deck, primary, 3, primary_names);

@@ -25,9 +25,9 @@ struct DeckValues {
 
 // Title, four containment values, title, three primary-system values.
 // With `title`, the first `title_kept` bytes of the first title line (as far
-// as it goes) are kept there.
+// as it goes) are kept there; with `second`, those of the second.
 void read_deck(DeckInput& deck, DeckValues& values, std::string* title = nullptr,
-               std::size_t title_kept = 0);
+               std::size_t title_kept = 0, std::string* second = nullptr);
 
 // Fills state (TREFK from the deck) and returns RAIR. The vapour properties
 // come from state.properties, which the caller sets first.

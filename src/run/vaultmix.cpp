@@ -15,6 +15,7 @@
 #include "run/deck_channel.hpp"
 #include "run/diagnostics.hpp"
 #include "run/outside_warnings.hpp"
+#include "run/plausibility.hpp"
 #include "run/platform.hpp"
 #include "run/property_hints.hpp"
 #include "run/run_status.hpp"
@@ -115,7 +116,12 @@ void VAULTMIX(PropertySet properties) {
         break;
     }
     warn(outside_model_warnings(values, state, result, outside));
-    end_run(deck_file, report, run_status(result.end, outside));
+    // The deck's slips (a unit, a separator, a decimal comma, a release
+    // that is no water): a converged result from them is no answer.
+    const std::vector<Finding> slips = deck_slips(values, properties);
+    warn(slip_warnings(slips));
+    const int status = run_status(result.end, outside);
+    end_run(deck_file, report, status == STATUS_CONVERGED && !slips.empty() ? STATUS_OUTSIDE_MODEL : status);
 }
 
 }  // namespace vaultmix

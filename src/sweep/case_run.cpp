@@ -25,7 +25,7 @@ char* put_word(char* p, std::string_view word) {
 
 }  // namespace
 
-CaseResult run_case(const DeckValues& deck, PropertySet set) {
+CaseResult run_case(const DeckValues& deck, PropertySet set, ReleaseVerdict& release) {
     DiscardSink sink;
     MixState state;
     state.properties = set;
@@ -33,9 +33,15 @@ CaseResult run_case(const DeckValues& deck, PropertySet set) {
     CaseResult r;
     r.search = search_equilibrium(sink, state, RAIR);
     r.XQUAL = state.XQUAL;
-    r.physical = !check_run(deck, state, r.search).any();
+    r.slips = slip_mask(deck, release);
+    r.physical = !check_run(deck, state, r.search).any() && r.slips == 0;
     r.at_switch = ended_at_fits_switch(state, r.search);
     return r;
+}
+
+CaseResult run_case(const DeckValues& deck, PropertySet set) {
+    ReleaseVerdict release;
+    return run_case(deck, set, release);
 }
 
 const char* csv_header() {

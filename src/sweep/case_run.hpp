@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/search.hpp"
+#include "run/plausibility.hpp"
 #include "run/startup.hpp"
 #include "sweep/study.hpp"
 
@@ -14,12 +15,15 @@ namespace vaultmix::sweep {
 struct CaseResult {
     SearchResult search;  // ending, passes and final figures, as vaultmix's final block
     double XQUAL = 0.0;   // quality left by the residual at the final temperature
-    bool physical = true; // inside the model by vaultmix's check_run
+    bool physical = true; // inside the model by vaultmix's check_run, and the deck without slips
     bool at_switch = false;  // not converged because the fits' balance jumps across 100 degrees C
+    unsigned slips = 0;      // the deck's slips (slip_mask): vaultmix warns of them
 };
 
 // Computes exactly what vaultmix --properties `set` computes for a deck
-// holding these values.
+// holding these values, and judges the deck as vaultmix does (`release`
+// remembers the last release's verdict, for a run of cases).
+CaseResult run_case(const DeckValues& deck, PropertySet set, ReleaseVerdict& release);
 CaseResult run_case(const DeckValues& deck, PropertySet set = PropertySet::fits);
 
 // The CSV header line, with its line feed.

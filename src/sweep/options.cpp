@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <string_view>
+#include <vector>
 
+#include "run/suggest.hpp"
 #include "sweep/plot_script.hpp"
+#include "sweep/study.hpp"
 
 namespace vaultmix::sweep {
 namespace {
@@ -32,9 +35,34 @@ const OptionName* find_option(std::string_view name) {
     return nullptr;
 }
 
+// The error for the argument `arg`, whose option name is `name`: an option
+// there is none of (`option` null), named whole as GNU tools name it, with
+// the option it was likely meant to be; or --name=value for an `option`
+// that takes no value.
+std::string option_error(std::string_view arg, std::string_view name, const OptionName* option) {
+    if (option != nullptr) {
+        return "option '" + std::string(name) + "' doesn't allow an argument";
+    }
+    std::vector<std::string_view> spellings;
+    for (const OptionName& known : OPTION_NAMES) spellings.emplace_back(known.name);
+    const std::string hint = did_you_mean(name, spellings);
+    return "unrecognized option '" + std::string(arg) + "'" + (hint.empty() ? "" : "; " + hint);
+}
+
 }  // namespace
 
 std::span<const OptionName> option_names() { return OPTION_NAMES; }
+
+std::string assignment_error(std::string_view assignment) {
+    const std::size_t eq = assignment.find('=');
+    const std::string_view name = assignment.substr(0, eq);
+    const std::string hint = eq == std::string_view::npos ? "" : did_you_mean(name, VARIABLE_NAMES);
+    const std::string quoted = "'" + std::string(assignment) + "': ";
+    if (hint.empty()) {
+        return quoted + "expected VAR=VALUES with VAR one of VCONT PCONT TCONT TREFK VPS VSPPS UPS";
+    }
+    return quoted + std::string(name) + " is not a variable; " + hint;
+}
 
 const char* usage_text() {
     return "usage: vaultmix-sweep [-o FILE] [--threads N] [--plot FILE.svg|.png|.pdf] [--part K/N]\n"
@@ -218,7 +246,7 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
         }
         const OptionName* const option = find_option(name);
         if (option == nullptr || (inline_value && !option->takes_value)) {
-            error = "unknown option '" + std::string(arg) + "'";
+            error = option_error(arg, name, option);
             return false;
         }
         if (!option->takes_value) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/property_set.hpp"
@@ -48,6 +49,12 @@ std::span<const OptionName> option_names();
 // --summarize takes no option but --plot: any other is refused, named as
 // given.
 bool parse_options(int argc, const char* const* argv, Options& options, std::string& error);
+
+// The error for the study operand `assignment` when it is not VAR=VALUES
+// with VAR one of the deck's variables: when it names a VAR close to one
+// (VCON=1,2), "'VCON=1,2': VCON is not a variable; did you mean 'VCONT'?";
+// otherwise the form expected, with the variables listed.
+std::string assignment_error(std::string_view assignment);
 
 // The usage text, ending in a line feed.
 const char* usage_text();

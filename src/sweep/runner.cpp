@@ -35,11 +35,12 @@ void compute_block(const Study& study, const RunSettings& s, const std::string& 
         return;
     }
     RowWriter rows;
+    ReleaseVerdict release;
     for (std::uint64_t i = b.first; i < b.first + b.count; ++i) {
         const DeckValues d = study.case_values(i);
-        const CaseResult r = run_case(d, s.properties);
+        const CaseResult r = run_case(d, s.properties, release);
         rows.append(b.csv, d, r, i, row_end_text);
-        b.summary.add(s.summary, i, d, r.search.end, r.physical, r.search.TFIN, r.search.PTFIN, r.at_switch);
+        b.summary.add(s.summary, i, d, r.search.end, r.physical, r.search.TFIN, r.search.PTFIN, r.at_switch, r.slips);
         if (s.plot != nullptr) {
             b.plot.push_back(plot_point(*s.plot, d, r.search.end, r.search.TFIN, r.search.PTFIN, r.physical));
         }

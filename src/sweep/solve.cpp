@@ -117,6 +117,21 @@ void append_solved_row(std::string& out, const SolveRequest& request, const Solv
     out.insert(out.rfind(',', out.size() - 1), "," + target_text(request) + "," + solution_name(c.solution));
 }
 
+// For a target beyond every figure reached that reads as another unit's
+// (a pressure in MPa or bar, a temperature in kelvin): what it is in the
+// targets' unit; "" otherwise.
+std::string unit_hint(const SolveRequest& request, const SolvedCase& c) {
+    const double t = request.target;
+    if (request.output != 0 && t > 0.0 && t < 1e3 && t < c.reached_low) {
+        return "; targets are in Pa: " + six(t) + " MPa is " + six(t * 1e6) + ", " + six(t) + " bar is " +
+               six(t * 1e5);
+    }
+    if (request.output == 0 && t >= 233.15 && t <= 673.15 && t > c.reached_high) {
+        return "; targets are in degrees C: " + six(t) + " K is " + six(t - 273.15);
+    }
+    return "";
+}
+
 std::string solve_note(const SolveRequest& request, const DeckValues& base, const SolvedCase& c,
                        const std::string& label) {
     const std::string who = "vaultmix-sweep: " + (label.empty() ? std::string() : label + ": ");
@@ -158,7 +173,7 @@ std::string solve_note(const SolveRequest& request, const DeckValues& base, cons
         } else {
             note += who + target_text(request) + " is not reached: " + out + " goes from " + six(c.reached_low) +
                     " to " + six(c.reached_high) + " " + unit + " for " + var + " from " +
-                    six(c.root.searched_low) + " to " + six(c.root.searched_high) + "\n";
+                    six(c.root.searched_low) + " to " + six(c.root.searched_high) + unit_hint(request, c) + "\n";
         }
         break;
     }

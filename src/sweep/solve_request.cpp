@@ -1,15 +1,28 @@
 // The solve's arguments.
 #include <cmath>
 
+#include "run/suggest.hpp"
 #include "sweep/solve.hpp"
 #include "sweep/study.hpp"
 
 namespace vaultmix::sweep {
+namespace {
+
+// "NAME is not a KIND; did you mean 'CLOSE'?" when one of `names` is close
+// to `name`, "" when none is.
+std::string close_name(std::string_view name, const char* kind, std::span<const std::string_view> names) {
+    const std::string hint = did_you_mean(name, names);
+    return hint.empty() ? "" : std::string(name) + " is not " + kind + "; " + hint;
+}
+
+}  // namespace
 
 std::string parse_solve_request(const std::string& variable, const std::string& target,
                              const std::string& within, SolveRequest& request) {
     const auto v = variable_index(variable);
     if (!v) {
+        const std::string close = close_name(variable, "a variable", VARIABLE_NAMES);
+        if (!close.empty()) return "'--solve " + variable + "': " + close;
         return "'--solve " + variable + "': expected one of VCONT PCONT TCONT TREFK VPS VSPPS UPS";
     }
     request.variable = *v;
@@ -17,6 +30,9 @@ std::string parse_solve_request(const std::string& variable, const std::string& 
     const auto out = output_index(std::string_view(target).substr(0, eq));
     if (target.empty()) return "'--solve " + variable + "' needs --target OUT=VALUE";
     if (eq == std::string::npos || !out) {
+        const std::string close =
+            eq == std::string::npos ? "" : close_name(std::string_view(target).substr(0, eq), "an output", OUTPUT_NAMES);
+        if (!close.empty()) return "'--target " + target + "': " + close;
         return "'--target " + target + "': expected OUT=VALUE with OUT one of TFIN PTFIN PVFIN PAFIN";
     }
     request.output = *out;

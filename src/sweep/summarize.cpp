@@ -161,6 +161,7 @@ private:
     PlotFrame frame_;
     std::optional<Tally> tally_;
     Share share_;
+    ReleaseVerdict release_;  // the rows' releases judged as their runs judged them
     std::vector<Stretch> stretches_;
 };
 
@@ -262,7 +263,7 @@ bool Reader::take_row(const Row& row, std::string& error) {
         stretches_.push_back({row.index, row.index + 1, file_, line_});
     }
     share_.add(shape_, row.index, row.deck, row.end, row.physical, row.TFIN, row.PTFIN,
-               row_at_switch(row, tag_.substr(tag_.find(',') + 1)));
+               row_at_switch(row, tag_.substr(tag_.find(',') + 1)), slip_mask(row.deck, release_));
     if (share_.TFIN.size() + share_.ranked_case.size() >= 4096) {
         tally_->add(share_);
         share_.clear();

@@ -64,7 +64,8 @@ std::string failed_line(const char* what, const FailedCases& f, const std::vecto
     // Where the fits give no answer: the balance jumps across their switch.
     if (f.at_switch != 0) {
         s += f.count == 1 ? ", which" : f.at_switch == f.count ? ", all" : ", " + std::to_string(f.at_switch) + " of them";
-        s += " ended at the fits' switch at 100 °C";
+        s += " ended at the fits' switch at 100 °C (--properties if97 has no switch and answers ";
+        s += f.at_switch == 1 ? "it)" : "them)";
     }
     return s + "\n";
 }
@@ -129,6 +130,7 @@ void FailedCases::merge(const FailedCases& other) {
 
 void Share::clear() {
     no_root = not_converged = converged_outside = FailedCases();
+    slips.fill(FailedCases());
     TFIN.clear();
     PTFIN.clear();
     ranked_case.clear();
@@ -136,7 +138,10 @@ void Share::clear() {
 }
 
 void Share::add(const SummaryShape& shape, std::uint64_t index, const DeckValues& d, SearchEnd end,
-                bool physical, double TFIN_, double PTFIN_, bool at_switch) {
+                bool physical, double TFIN_, double PTFIN_, bool at_switch, unsigned slip_bits) {
+    for (int k = 0; slip_bits != 0 && k < SLIP_KINDS; ++k) {
+        if ((slip_bits >> k & 1u) != 0) slips[k].add(d);
+    }
     if (end == SearchEnd::no_root) {
         no_root.add(d);
     } else if (end == SearchEnd::not_converged) {
@@ -178,6 +183,7 @@ void Tally::add(const Share& s) {
     no_root.merge(s.no_root);
     not_converged.merge(s.not_converged);
     converged_outside.merge(s.converged_outside);
+    for (int k = 0; k < SLIP_KINDS; ++k) slips[k].merge(s.slips[k]);
     for (std::size_t k = 0; k < s.PTFIN.size(); ++k) {
         add_in_model(s.TFIN[k], s.PTFIN[k]);
     }
@@ -219,6 +225,10 @@ std::string Tally::endings_text() const {
     if (not_converged.count != 0) s += failed_line("not_converged", not_converged, shape_.varied);
     if (converged_outside.count != 0) {
         s += failed_line("converged outside the model", converged_outside, shape_.varied);
+    }
+    // The decks vaultmix would warn of, by the kind of their slip.
+    for (int k = 0; k < SLIP_KINDS; ++k) {
+        if (slips[k].count != 0) s += failed_line(slip_kind_text(k), slips[k], shape_.varied);
     }
     return s;
 }

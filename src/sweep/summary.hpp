@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "model/search.hpp"
+#include "run/plausibility.hpp"
 #include "run/startup.hpp"
 #include "sweep/study.hpp"
 
@@ -69,15 +70,17 @@ struct FailedCases {
 // thread or from CSV rows) and then added to the study's Tally.
 struct Share {
     FailedCases no_root, not_converged, converged_outside;
+    std::array<FailedCases, SLIP_KINDS> slips;  // the cases with each kind of slip in their deck
     std::vector<double> TFIN, PTFIN;         // converged inside the model (Monte Carlo only)
     std::vector<std::uint64_t> ranked_case;  // Spearman's sample: the case index
     std::vector<double> ranked;              // ... its drawn values, then PTFIN
 
     void clear();
     // Case `index` of the study, with its deck values and search outcome;
-    // `at_switch` for a not_converged case that ended at the fits' switch.
+    // `at_switch` for a not_converged case that ended at the fits' switch;
+    // `slips` the mask of its deck's slips (slip_mask).
     void add(const SummaryShape& shape, std::uint64_t index, const DeckValues& d, SearchEnd end,
-             bool physical, double TFIN, double PTFIN, bool at_switch = false);
+             bool physical, double TFIN, double PTFIN, bool at_switch = false, unsigned slips = 0);
 };
 
 // The figures of a study of shape.cases cases, fed in shares (any order).
@@ -92,6 +95,7 @@ public:
 
     std::uint64_t cases() const { return shape_.cases; }
     FailedCases no_root, not_converged, converged_outside;
+    std::array<FailedCases, SLIP_KINDS> slips;
 
     void add(const Share& share);
     // A converged case inside the model.

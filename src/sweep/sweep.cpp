@@ -87,7 +87,7 @@ std::string make_study(const Options& o, Study& study, std::optional<SolveReques
         const std::string name = arg.substr(0, eq);
         const auto variable = variable_index(name);
         if (eq == std::string::npos || !variable) {
-            return "'" + arg + "': expected VAR=VALUES with VAR one of VCONT PCONT TCONT TREFK VPS VSPPS UPS";
+            return assignment_error(arg);
         }
         if (seen[*variable]) {
             return "'" + arg + "': " + name + " is varied twice";

@@ -37,7 +37,20 @@ TEST(Arguments, PrintOrRefuseWithoutTouchingAFile) {
         {{"--version"}, 0, version, ""},
         {{"mydeck.dat"}, 4, "", "unknown argument \"mydeck.dat\": vaultmix takes no arguments; "
                                 "it reads vaultmix.dat in the working directory"},
-        {{"--verbose"}, 4, "", "\"--verbose\""},
+        // An unknown option is named as GNU tools name it, with the option it
+        // is close to, if any; "-" and "--" are no options.
+        {{"--verbose"}, 4, "", "vaultmix: unrecognized option '--verbose': vaultmix takes no arguments; "
+                               "it reads vaultmix.dat in the working directory"},
+        {{"--propertis", "if97"}, 4, "", "vaultmix: unrecognized option '--propertis'; did you mean '--properties'? "
+                                         "vaultmix takes no arguments; it reads vaultmix.dat"},
+        {{"--prop=if97"}, 4, "", "vaultmix: unrecognized option '--prop=if97'; did you mean '--properties'? "},
+        {{"-c"}, 4, "", "vaultmix: unrecognized option '-c'; did you mean '-C'? "},
+        {{"--chekc"}, 4, "", "vaultmix: unrecognized option '--chekc'; did you mean '--check'? "},
+        {{"--a\x1b[31mb"}, 4, "", "vaultmix: unrecognized option '--a?[31mb': vaultmix takes no arguments"},
+        {{"--check=yes"}, 4, "", "vaultmix: option '--check' doesn't allow an argument (see vaultmix --help)"},
+        {{"--version=2"}, 4, "", "vaultmix: option '--version' doesn't allow an argument"},
+        {{"-"}, 4, "", "vaultmix: unknown argument \"-\": vaultmix takes no arguments"},
+        {{"--"}, 4, "", "vaultmix: unknown argument \"--\": vaultmix takes no arguments"},
         {{"--version", "extra"}, 4, "", "\"extra\""},
         {{"--check", "--version"}, 0, version, ""},
         {{"--check", "extra"}, 4, "", "\"extra\""},

@@ -48,8 +48,8 @@ TEST(Check, PrintsAndEndsWithoutTouchingAFile) {
          "  saturated liquid at 15.518 MPa and 344.81 °C (saturation pressure 15.504 MPa)\n"},
         {"implausible: cold water's volume, hot water's energy",
          deck("50000.0 1.01E5 30.0 273.15", "300.0 0.001 1603802"), 3,
-         "  no water state: neither a liquid up to 100 MPa nor a liquid-vapour mixture from 0.01 to "
-         "350 °C has this volume and energy\n"},
+         "  no water state: neither a liquid up to 100 MPa and the critical temperature (373.946 °C) nor a "
+         "liquid-vapour mixture from 0.01 to 350 °C has this volume and energy\n"},
         {"implausible: decimal comma", deck("50000.0 1.01E5 30.0 273.15", "300.0 0,0016 1603802"), 3,
          "  VSPPS  = 0                       m3/kg  specific volume of the primary-system liquid\n"},
         {"implausible: bar", deck("50000.0 1.013 30.0 273.15", "300.0 1.3E-3 1.25E6"), 3,
@@ -86,6 +86,46 @@ TEST(Check, PrintsAndEndsWithoutTouchingAFile) {
         EXPECT_EQ(run.exit_status, c.status);
         EXPECT_EQ(first_line(r.err), first_line(run.err));
         EXPECT_EQ(first_line(without_locator(r.err)), first_line(without_locator(run.err)));
+    }
+}
+
+// The two title lines head the text as the deck holds them: the second
+// after a group spread over two lines, a CR before the LF no part of a
+// title, other control bytes shown as '?', a long line cut to
+// TITLE_SHOWN bytes (160) and marked.
+TEST(Check, ShowsBothTitleLinesAsRead) {
+    TempDir dir;
+    dir.write("vaultmix.dat", "First\tone " + std::string(300, 'x') + "\r\n50000.0 1.01E5\n30.0 273.15\r\n" +
+                                  "Second \x1B title\r\n300.0 1.3E-3 1.25E6\r\n");
+    const RunResult r = check(dir);
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    const std::string expected =
+        "Deck titles\n  First?one " + std::string(150, 'x') + "...\n  Second ? title\n\nDeck values\n";
+    EXPECT_EQ(r.out.substr(0, expected.size()), expected);
+}
+
+// The inventory is the one a run on the same property set writes.
+TEST(Check, InventoryIsTheRunsOnItsPropertySet) {
+    const struct {
+        const char* set;
+        const char* check_line;
+        const char* report_line;
+    } cases[] = {
+        {"fits", "  vapour in the containment  MVAP0  = 1529.1788 kg\n", " Initial Vapour Mass      =  1.5291788E+03 kg"},
+        {"if97", "  vapour in the containment  MVAP0  = 1520.6078 kg\n", " Initial Vapour Mass      =  1.5206078E+03 kg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        TempDir dir;
+        dir.write("vaultmix.dat", reference_deck());
+        RunOptions options;
+        options.arguments = {"--check", "--properties", c.set};
+        const RunResult r = run_vaultmix(dir.path(), options);
+        EXPECT_EQ(r.exit_status, 0) << r.err;
+        EXPECT_NE(r.out.find(c.check_line), std::string::npos) << r.out;
+        options.arguments = {"--properties", c.set};
+        ASSERT_EQ(run_vaultmix(dir.path(), options).exit_status, 0);
+        EXPECT_NE(dir.read("vaultmix.out").find(c.report_line), std::string::npos) << dir.read("vaultmix.out");
     }
 }
 

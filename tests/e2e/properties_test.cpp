@@ -2,6 +2,8 @@
 // bytes, one note on standard error), the fits run unchanged by naming it,
 // and the hints that give the IF97 answer where the fits have none.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -104,8 +106,11 @@ TEST(Properties, UnknownOrMissingSetIsAUsageError) {
 }
 
 // Standard error of fits runs where IF97 has an answer, line by line (each
-// line starts with its words, and the last holds the IF97 answer), and of
+// line starts with its words, and the hint holds the IF97 answer), and of
 // runs where it adds nothing.
+// A liquid's volume with steam's energy: no water, whatever the set.
+const char* const NO_WATER_26 = "vaultmix: warning: VSPPS = 0.0016824 m3/kg and UPS = 2600000 J/kg describe no water";
+
 TEST(Properties, HintsGiveTheIf97Answer) {
     const std::string switch_words =
         "vaultmix: hint: the search ended at the fits' switch at 100 degrees C: F(T) jumps from +";
@@ -128,18 +133,21 @@ TEST(Properties, HintsGiveTheIf97Answer) {
                    "water as a mixture at 200 degrees C"},
          "; with --properties if97 the equilibrium is 247.83 degrees C, 3.9936 MPa"},
         {"colder than the fits cover", deck(DRY, "300.0 1.3E-3 0"), {}, 1,
-         {NO_ROOT, "vaultmix: hint: the inventory holds less energy"},
+         {NO_ROOT, "vaultmix: hint: the inventory holds less energy", "vaultmix: warning: UPS = 0 J/kg is not positive",
+          "vaultmix: warning: VSPPS = 0.0013 m3/kg and UPS = 0 J/kg describe no water"},
          "; with --properties if97 the equilibrium is 3.47 degrees C, 0.0908 MPa"},
         {"too cold for both sets", deck(DRY, "300.0 1.3E-3 -1E6"), {}, 1,
-         {NO_ROOT, "vaultmix: hint: the inventory holds less energy"}, ""},
+         {NO_ROOT, "vaultmix: hint: the inventory holds less energy",
+          "vaultmix: warning: VSPPS = 0.0013 m3/kg and UPS = -1e+06 J/kg describe no water"}, ""},
         {"an IF97 run without a root", deck("1000 101300 26.85 273.15", "300 1.6824E-3 2.6E6"),
          {"--properties", "if97"}, 1,
          {NOTE.substr(0, NOTE.size() - 2), NO_ROOT,
           "vaultmix: hint: the inventory holds more energy (UTOT = 4.6371e+11 J) than its air and water as a "
-          "mixture at 350 degrees C (4.0191e+11 J): the final state would be hotter than IF97 covers"},
+          "mixture at 350 degrees C (4.0191e+11 J): the final state would be hotter than IF97 covers",
+          NO_WATER_26},
          ""},
         {"too hot for both sets", deck("1000 101300 26.85 273.15", "300 1.6824E-3 2.6E6"), {}, 1,
-         {NO_ROOT, "vaultmix: hint: the inventory holds more energy"}, ""},
+         {NO_ROOT, "vaultmix: hint: the inventory holds more energy", NO_WATER_26}, ""},
         {"a fits run that converges", release(DRY, "20"), {}, 0, {}, ""},
     };
     for (const auto& c : cases) {
@@ -156,8 +164,10 @@ TEST(Properties, HintsGiveTheIf97Answer) {
         if (c.answer.empty()) {
             EXPECT_EQ(r.err.find("with --properties if97"), std::string::npos) << r.err;
         } else {
-            ASSERT_FALSE(got.empty());
-            EXPECT_TRUE(got.back().ends_with(c.answer)) << got.back();
+            // On the hint's line, before any warning of the deck's slips.
+            EXPECT_TRUE(std::any_of(got.begin(), got.end(), [&](const std::string& l) {
+                return l.starts_with("vaultmix: hint: ") && l.ends_with(c.answer);
+            })) << r.err;
         }
     }
 }

@@ -32,6 +32,7 @@
 #include "run/channels.hpp"
 #include "run/deck_reader.hpp"
 #include "run/outside_warnings.hpp"
+#include "run/plausibility.hpp"
 #include "run/startup.hpp"
 #include "sweep/case_run.hpp"
 #include "sweep/figures.hpp"
@@ -108,8 +109,11 @@ void check_row_against_run_sequence(const std::vector<std::string>& c, PropertyS
         EXPECT_EQ(number(c[11]), r.PVFIN);
         EXPECT_EQ(number(c[12]), r.PAFIN);
         EXPECT_EQ(number(c[13]), state.XQUAL);
-        // Yes only for a real result: converged inside the model.
-        EXPECT_EQ(c[14], c[7] == "converged" && !check_run(d, state, r).any() ? "yes" : "no");
+        // Yes only for a real result: converged inside the model, from a
+        // deck without slips.
+        ReleaseVerdict release;
+        EXPECT_EQ(c[14], c[7] == "converged" && !check_run(d, state, r).any() && slip_mask(d, release) == 0 ? "yes"
+                                                                                                           : "no");
     }
 }
 
@@ -247,7 +251,17 @@ TEST(SweepArguments, UsageErrorsExitFourNamingTheArgument) {
         {{"--plot", "x.svg'\nsystem('touch pwned')\n#", "base.dat", "VPS=1"}, "control character"},
         {{"--samples", "10", "base.dat", "VPS=1:2:3"}, "'VPS=1:2:3': expected uniform:A:B"},
         {{"--threads", "0", "base.dat", "VPS=1"}, "'--threads 0'"},
-        {{"--bogus", "base.dat", "VPS=1"}, "'--bogus'"},
+        {{"--bogus", "base.dat", "VPS=1"}, "usage error: unrecognized option '--bogus'\nusage: "},
+        // A mistyped name is named with the one it is close to.
+        {{"--propertis=if97", "base.dat", "VPS=1"},
+         "usage error: unrecognized option '--propertis=if97'; did you mean '--properties'?\nusage: "},
+        {{"--a\x1b[31mb", "base.dat", "VPS=1"}, "usage error: unrecognized option '--a?[31mb'\nusage: "},
+        {{"--summarize=yes", "x.csv"}, "usage error: option '--summarize' doesn't allow an argument\nusage: "},
+        {{"base.dat", "VCON=1,2"}, "usage error: 'VCON=1,2': VCON is not a variable; did you mean 'VCONT'?\nusage: "},
+        {{"--solve", "VCON", "--target", "PTFIN=2e5", "base.dat"},
+         "usage error: '--solve VCON': VCON is not a variable; did you mean 'VCONT'?\nusage: "},
+        {{"--solve", "VPS", "--target", "TFN=50", "base.dat"},
+         "usage error: '--target TFN=50': TFN is not an output; did you mean 'TFIN'?\nusage: "},
         // Arguments are checked before the deck is read.
         {{"missing.dat", "VPS=oops"}, "'VPS=oops'"},
     };
@@ -255,6 +269,7 @@ TEST(SweepArguments, UsageErrorsExitFourNamingTheArgument) {
         const SweepRun r = sweep(dir, args);
         EXPECT_EQ(r.status, 4) << why;
         EXPECT_NE(r.err.find(std::string("vaultmix-sweep: usage error: ")), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("\nusage: vaultmix-sweep "), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(why), std::string::npos) << "expected '" << why << "' in: " << r.err;
         EXPECT_EQ(r.out, "");
     }
@@ -823,7 +838,7 @@ TEST(SweepSummarize, FailedCasesAtTheFitsSwitchAreNamed) {
     const SweepRun whole = sweep(dir, band);
     ASSERT_EQ(whole.status, 0) << whole.err;
     EXPECT_NE(whole.err.find("vaultmix-sweep: not_converged: 14 cases, VPS 84.500 to 91.000 m3, all ended at the "
-                             "fits' switch at 100 \u00b0C\n"),
+                             "fits' switch at 100 \u00b0C (--properties if97 has no switch and answers them)\n"),
               std::string::npos) << whole.err;
     for (int k = 1; k <= 2; ++k) run_part(dir, band, k, 2, "part" + std::to_string(k) + ".csv");
     const SweepRun parts = sweep(dir, summarize_args({"part2.csv", "part1.csv"}));
@@ -1581,6 +1596,35 @@ TEST(SweepArguments, EscapeSequencesNeverReachTheTerminal) {
         EXPECT_TRUE(clean(r.err));
         EXPECT_TRUE(clean(r.out));
     }
+}
+
+// Cases from decks with a slip (here kelvin for degrees C, bar for Pa) are
+// not physical, however they end, and the summary counts them by their
+// slip; --summarize says the same from the parts.
+TEST(SweepStudy, SlipsAreCountedAndNeverPhysical) {
+    TempDir dir;
+    dir.write("base.dat", BASE);
+    const std::vector<std::string> study = {"base.dat", "TCONT=20,303.15,313.15", "PCONT=1.013,101300"};
+    const SweepRun whole = sweep(dir, study);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const auto rows = csv_rows(whole.out);
+    ASSERT_EQ(rows.size(), 7u);
+    for (std::size_t k = 1; k < rows.size(); ++k) {
+        const bool slip = rows[k][2] != "20" || rows[k][1] != "101300";
+        if (slip) {
+            EXPECT_NE(rows[k][14], "yes") << whole.out;
+        }
+    }
+    EXPECT_NE(whole.err.find("vaultmix-sweep: TCONT from 233.15 to 473.15 °C, likely in kelvin (write 30 for "
+                             "303.15 K): 4 cases, TCONT 303.15 to 313.15 °C, PCONT 1.0130 to 101300 Pa\n"),
+              std::string::npos) << whole.err;
+    EXPECT_NE(whole.err.find("vaultmix-sweep: PCONT below 1000 Pa, likely in bar or MPa (write 101300 for 1.013 "
+                             "bar): 3 cases, TCONT 20.00 to 313.15 °C, PCONT 1.0130 Pa\n"),
+              std::string::npos) << whole.err;
+    for (int k = 1; k <= 2; ++k) run_part(dir, study, k, 2, "s" + std::to_string(k) + ".csv");
+    const SweepRun joined = sweep(dir, summarize_args({"s2.csv", "s1.csv"}));
+    ASSERT_EQ(joined.status, 0) << joined.err;
+    EXPECT_EQ(joined.err, whole.err);
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // IF97 against the verification values printed in the release (nine
-// significant digits): regions 1 and 2 at their three test points each,
+// significant digits): regions 1, 2 and 3 at their three test points each,
 // region 4 both ways; and the saturation state as the two regions give it.
 #include <cmath>
 #include <gtest/gtest.h>
 
 #include "model/if97.hpp"
+#include "model/if97_region3.hpp"
 
 namespace vaultmix {
 namespace {
@@ -46,6 +47,49 @@ TEST(If97, Region2VerificationValues) {
         const if97::State s = if97::region2(r.p, r.T);
         expect_9_digits(s.v, r.v);
         expect_9_digits(s.u, r.u);
+    }
+}
+
+TEST(If97, Region3VerificationValues) {
+    const struct {
+        double T, rho;              // K, kg/m3
+        double p, h, u, s, cp, w;   // Pa, J/kg, J/kg, J/(kg K), J/(kg K), m/s
+    } table[] = {
+        {650.0, 500.0, 0.255837018e8, 0.186343019e7, 0.181226279e7, 0.405427273e4, 0.138935717e5, 0.502005554e3},
+        {650.0, 200.0, 0.222930643e8, 0.237512401e7, 0.226365868e7, 0.485438792e4, 0.446579342e5, 0.383444594e3},
+        {750.0, 500.0, 0.783095639e8, 0.225868845e7, 0.210206932e7, 0.446971906e4, 0.634165359e4, 0.760696041e3},
+    };
+    for (const auto& r : table) {
+        SCOPED_TRACE(::testing::Message() << "T = " << r.T << " K, rho = " << r.rho << " kg/m3");
+        const if97::Region3 s = if97::region3(r.rho, r.T);
+        expect_9_digits(s.p, r.p);
+        expect_9_digits(s.h, r.h);
+        expect_9_digits(s.u, r.u);
+        expect_9_digits(s.s, r.s);
+        expect_9_digits(s.cp, r.cp);
+        expect_9_digits(s.w, r.w);
+    }
+}
+
+// At the edges of region 3, where the release prints no values, against
+// python3-iapws's evaluation of the same equation (to rounding): the
+// densest liquid at its boundary with region 1, the critical point, the
+// top corner at 100 MPa and 863.15 K.
+TEST(If97, Region3AtItsEdgesAgreesWithPython3Iapws) {
+    const struct {
+        double T, rho;  // K, kg/m3
+        double p, u;    // Pa, J/kg
+    } table[] = {
+        {623.15, 700.0, 53616237.14970777, 1495903.6668383747},
+        {647.096, 322.0, 22063999.999951746, 2019025.1059868687},
+        {863.15, 400.0, 103768472.08014089, 2535706.5199907967},
+        {640.0, 600.0, 31818817.944848754, 1664104.1698851713},
+    };
+    for (const auto& r : table) {
+        SCOPED_TRACE(::testing::Message() << "T = " << r.T << " K, rho = " << r.rho << " kg/m3");
+        const if97::Region3 s = if97::region3(r.rho, r.T);
+        EXPECT_NEAR(s.p, r.p, r.p * 1e-11);
+        EXPECT_NEAR(s.u, r.u, r.u * 1e-11);
     }
 }
 

@@ -51,6 +51,42 @@ TEST(WaterState, FindsTheLiquidOrMixtureThatHasVAndU) {
     }
 }
 
+// Above 350 degrees C the liquid is region 3's, up to the critical
+// temperature: states from python3-iapws's region 3 at a chosen rho and T,
+// one that lies between regions 1 and 3 at their boundary (region 1's
+// volume at 20 MPa and 350 C, an energy between the two regions' there),
+// and IAPWS-95's saturated liquid, which region 3 puts 0.12 % below the
+// saturation line. The mixtures end at 350 C: a wet state above it, or a
+// vapour-like one, has none; so has a fluid above 100 MPa or past the
+// critical temperature.
+TEST(WaterState, FindsRegion3LiquidUpToTheCriticalTemperature) {
+    const Case cases[] = {
+        {"compressed at 20 MPa, 360 C", 0.0018247219125626768, 1703639.2990251337, WaterPhase::liquid, 20e6,
+         360.0, 0},
+        {"saturated at 365 C", 0.0020156130137433358, 1777635.2594320562, WaterPhase::liquid, 19822162.31625152,
+         365.0, 0},
+        {"near the critical point", 0.002237986573972, 1863575.088885539, WaterPhase::liquid, 22.5e6, 373.9, 0},
+        {"at 99 MPa, 373 C", 0.001369294413667751, 1525968.733727413, WaterPhase::liquid, 99e6, 373.0, 0},
+        {"between regions 1 and 3 at 350 C", 0.0016648667740446546, 1612662.7102057035, WaterPhase::liquid,
+         19996222.800984208, 349.9970518952615, 0},
+        {"IAPWS-95's saturated liquid at 360 C", 0.0018954053557332993, 1726284.9715955765, WaterPhase::liquid,
+         18635481.717680547, 359.9647237837223, 0},
+        {"5 % vapour at 360 C", 0.002147038022936317, 1757389.308704463, WaterPhase::none, 0, 0, 0},
+        {"saturated vapour at 360 C", 0.0069449934633460525, 2351353.1064490294, WaterPhase::none, 0, 0, 0},
+        {"110 MPa at 360 C", 0.0013159663342260657, 1454234.9592598896, WaterPhase::none, 0, 0, 0},
+        {"30 MPa at 380 C", 0.0018729745485515327, 1782068.6018344422, WaterPhase::none, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WaterState w = find_water_state(c.v, c.u);
+        ASSERT_EQ(w.phase, c.phase);
+        if (c.phase == WaterPhase::none) continue;
+        EXPECT_NEAR(w.T, c.T, 1e-5);
+        EXPECT_NEAR(w.p, c.p, 1e-5 * c.p);
+        EXPECT_EQ(w.quality, 0.0);
+    }
+}
+
 TEST(WaterState, NoneWhereNoLiquidOrMixtureHasThem) {
     const double inf = std::numeric_limits<double>::infinity();
     const struct {

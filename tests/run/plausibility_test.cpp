@@ -23,39 +23,47 @@ public:
 struct Case {
     const char* name;
     std::vector<std::pair<double DeckValues::*, double>> changed;
+    std::size_t slips;  // the first findings are slips, the rest notes
     std::vector<std::vector<std::string>> findings;
 };
 
+// Each finding names its likely cause; the slips come first, in deck order,
+// and are what every run warns of (deck_slips), the notes what --check adds.
 TEST(Plausibility, EachFindingNamesItsLikelyCause) {
     using D = DeckValues;
     const std::string no_air = "which leaves no air";
     const std::string zero = "decimal comma (0,0016 reads as the two values 0 and 16)";
     const std::string inventory = "the initial inventory is outside the model";
     const Case cases[] = {
-        {"the example deck", {}, {}},
-        {"hot liquid at 15.5 MPa", {{&D::VSPPS, 0.0016824}, {&D::UPS, 1603802.0}}, {}},
-        {"pressure in bar", {{&D::PCONT, 1.013}}, {{"PCONT = 1.013 Pa", no_air, "bar or MPa"}}},
-        {"pressure lost to a decimal comma", {{&D::PCONT, 0.0}}, {{"PCONT = 0 Pa", zero}}},
-        {"temperature in kelvin", {{&D::TCONT, 303.15}}, {{"TCONT = 303.15 °C", "kelvin (30 °C)"}}},
-        {"below the fits", {{&D::TCONT, 2.0}}, {{"TCONT = 2 °C", "5 to 200 °C"}}},
-        {"absolute zero", {{&D::TCONT, -273.15}}, {{"absolute zero"}, {inventory, "TCONT"}}},
-        {"reference temperature in degrees C", {{&D::TREFK, 0.0}}, {{"TREFK = 0 K", "degrees C (273.15 K)"}}},
-        {"no containment", {{&D::VCONT, 0.0}}, {{"VCONT = 0 m3", zero}, {inventory, "cause is VCONT"}}},
-        {"negative release", {{&D::VPS, -3.0}}, {{"VPS = -3 m3 is negative"}, {inventory, "cause is VPS"}}},
-        {"specific volume lost to a decimal comma", {{&D::VSPPS, 0.0}},
+        {"the example deck", {}, 0, {}},
+        {"hot liquid at 15.5 MPa", {{&D::VSPPS, 0.0016824}, {&D::UPS, 1603802.0}}, 0, {}},
+        {"pressure in bar", {{&D::PCONT, 1.013}}, 1, {{"PCONT = 1.013 Pa", no_air, "bar or MPa"}}},
+        {"pressure lost to a decimal comma", {{&D::PCONT, 0.0}}, 1, {{"PCONT = 0 Pa", zero}}},
+        {"temperature in kelvin", {{&D::TCONT, 303.15}}, 1, {{"TCONT = 303.15 °C", "kelvin (30 °C)"}}},
+        {"below the fits: a note", {{&D::TCONT, 2.0}}, 0, {{"TCONT = 2 °C", "5 to 200 °C"}}},
+        {"absolute zero", {{&D::TCONT, -273.15}}, 0, {{"absolute zero"}, {inventory, "TCONT"}}},
+        {"reference temperature in degrees C", {{&D::TREFK, 0.0}}, 1, {{"TREFK = 0 K", "degrees C (273.15 K)"}}},
+        {"no containment", {{&D::VCONT, 0.0}}, 1, {{"VCONT = 0 m3", zero}, {inventory, "cause is VCONT"}}},
+        {"negative release", {{&D::VPS, -3.0}}, 0, {{"VPS = -3 m3 is negative"}, {inventory, "cause is VPS"}}},
+        {"specific volume lost to a decimal comma", {{&D::VSPPS, 0.0}}, 1,
          {{"VSPPS = 0 m3/kg", zero}, {inventory, "cause is VSPPS"}}},
-        {"specific volume in L/kg", {{&D::VSPPS, 1.3}}, {{"VSPPS = 1.3", "L/kg"}, {"liquid-vapour mixture"}}},
-        {"a density", {{&D::VSPPS, 740.0}}, {{"density in kg/m3", "0.0013514 m3/kg"}, {"describe no water"}}},
-        {"energy in kJ/kg", {{&D::UPS, 1316.3}},
+        {"specific volume in L/kg", {{&D::VSPPS, 1.3}}, 1, {{"VSPPS = 1.3", "L/kg"}, {"liquid-vapour mixture"}}},
+        {"a density", {{&D::VSPPS, 740.0}}, 2, {{"density in kg/m3", "0.0013514 m3/kg"}, {"describe no water"}}},
+        {"energy in kJ/kg", {{&D::UPS, 1316.3}}, 1,
          {{"UPS = 1316.3 J/kg", "likely an energy in kJ/kg (1316300 J/kg)"}, {"liquid-vapour mixture"}}},
-        {"thousands separators", {{&D::UPS, 1.0}},
+        {"thousands separators", {{&D::UPS, 1.0}}, 2,
          {{"UPS = 1 J/kg", "likely a thousands separator (1,603,802 reads as the three values 1, 603 and 802)"},
           {"describe no water", "hotter water with the energy of colder water"}}},
-        {"cold water's volume, hot water's energy", {{&D::VSPPS, 0.001}, {&D::UPS, 1603802.0}},
+        {"cold water's volume, hot water's energy", {{&D::VSPPS, 0.001}, {&D::UPS, 1603802.0}}, 1,
          {{"VSPPS = 0.001 m3/kg and UPS = 1603802 J/kg describe no water",
            "the volume of colder water with the energy of hotter water", "344.8 °C"}}},
-        {"more energy than any liquid", {{&D::UPS, 2.6e6}},
-         {{"UPS = 2600000 J/kg is more than any liquid"}, {"describe no water", "outside a liquid's energies"}}},
+        {"a liquid's volume with steam's energy", {{&D::UPS, 2.6e6}}, 1,
+         {{"describe no water", "outside a liquid's energies"}, {"UPS = 2600000 J/kg is more than any liquid"}}},
+        {"steam: a note", {{&D::VSPPS, 0.2}, {&D::UPS, 2.6e6}}, 0,
+         {{"VSPPS = 0.2 m3/kg lies outside a liquid's"}, {"UPS = 2600000 J/kg is more than any liquid"},
+          {"describe neither a liquid nor a liquid-vapour mixture"}}},
+        {"a flashing release: a note", {{&D::VSPPS, 0.01}}, 0,
+         {{"VSPPS = 0.01 m3/kg lies outside a liquid's"}, {"describe a liquid-vapour mixture"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -65,18 +73,46 @@ TEST(Plausibility, EachFindingNamesItsLikelyCause) {
         NoLines none;
         MixState state;
         start_up(none, deck, state);
-        const std::vector<std::string> got =
-            implausibilities(deck, state, find_water_state(deck.VSPPS, deck.UPS));
-        ASSERT_EQ(got.size(), c.findings.size()) << (got.empty() ? "" : got.front());
+        const std::vector<Finding> got = deck_findings(deck, state, find_water_state(deck.VSPPS, deck.UPS));
+        ASSERT_EQ(got.size(), c.findings.size()) << (got.empty() ? "" : got.front().text);
         for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].weight, i < c.slips ? Weight::slip : Weight::note) << got[i].text;
             for (const std::string& w : c.findings[i]) {
-                EXPECT_NE(got[i].find(w), std::string::npos) << w << " not in " << got[i];
+                EXPECT_NE(got[i].text.find(w), std::string::npos) << w << " not in " << got[i].text;
             }
         }
+        // What a run warns of is the same judgement's slips.
+        const std::vector<Finding> slips = deck_slips(deck, PropertySet::fits);
+        ASSERT_EQ(slips.size(), c.slips);
+        unsigned kinds = 0;
+        for (std::size_t i = 0; i < slips.size(); ++i) {
+            EXPECT_EQ(slips[i].text, got[i].text);
+            ASSERT_GE(slips[i].kind, 0) << slips[i].text;
+            kinds |= 1u << slips[i].kind;
+        }
+        // A study's mask of the same deck holds the same kinds.
+        ReleaseVerdict release;
+        EXPECT_EQ(slip_mask(deck, release), kinds);
         int counted = -1;
         check_text(deck, PropertySet::fits, counted);
-        EXPECT_EQ(counted, static_cast<int>(c.findings.size()));
+        EXPECT_EQ(counted, static_cast<int>(c.slips));
     }
+}
+
+// The IF97 run's range is IF97's: 2 degrees C is inside it.
+TEST(Plausibility, RangeIsThePropertySets) {
+    DeckValues deck;
+    for (const DeckEntry& e : deck_table()) deck.*e.field = e.ordinary;
+    deck.TCONT = 2.0;
+    NoLines none;
+    MixState state;
+    state.properties = PropertySet::if97;
+    start_up(none, deck, state);
+    EXPECT_TRUE(deck_findings(deck, state, find_water_state(deck.VSPPS, deck.UPS)).empty());
+    deck.TCONT = -5.0;
+    const std::vector<Finding> hot = deck_findings(deck, state, find_water_state(deck.VSPPS, deck.UPS));
+    ASSERT_FALSE(hot.empty());
+    EXPECT_NE(hot.front().text.find("0.01 to 350 °C"), std::string::npos) << hot.front().text;
 }
 
 // The text holds the seven values with unit and meaning, the inventory as
@@ -100,6 +136,45 @@ TEST(CheckText, ValuesInventoryAndWater) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "not in\n" << text;
     }
     EXPECT_EQ(text.find('\r'), std::string::npos);
+}
+
+// On IF97 the inventory is IF97's (a run with --properties if97 writes
+// 1.5206078E+03 kg of vapour); a liquid above 350 °C is region 3's; the
+// title lines head the text, cut to TITLE_SHOWN bytes at a character's
+// start (the é would straddle the cut), a line of exactly TITLE_SHOWN bytes
+// whole, control bytes shown as '?' (the C1 control NEL is two bytes).
+TEST(CheckText, PropertySetRegion3LiquidAndTitles) {
+    const std::string marked = "Esc\x1B[1m tab\t DEL\x7F NEL\xC2\x85 ";
+    const std::string filler(TITLE_SHOWN - marked.size(), 'b');
+    const DeckTitles titles = {std::string(TITLE_SHOWN - 1, 'a') + "\xC3\xA9 cut", marked + filler};
+    const struct {
+        const char* name;
+        PropertySet set;
+        double VSPPS, UPS;
+        const DeckTitles* titles;
+        std::string begins;
+        std::string line;
+    } cases[] = {
+        {"inventory on IF97", PropertySet::if97, 1.3e-3, 1.25e6, nullptr, "Deck values\n",
+         "  vapour in the containment  MVAP0  = 1520.6078 kg\n"},
+        {"compressed liquid above 350 °C", PropertySet::fits, 0.0018247219, 1703639.3, nullptr, "Deck values\n",
+         "  compressed liquid at 20 MPa and 360 °C (saturation pressure 18.666 MPa)\n"},
+        {"title lines", PropertySet::fits, 1.3e-3, 1.25e6, &titles,
+         "Deck titles\n  " + std::string(TITLE_SHOWN - 1, 'a') + "...\n  Esc?[1m tab? DEL? NEL? " + filler +
+             "\n\nDeck values\n",
+         "  vapour in the containment  MVAP0  = 1529.1788 kg\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeckValues deck;
+        for (const DeckEntry& e : deck_table()) deck.*e.field = e.ordinary;
+        deck.VSPPS = c.VSPPS;
+        deck.UPS = c.UPS;
+        int implausible = -1;
+        const std::string text = check_text(deck, c.set, implausible, c.titles);
+        EXPECT_EQ(text.substr(0, c.begins.size()), c.begins);
+        EXPECT_NE(text.find(c.line), std::string::npos) << c.line << "not in\n" << text;
+    }
 }
 
 }  // namespace

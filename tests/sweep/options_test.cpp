@@ -56,7 +56,7 @@ TEST(Options, ErrorsNameTheArgument) {
     const std::pair<std::vector<const char*>, const char*> cases[] = {
         {{}, "missing DECK"},
         {{"deck.dat"}, "missing VAR=VALUES after the deck 'deck.dat'"},
-        {{"--frobnicate", "d", "VPS=1"}, "unknown option '--frobnicate'"},
+        {{"--frobnicate", "d", "VPS=1"}, "unrecognized option '--frobnicate'"},
         {{"d", "VPS=1", "--threads"}, "option '--threads' needs a value"},
         {{"--threads", "0", "d", "VPS=1"}, "'--threads 0'"},
         {{"--threads", "two", "d", "VPS=1"}, "'--threads two'"},
@@ -82,6 +82,39 @@ TEST(Options, ErrorsNameTheArgument) {
         std::string error;
         EXPECT_FALSE(parse(args, o, error)) << why;
         EXPECT_NE(error.find(why), std::string::npos) << "expected '" << why << "' in: " << error;
+    }
+}
+
+// A mistyped name is named whole, as GNU tools name it, with the one it is
+// close to when there is one: the whole error is given.
+TEST(Options, MistypedNamesNameTheCloseOne) {
+    const std::pair<std::vector<const char*>, const char*> cases[] = {
+        {{"--propertis", "if97", "d", "VPS=1"}, "unrecognized option '--propertis'; did you mean '--properties'?"},
+        {{"--thread=4", "d", "VPS=1"}, "unrecognized option '--thread=4'; did you mean '--threads'?"},
+        {{"--sam", "5", "d", "VPS=1"}, "unrecognized option '--sam'; did you mean '--samples'?"},
+        {{"-O", "x.csv", "d", "VPS=1"}, "unrecognized option '-O'; did you mean '-o'?"},
+        {{"--frobnicate", "d", "VPS=1"}, "unrecognized option '--frobnicate'"},
+        {{"-x", "d", "VPS=1"}, "unrecognized option '-x'"},
+        {{"--s", "d", "VPS=1"}, "unrecognized option '--s'"},
+        {{"--summarize=yes", "x.csv"}, "option '--summarize' doesn't allow an argument"},
+        {{"--help=1"}, "option '--help' doesn't allow an argument"},
+    };
+    for (const auto& [args, message] : cases) {
+        Options o;
+        std::string error;
+        EXPECT_FALSE(parse(args, o, error)) << message;
+        EXPECT_EQ(error, message);
+    }
+    const std::pair<const char*, const char*> assignments[] = {
+        {"VCON=1,2", "'VCON=1,2': VCON is not a variable; did you mean 'VCONT'?"},
+        {"vps=1", "'vps=1': vps is not a variable; did you mean 'VPS'?"},
+        {"TCONTT=uniform:1:2", "'TCONTT=uniform:1:2': TCONTT is not a variable; did you mean 'TCONT'?"},
+        {"VOLUME=1:2:3", "'VOLUME=1:2:3': expected VAR=VALUES with VAR one of VCONT PCONT TCONT TREFK VPS VSPPS UPS"},
+        {"XCONT=1", "'XCONT=1': expected VAR=VALUES with VAR one of VCONT PCONT TCONT TREFK VPS VSPPS UPS"},
+        {"VCON", "'VCON': expected VAR=VALUES with VAR one of VCONT PCONT TCONT TREFK VPS VSPPS UPS"},
+    };
+    for (const auto& [assignment, message] : assignments) {
+        EXPECT_EQ(assignment_error(assignment), message);
     }
 }
 

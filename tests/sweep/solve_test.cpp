@@ -135,6 +135,22 @@ TEST(Solve, NotReachedNamesTheFiguresReached) {
     }
 }
 
+// A target beyond reach that reads as another unit's says what it is in
+// the targets' unit.
+TEST(Solve, TargetInAnotherUnitIsNamed) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"PTFIN=0.4", "; targets are in Pa: 0.4 MPa is 400000, 0.4 bar is 40000\n"},
+        {"TFIN=400", "; targets are in degrees C: 400 K is 126.85\n"},
+        {"PTFIN=9e9", "3.92947e+182\n"},  // far, but in Pa: no hint
+    };
+    for (const auto& [target, end] : cases) {
+        const SolveRequest s = request("VCONT", target);
+        const SolvedCase c = solve_case(TEXTBOOK, s);
+        ASSERT_EQ(c.solution, Solution::none) << target;
+        EXPECT_TRUE(solve_note(s, TEXTBOOK, c, "").ends_with(end)) << solve_note(s, TEXTBOOK, c, "");
+    }
+}
+
 // A final figure that steps across the target: the bracket closes on the
 // step, whose converged run does not meet the target.
 TEST(Solve, StepAcrossTheTargetIsNone) {
