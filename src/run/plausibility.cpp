@@ -26,6 +26,13 @@ const char* const SEPARATOR_CAUSE =
 
 using Findings = std::vector<Finding>;
 
+// Whether PCONT is below the vapour pressure at TCONT, which leaves no air
+// (judged by the fits, inside their range).
+bool below_vapour_pressure(const DeckValues& d) {
+    DiscardSink none;
+    return d.TCONT >= 5.0 && d.TCONT <= 200.0 && d.PCONT < PSAT(none, d.TCONT);
+}
+
 void containment_findings(const DeckValues& d, PropertySet set, Findings& f) {
     if (!(d.VCONT > 0.0)) {
         f.push_back({d.VCONT == 0.0 ? Weight::slip : Weight::note,
@@ -37,18 +44,17 @@ void containment_findings(const DeckValues& d, PropertySet set, Findings& f) {
     // pressure means nothing: the temperature's own finding stands then.
     DiscardSink none;
     const double PVAP0 = PSAT(none, d.TCONT);
-    const bool no_air = d.TCONT >= 5.0 && d.TCONT <= 200.0 && d.PCONT < PVAP0;
+    const bool no_air = below_vapour_pressure(d);
     if (no_air || d.PCONT < 1e3) {
-        const bool slip = d.PCONT < 1e3;  // also what slip_mask tells
-        f.push_back({slip ? Weight::slip : Weight::note,
+        f.push_back({Weight::slip,
                      named("PCONT", d.PCONT, "Pa") +
                          (no_air ? " is below the vapour pressure " + figure_text(PVAP0, 5) +
                                        " Pa at TCONT, which leaves no air"
                                  : std::string(" is less than 1000 Pa")) +
-                         (d.PCONT == 0.0  ? ZERO_CAUSE
+                         (d.PCONT == 0.0 ? ZERO_CAUSE
                           : d.PCONT < 1e3 ? "; likely a pressure in bar or MPa (1 bar is 1E5 Pa)"
-                                          : ""),
-                     d.PCONT == 0.0 ? SLIP_ZERO : slip ? SLIP_PCONT_BAR : -1});
+                                          : "; likely a pressure in hPa or kPa (1 hPa is 100 Pa)"),
+                     d.PCONT == 0.0 ? SLIP_ZERO : SLIP_PCONT_BAR});
     }
     const ValidityRange range = validity_range(set);
     if (d.TCONT <= -273.15) {
@@ -83,7 +89,11 @@ void volume_findings(const DeckValues& d, Findings& f) {
                      vspps + " is not positive" + (d.VSPPS == 0.0 ? ZERO_CAUSE : ""),
                      d.VSPPS == 0.0 ? SLIP_ZERO : -1});
     } else if (d.VSPPS >= 0.5 && d.VSPPS <= 2.0) {
-        f.push_back({Weight::slip, vspps + " is a thousand times a liquid's: likely in L/kg (1 L/kg is 0.001 m3/kg)",
+        f.push_back({Weight::slip,
+                     vspps + " is a thousand times a liquid's: likely in L/kg (1 L/kg is 0.001 m3/kg)" +
+                         (d.VSPPS <= 1.0 ? ", or a density in g/cm3 (the specific volume is then " +
+                                               figure_text(1e-3 / d.VSPPS, 5) + " m3/kg)"
+                                         : std::string()),
                      SLIP_VSPPS_LITRES});
     } else if (d.VSPPS >= 500.0 && d.VSPPS <= 1100.0) {
         f.push_back({Weight::slip,
@@ -144,7 +154,11 @@ bool no_water(double v, double u) {
         if (v >= t.vf && u < t.uf + (v - t.vf) * t.slope - MARGIN * std::fmax(std::fabs(u), 1e3)) return true;
     }
     const double floor = liquid_volume_floor(u);
-    if (std::isfinite(floor)) return v < floor * (1.0 - MARGIN);
+    if (std::isfinite(floor) && v >= floor * (1.0 - MARGIN)) return false;
+    // Above the 100 MPa isobar's energy at 350 degrees C, liquid hotter
+    // than 350 degrees C (region 3) may be denser than the floor of region
+    // 1: its state decides.
+    if (std::isfinite(floor)) return u <= if97::region1(100e6, 623.15).u || find_water_state(v, u).phase == WaterPhase::none;
     // Outside the liquid's energies: below them no water is; above them
     // a liquid-like density needs its state found.
     return u < triple_point().uf || (v < CRITICAL_VOLUME && find_water_state(v, u).phase == WaterPhase::none);
@@ -179,7 +193,11 @@ void water_slip(const DeckValues& d, Findings& f) {
 // state beyond the liquid and the mixture that is water all the same.
 void water_notes(const DeckValues& d, const WaterState& w, Findings& f) {
     const std::string both = named("VSPPS", d.VSPPS, "m3/kg") + " and " + named("UPS", d.UPS, "J/kg");
-    if (w.phase == WaterPhase::mixture) {
+    if (w.phase == WaterPhase::liquid && w.p > 50e6) {
+        f.push_back({Weight::note, both + " describe liquid at " + figure_text(w.p / 1e6, 4) +
+                                       " MPa, far above a primary system's pressure: likely taken at different "
+                                       "temperatures"});
+    } else if (w.phase == WaterPhase::mixture) {
         f.push_back({Weight::note,
                      both + " describe a liquid-vapour mixture, not a liquid: a release that flashes, or values "
                             "taken at different states",
@@ -203,7 +221,8 @@ Findings findings(const DeckValues& deck, const MixState* state, const WaterStat
     if (state != nullptr) {
         const std::string inventory = inventory_fault_text(deck, *state);
         if (!inventory.empty()) {
-            f.push_back({Weight::note, "the initial inventory is outside the model: " + inventory});
+            // Implausible, though no run repeats it: their own warning says it.
+            f.push_back({Weight::slip, "the initial inventory is outside the model: " + inventory});
         }
     }
     return f;
@@ -245,7 +264,7 @@ std::string slip_warnings(const std::vector<Finding>& slips) {
 const char* slip_kind_text(int kind) {
     static const char* const TEXTS[SLIP_KINDS] = {
         "a value of 0, likely from a decimal comma or an empty value between two commas",
-        "PCONT below 1000 Pa, likely in bar or MPa (write 101300 for 1.013 bar)",
+        "PCONT below 1000 Pa or the vapour pressure, likely in bar, MPa, kPa or hPa (write 101300 for 1.013 bar)",
         "TCONT from 233.15 to 473.15 °C, likely in kelvin (write 30 for 303.15 K)",
         "TREFK below 150 K, likely in degrees C (write 273.15 for 0 °C)",
         "VSPPS from 0.5 to 2 m3/kg, likely in L/kg (write 0.0013 for 1.3 L/kg)",
@@ -270,7 +289,7 @@ unsigned slip_mask(const DeckValues& d, ReleaseVerdict& release) {
     const auto bit = [](int kind) { return 1u << kind; };
     unsigned m = 0;
     if (d.VCONT == 0.0 || d.PCONT == 0.0 || d.VSPPS == 0.0 || d.UPS == 0.0) m |= bit(SLIP_ZERO);
-    if (d.PCONT < 1e3 && d.PCONT != 0.0) m |= bit(SLIP_PCONT_BAR);
+    if (d.PCONT != 0.0 && (d.PCONT < 1e3 || below_vapour_pressure(d))) m |= bit(SLIP_PCONT_BAR);
     if (d.TCONT >= 233.15 && d.TCONT <= 473.15) m |= bit(SLIP_TCONT_KELVIN);
     if (d.TREFK < 150.0) m |= bit(SLIP_TREFK_CELSIUS);
     if (d.VSPPS >= 0.5 && d.VSPPS <= 2.0) m |= bit(SLIP_VSPPS_LITRES);

@@ -122,6 +122,7 @@ TEST(ResultWarnings, SlipsAreNamedAndNeverAnsweredWithZero) {
         {"TREFK in degrees C", "60000.0 1.013E5 35.0 0.0", "250.0 1.4189E-3 1.3716E6", 3,
          {"vaultmix: warning: TREFK = 0 K is below 150 K: likely a temperature in degrees C"}},
         {"a right deck", hall, "250.0 1.4189E-3 1.3716E6", 0, {}},
+        {"saturated liquid at 350 degrees C, from the steam tables", hall, "250.0 0.0017338 1.6398E+6", 0, {}},
         {"a flashing release: intended, silent", hall, "250.0 0.01 1.3716E6", 0, {}},
         {"a cold release: intended, silent", hall, "250.0 1.0E-3 8.4E4", 0, {}},
     };

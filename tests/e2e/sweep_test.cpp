@@ -1618,8 +1618,8 @@ TEST(SweepStudy, SlipsAreCountedAndNeverPhysical) {
     EXPECT_NE(whole.err.find("vaultmix-sweep: TCONT from 233.15 to 473.15 °C, likely in kelvin (write 30 for "
                              "303.15 K): 4 cases, TCONT 303.15 to 313.15 °C, PCONT 1.0130 to 101300 Pa\n"),
               std::string::npos) << whole.err;
-    EXPECT_NE(whole.err.find("vaultmix-sweep: PCONT below 1000 Pa, likely in bar or MPa (write 101300 for 1.013 "
-                             "bar): 3 cases, TCONT 20.00 to 313.15 °C, PCONT 1.0130 Pa\n"),
+    EXPECT_NE(whole.err.find("vaultmix-sweep: PCONT below 1000 Pa or the vapour pressure, likely in bar, MPa, kPa "
+                             "or hPa (write 101300 for 1.013 bar): 3 cases, TCONT 20.00 to 313.15 °C, PCONT 1.0130 Pa\n"),
               std::string::npos) << whole.err;
     for (int k = 1; k <= 2; ++k) run_part(dir, study, k, 2, "s" + std::to_string(k) + ".csv");
     const SweepRun joined = sweep(dir, summarize_args({"s2.csv", "s1.csv"}));

@@ -39,16 +39,23 @@ TEST(Plausibility, EachFindingNamesItsLikelyCause) {
         {"hot liquid at 15.5 MPa", {{&D::VSPPS, 0.0016824}, {&D::UPS, 1603802.0}}, 0, {}},
         {"pressure in bar", {{&D::PCONT, 1.013}}, 1, {{"PCONT = 1.013 Pa", no_air, "bar or MPa"}}},
         {"pressure lost to a decimal comma", {{&D::PCONT, 0.0}}, 1, {{"PCONT = 0 Pa", zero}}},
+        {"pressure in hPa", {{&D::PCONT, 1013.0}}, 1, {{"PCONT = 1013 Pa", no_air, "hPa or kPa"}}},
         {"temperature in kelvin", {{&D::TCONT, 303.15}}, 1, {{"TCONT = 303.15 °C", "kelvin (30 °C)"}}},
         {"below the fits: a note", {{&D::TCONT, 2.0}}, 0, {{"TCONT = 2 °C", "5 to 200 °C"}}},
-        {"absolute zero", {{&D::TCONT, -273.15}}, 0, {{"absolute zero"}, {inventory, "TCONT"}}},
+        {"absolute zero", {{&D::TCONT, -273.15}}, 1, {{inventory, "TCONT"}, {"absolute zero"}}},
         {"reference temperature in degrees C", {{&D::TREFK, 0.0}}, 1, {{"TREFK = 0 K", "degrees C (273.15 K)"}}},
-        {"no containment", {{&D::VCONT, 0.0}}, 1, {{"VCONT = 0 m3", zero}, {inventory, "cause is VCONT"}}},
-        {"negative release", {{&D::VPS, -3.0}}, 0, {{"VPS = -3 m3 is negative"}, {inventory, "cause is VPS"}}},
-        {"specific volume lost to a decimal comma", {{&D::VSPPS, 0.0}}, 1,
+        {"no containment", {{&D::VCONT, 0.0}}, 2, {{"VCONT = 0 m3", zero}, {inventory, "cause is VCONT"}}},
+        {"negative release", {{&D::VPS, -3.0}}, 1, {{inventory, "cause is VPS"}, {"VPS = -3 m3 is negative"}}},
+        {"specific volume lost to a decimal comma", {{&D::VSPPS, 0.0}}, 2,
          {{"VSPPS = 0 m3/kg", zero}, {inventory, "cause is VSPPS"}}},
         {"specific volume in L/kg", {{&D::VSPPS, 1.3}}, 1, {{"VSPPS = 1.3", "L/kg"}, {"liquid-vapour mixture"}}},
         {"a density", {{&D::VSPPS, 740.0}}, 2, {{"density in kg/m3", "0.0013514 m3/kg"}, {"describe no water"}}},
+        {"a density in g/cm3", {{&D::VSPPS, 0.7417}}, 1,
+         {{"VSPPS = 0.7417", "L/kg", "density in g/cm3 (the specific volume is then 0.0013483 m3/kg)"},
+          {"liquid-vapour mixture"}}},
+        {"saturated liquid at 350 °C, rounded", {{&D::VSPPS, 0.0017338}, {&D::UPS, 1.6398e6}}, 0, {}},
+        {"liquid at 82 MPa: values of different temperatures", {{&D::VSPPS, 0.0012322}, {&D::UPS, 1.2123e6}}, 0,
+         {{"describe liquid at 8", "far above a primary system's pressure"}}},
         {"energy in kJ/kg", {{&D::UPS, 1316.3}}, 1,
          {{"UPS = 1316.3 J/kg", "likely an energy in kJ/kg (1316300 J/kg)"}, {"liquid-vapour mixture"}}},
         {"thousands separators", {{&D::UPS, 1.0}}, 2,
@@ -81,12 +88,15 @@ TEST(Plausibility, EachFindingNamesItsLikelyCause) {
                 EXPECT_NE(got[i].text.find(w), std::string::npos) << w << " not in " << got[i].text;
             }
         }
-        // What a run warns of is the same judgement's slips.
+        // What a run warns of is the same judgement's slips, but for the
+        // inventory's, which the run's own warning says.
+        std::vector<Finding> warned = got;
+        std::erase_if(warned, [](const Finding& f) { return f.weight != Weight::slip || f.kind < 0; });
         const std::vector<Finding> slips = deck_slips(deck, PropertySet::fits);
-        ASSERT_EQ(slips.size(), c.slips);
+        ASSERT_EQ(slips.size(), warned.size());
         unsigned kinds = 0;
         for (std::size_t i = 0; i < slips.size(); ++i) {
-            EXPECT_EQ(slips[i].text, got[i].text);
+            EXPECT_EQ(slips[i].text, warned[i].text);
             ASSERT_GE(slips[i].kind, 0) << slips[i].text;
             kinds |= 1u << slips[i].kind;
         }
