@@ -1,15 +1,11 @@
 #include "run/check.hpp"
 
-#include <array>
-#include <cstdint>
 #include <cstdlib>
-#include <span>
 #include <unistd.h>
 #include <vector>
 
 #include "model/water_state.hpp"
 #include "run/deck_channel.hpp"
-#include "run/deck_reader.hpp"
 #include "run/deck_table.hpp"
 #include "run/diagnostics.hpp"
 #include "run/plausibility.hpp"

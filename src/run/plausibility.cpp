@@ -33,6 +33,14 @@ bool below_vapour_pressure(const DeckValues& d) {
     return d.TCONT >= 5.0 && d.TCONT <= 200.0 && d.PCONT < PSAT(none, d.TCONT);
 }
 
+// The value ranges that make each slip, for the findings and the mask alike.
+bool pressure_in_other_unit(const DeckValues& d) { return d.PCONT < 1e3 || below_vapour_pressure(d); }
+bool kelvin_for_celsius(double TCONT) { return TCONT >= 233.15 && TCONT <= 473.15; }
+bool celsius_for_kelvin(double TREFK) { return TREFK < 150.0; }
+bool volume_in_litres(double VSPPS) { return VSPPS >= 0.5 && VSPPS <= 2.0; }
+bool volume_as_density(double VSPPS) { return VSPPS >= 500.0 && VSPPS <= 1100.0; }
+bool energy_in_kilojoules(double UPS) { return UPS > 0.0 && UPS < 2000.0; }
+
 void containment_findings(const DeckValues& d, PropertySet set, Findings& f) {
     if (!(d.VCONT > 0.0)) {
         f.push_back({d.VCONT == 0.0 ? Weight::slip : Weight::note,
@@ -45,7 +53,7 @@ void containment_findings(const DeckValues& d, PropertySet set, Findings& f) {
     DiscardSink none;
     const double PVAP0 = PSAT(none, d.TCONT);
     const bool no_air = below_vapour_pressure(d);
-    if (no_air || d.PCONT < 1e3) {
+    if (pressure_in_other_unit(d)) {
         f.push_back({Weight::slip,
                      named("PCONT", d.PCONT, "Pa") +
                          (no_air ? " is below the vapour pressure " + figure_text(PVAP0, 5) +
@@ -59,7 +67,7 @@ void containment_findings(const DeckValues& d, PropertySet set, Findings& f) {
     const ValidityRange range = validity_range(set);
     if (d.TCONT <= -273.15) {
         f.push_back({Weight::note, named("TCONT", d.TCONT, "°C") + " is at or below absolute zero"});
-    } else if (d.TCONT >= 233.15 && d.TCONT <= 473.15) {
+    } else if (kelvin_for_celsius(d.TCONT)) {
         f.push_back({Weight::slip,
                      named("TCONT", d.TCONT, "°C") + " is hotter than any containment: likely a temperature in kelvin (" +
                          figure_text(d.TCONT - 273.15, 5) + " °C)",
@@ -69,7 +77,7 @@ void containment_findings(const DeckValues& d, PropertySet set, Findings& f) {
                      named("TCONT", d.TCONT, "°C") + " lies outside the " +
                          (set == PropertySet::fits ? "property fits' 5 to 200 °C" : "IF97 properties' 0.01 to 350 °C")});
     }
-    if (d.TREFK < 150.0) {
+    if (celsius_for_kelvin(d.TREFK)) {
         f.push_back({Weight::slip,
                      named("TREFK", d.TREFK, "K") + " is below 150 K: likely a temperature in degrees C (" +
                          figure_text(d.TREFK + 273.15, 5) + " K); 273.15 K is usual",
@@ -88,14 +96,14 @@ void volume_findings(const DeckValues& d, Findings& f) {
         f.push_back({d.VSPPS == 0.0 ? Weight::slip : Weight::note,
                      vspps + " is not positive" + (d.VSPPS == 0.0 ? ZERO_CAUSE : ""),
                      d.VSPPS == 0.0 ? SLIP_ZERO : -1});
-    } else if (d.VSPPS >= 0.5 && d.VSPPS <= 2.0) {
+    } else if (volume_in_litres(d.VSPPS)) {
         f.push_back({Weight::slip,
                      vspps + " is a thousand times a liquid's: likely in L/kg (1 L/kg is 0.001 m3/kg)" +
                          (d.VSPPS <= 1.0 ? ", or a density in g/cm3 (the specific volume is then " +
                                                figure_text(1e-3 / d.VSPPS, 5) + " m3/kg)"
                                          : std::string()),
                      SLIP_VSPPS_LITRES});
-    } else if (d.VSPPS >= 500.0 && d.VSPPS <= 1100.0) {
+    } else if (volume_as_density(d.VSPPS)) {
         f.push_back({Weight::slip,
                      vspps + " looks like a density in kg/m3: the specific volume is its inverse, " +
                          figure_text(1.0 / d.VSPPS, 5) + " m3/kg",
@@ -111,7 +119,7 @@ void energy_findings(const DeckValues& d, Findings& f) {
         f.push_back({d.UPS == 0.0 ? Weight::slip : Weight::note,
                      ups + " is not positive: liquid water above 0.01 °C holds more" + (d.UPS == 0.0 ? ZERO_CAUSE : ""),
                      d.UPS == 0.0 ? SLIP_ZERO : -1});
-    } else if (d.UPS < 2000.0) {
+    } else if (energy_in_kilojoules(d.UPS)) {
         // A whole number below 1000 is what a thousands separator leaves.
         const std::string kj = "an energy in kJ/kg (" + figure_text(d.UPS * 1e3, 7) + " J/kg)";
         const bool whole = d.UPS < 1000.0 && d.UPS == std::floor(d.UPS);
@@ -158,7 +166,9 @@ bool no_water(double v, double u) {
     // Above the 100 MPa isobar's energy at 350 degrees C, liquid hotter
     // than 350 degrees C (region 3) may be denser than the floor of region
     // 1: its state decides.
-    if (std::isfinite(floor)) return u <= if97::region1(100e6, 623.15).u || find_water_state(v, u).phase == WaterPhase::none;
+    if (std::isfinite(floor)) {
+        return u <= if97::region1(100e6, 623.15).u || find_water_state(v, u).phase == WaterPhase::none;
+    }
     // Outside the liquid's energies: below them no water is; above them
     // a liquid-like density needs its state found.
     return u < triple_point().uf || (v < CRITICAL_VOLUME && find_water_state(v, u).phase == WaterPhase::none);
@@ -289,12 +299,12 @@ unsigned slip_mask(const DeckValues& d, ReleaseVerdict& release) {
     const auto bit = [](int kind) { return 1u << kind; };
     unsigned m = 0;
     if (d.VCONT == 0.0 || d.PCONT == 0.0 || d.VSPPS == 0.0 || d.UPS == 0.0) m |= bit(SLIP_ZERO);
-    if (d.PCONT != 0.0 && (d.PCONT < 1e3 || below_vapour_pressure(d))) m |= bit(SLIP_PCONT_BAR);
-    if (d.TCONT >= 233.15 && d.TCONT <= 473.15) m |= bit(SLIP_TCONT_KELVIN);
-    if (d.TREFK < 150.0) m |= bit(SLIP_TREFK_CELSIUS);
-    if (d.VSPPS >= 0.5 && d.VSPPS <= 2.0) m |= bit(SLIP_VSPPS_LITRES);
-    if (d.VSPPS >= 500.0 && d.VSPPS <= 1100.0) m |= bit(SLIP_VSPPS_DENSITY);
-    if (d.UPS > 0.0 && d.UPS < 2000.0) m |= bit(SLIP_UPS_KJ);
+    if (d.PCONT != 0.0 && pressure_in_other_unit(d)) m |= bit(SLIP_PCONT_BAR);
+    if (kelvin_for_celsius(d.TCONT)) m |= bit(SLIP_TCONT_KELVIN);
+    if (celsius_for_kelvin(d.TREFK)) m |= bit(SLIP_TREFK_CELSIUS);
+    if (volume_in_litres(d.VSPPS)) m |= bit(SLIP_VSPPS_LITRES);
+    if (volume_as_density(d.VSPPS)) m |= bit(SLIP_VSPPS_DENSITY);
+    if (energy_in_kilojoules(d.UPS)) m |= bit(SLIP_UPS_KJ);
     if (release.no_water(d.VSPPS, d.UPS)) m |= bit(SLIP_NO_WATER);
     return m;
 }

@@ -201,10 +201,9 @@ bool address_space_is_tight(unsigned count) {
 }
 
 // How many of `count` workers a limit on the address space leaves room
-// for: their stacks (the arena is shared where it is tight) and what the
-// study then holds at most, `study_bytes(n)` on n workers; `count` without
-// a limit.
-unsigned workers_with_room(unsigned count, const std::function<std::uint64_t(unsigned)>& study_bytes) {
+// for: their stacks (the arena is shared where it is tight) beside the
+// `room` the study holds at most; `count` without a limit.
+unsigned workers_with_room(unsigned count, std::uint64_t room) {
     rlimit space{};
     if (::getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur == RLIM_INFINITY) {
         return count;
@@ -212,7 +211,7 @@ unsigned workers_with_room(unsigned count, const std::function<std::uint64_t(uns
     const std::uint64_t used = address_space_used();
     const std::uint64_t each = thread_stack_size() + (std::uint64_t{1} << 20);  // and its guard, TLS and record
     unsigned n = count;
-    while (n > 0 && used + study_bytes(n) + n * each > space.rlim_cur) {
+    while (n > 0 && used + room + n * each > space.rlim_cur) {
         n = n > 64 ? n / 2 : n - 1;
     }
     return n;
@@ -235,20 +234,18 @@ std::uint64_t study_bytes(const RunSettings& s, std::uint64_t total, unsigned th
 // Starts up to `count` workers with the process's signals held back; stops
 // at the first the system refuses, or where a limit on the address space
 // leaves no room for more, with the reason in `why` (nullptr when all
-// started). The study's room, study_bytes(n) for the n workers started, is
-// kept free while they start and given back before the call returns,
-// so a worker that waits for the caller's word before it allocates finds
-// it. Where the address space is tight, the workers share the main malloc
+// started). The study's room, `room_size` bytes, is kept free while they
+// start and given back before the call returns, so a worker that waits
+// for the caller's word before it allocates finds it. Where the address space is tight, the workers share the main malloc
 // arena: a worker whose own arena could not be had would find no memory at
 // its first row.
-std::vector<std::thread> start_workers(unsigned count, const std::function<void()>& work,
-                                       const std::function<std::uint64_t(unsigned)>& study_bytes, const char*& why) {
+std::vector<std::thread> start_workers(unsigned count, const std::function<void()>& work, std::size_t room_size,
+                                       const char*& why) {
     why = nullptr;
     if (address_space_is_tight(count)) {
         ::mallopt(M_ARENA_MAX, 1);
     }
-    const unsigned room_for = workers_with_room(count, study_bytes);
-    const std::size_t room_size = study_bytes(room_for);
+    const unsigned room_for = workers_with_room(count, room_size);
     void* const room = ::mmap(nullptr, room_size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     sigset_t all, saved;
     sigfillset(&all);
@@ -343,7 +340,7 @@ void run_cases(const Study& study, const RunSettings& s,
             }
             window.put(k, local);
         }
-    }, [&](unsigned) { return study_bytes(s, total, threads); }, why);
+    }, study_bytes(s, total, threads), why);
     window.set_workers(pool.size());
     go.store(true);
     go.notify_all();
@@ -351,6 +348,5 @@ void run_cases(const Study& study, const RunSettings& s,
         if (started) started(static_cast<unsigned>(pool.size()), why);
     });
 }
-
 
 }  // namespace vaultmix::sweep

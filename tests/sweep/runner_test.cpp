@@ -4,11 +4,16 @@
 // stops and joins the workers before it goes on to the caller.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <future>
 #include <new>
 #include <string>
 #include <thread>
 
+#include "e2e/run_helpers.hpp"
 #include "sweep/runner.hpp"
 
 namespace vaultmix::sweep {
@@ -19,7 +24,7 @@ namespace {
 struct FailingStudy {
     Study study;
     RunSettings settings;
-    std::thread::id caller = std::this_thread::get_id();
+    std::thread::id caller;  // the thread that calls run_cases, which never fails
 
     FailingStudy(std::uint64_t cases, unsigned threads, std::function<bool(std::uint64_t)> fails) {
         GridAxis axis;
@@ -37,15 +42,25 @@ struct FailingStudy {
     }
 
     // The rows as delivered, after checking that the blocks come in order.
+    // A run that has not ended within the tests' wait bound ends the test
+    // binary with a message rather than hanging it.
     std::string run(std::function<void(const Block&)> also = {}) {
         std::string rows;
         std::uint64_t next = 0;
-        run_cases(study, settings, [&](const Block& b) {
-            EXPECT_EQ(b.first, next);
-            next = b.first + b.count;
-            rows += b.csv;
-            if (also) also(b);
+        auto ended = std::async(std::launch::async, [&] {
+            caller = std::this_thread::get_id();  // the thread that calls run_cases
+            run_cases(study, settings, [&](const Block& b) {
+                EXPECT_EQ(b.first, next);
+                next = b.first + b.count;
+                rows += b.csv;
+                if (also) also(b);
+            });
         });
+        if (ended.wait_for(std::chrono::seconds(testing::WAIT_BOUND_SECONDS)) != std::future_status::ready) {
+            std::fprintf(stderr, "run_cases did not end within %d s: the runner hangs\n", testing::WAIT_BOUND_SECONDS);
+            std::_Exit(1);
+        }
+        ended.get();  // a failure of the run goes on to the test
         return rows;
     }
 };
