@@ -9,6 +9,7 @@ namespace vaultmix::if97 {
 // The critical point of IF97.
 inline constexpr double CRITICAL_TEMPERATURE = 647.096;  // K
 inline constexpr double CRITICAL_DENSITY = 322.0;        // kg/m3
+inline constexpr double CRITICAL_PRESSURE = 22.064e6;    // Pa
 
 struct Region3 {
     double p;   // pressure, Pa

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "model/if97.hpp"
+#include "model/liquid_floor_table.inc"
 
 namespace vaultmix {
 namespace {
@@ -54,6 +55,20 @@ double liquid_volume_floor(double u) {
     const double at_psat = on_isotherm(psat);
     if (at_psat < 0.0) return std::numeric_limits<double>::quiet_NaN();
     return if97::region1(illinois(psat, P_MAX, at_psat, high, close, on_isotherm), T_MAX).v;
+}
+
+double liquid_volume_floor_bound(double u) {
+    if (!(u >= FLOOR_U_FROM && u <= FLOOR_U_TO)) return std::numeric_limits<double>::infinity();
+    const bool on_isobar = u <= FLOOR_U_CORNER;
+    const double from = on_isobar ? FLOOR_U_FROM : FLOOR_U_CORNER;
+    const double to = on_isobar ? FLOOR_U_CORNER : FLOOR_U_TO;
+    const double* table = on_isobar ? FLOOR_ON_ISOBAR : FLOOR_ON_ISOTHERM;
+    const double x = (u - from) * (FLOOR_KNOTS / (to - from));
+    const int k = x >= FLOOR_KNOTS - 1 ? FLOOR_KNOTS - 1 : static_cast<int>(x);
+    // The chord from knot k to k + 1; `along` kept within it against
+    // rounding at the knots, where the chords meet.
+    const double along = std::fmin(std::fmax(x - k, 0.0), 1.0);
+    return table[k] + along * (table[k + 1] - table[k]);
 }
 
 }  // namespace vaultmix

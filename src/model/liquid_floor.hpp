@@ -15,4 +15,12 @@ namespace vaultmix {
 // degrees C) or u is not finite. A few evaluations of region 1.
 double liquid_volume_floor(double u);
 
+// An upper bound of liquid_volume_floor(u) in a few operations, from its
+// values tabulated at 33 energies on each boundary, joined by chords (the
+// floor is convex on each, so a chord lies above it): a release at least
+// this voluminous is water of some liquid state or none denser, and the
+// floor need not be solved. Infinity where there is no floor or u is not
+// finite. Within 2E-4 of the floor, much nearer on the isobar.
+double liquid_volume_floor_bound(double u);
+
 }  // namespace vaultmix

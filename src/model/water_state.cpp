@@ -125,6 +125,79 @@ WaterState find_region3_liquid(double v, double u) {
     return w;
 }
 
+// Steam: region 2 from the triple point to 800 degrees C, below the
+// saturation pressure up to 350 degrees C and below the boundary with
+// region 3 above it (the B23 line), up to 100 MPa; then region 3 less
+// dense than at the critical point, between that boundary, the critical
+// isotherm and the saturation pressure. Along an isochore the energy grows
+// with the temperature, so one bisection finds each.
+constexpr double T_STEAM_MAX = 1073.15;  // K, 800 degrees C
+constexpr double P_LOWEST = 1.0;         // Pa: steam thinner than this is no release
+
+// The B23 line between regions 2 and 3: pressure (Pa) at T (K), and back.
+double b23_pressure(double T) {
+    return (0.34805185628969e3 + T * (-0.11671859879975e1 + T * 0.10192970039326e-2)) * 1e6;
+}
+double b23_temperature(double p) {
+    return 0.57254459862746e3 + std::sqrt((p / 1e6 - 0.13918839778870e2) / 0.10192970039326e-2);
+}
+
+// The highest pressure of region 2 at T.
+double steam_pressure_limit(double T) {
+    return T <= T_MAX ? if97::saturation_pressure(T) : std::fmin(b23_pressure(T), P_MAX);
+}
+
+// The pressure of region 2 at T with volume v, or -1 when there is none:
+// along an isochore the pressure rises with T, and the saturation pressure
+// faster, so at a lower T it was denser than the region allows, or thinner
+// than at P_LOWEST; T is too low either way.
+Liquid steam_at(double T, double v) {
+    const double top = steam_pressure_limit(T);
+    if (if97::region2(top, T).v > v || if97::region2(P_LOWEST, T).v < v) return {-1, top, top};
+    const double p = bisect(P_LOWEST, top, [&](double p) { return if97::region2(p, T).v < v ? 1 : -1; });
+    return {0, p, top};
+}
+
+WaterState find_region2_steam(double v, double u) {
+    const auto side = [&](double T) {
+        const Liquid s = steam_at(T, v);
+        if (s.out_of_range != 0) return s.out_of_range;
+        return if97::region2(s.p, T).u > u ? 1 : -1;
+    };
+    WaterState w;
+    const double T = bisect(T_MIN, T_STEAM_MAX, side);
+    const Liquid s = steam_at(T, v);
+    if (s.out_of_range == 0 && meets(if97::region2(s.p, T).u, u)) {
+        w = {WaterPhase::vapour, s.p, T - 273.15, 1.0,
+             T <= if97::CRITICAL_TEMPERATURE ? if97::saturation_pressure(T) : 0.0};
+    }
+    return w;
+}
+
+// Below the critical temperature a state of region 3 less dense than at the
+// critical point is steam only where the pressure rises with the density
+// (not inside the saturation dome) and does not exceed the saturation
+// pressure (not a supersaturated vapour).
+bool stable_steam(double rho, double T, double p) {
+    if (T >= if97::CRITICAL_TEMPERATURE) return true;
+    return p <= if97::saturation_pressure(T) * (1.0 + SATURATION_BAND) && if97::region3(rho * (1.0 + 1e-6), T).p > p;
+}
+
+WaterState find_region3_steam(double v, double u) {
+    const double rho = 1.0 / v;
+    WaterState w;
+    if (!(rho < if97::CRITICAL_DENSITY)) return w;
+    const auto side = [&](double T) { return if97::region3(rho, T).u > u ? 1 : -1; };
+    const double T = bisect(T_MAX, b23_temperature(P_MAX), side);
+    const if97::Region3 s = if97::region3(rho, T);
+    if (meets(s.u, u) && s.p <= P_MAX && s.p >= b23_pressure(T) * (1.0 - SATURATION_BAND) &&
+        stable_steam(rho, T, s.p)) {
+        w = {WaterPhase::vapour, s.p, T - 273.15, 1.0,
+             T < if97::CRITICAL_TEMPERATURE ? if97::saturation_pressure(T) : 0.0};
+    }
+    return w;
+}
+
 }  // namespace
 
 WaterState find_water_state(double v, double u) {
@@ -134,7 +207,11 @@ WaterState find_water_state(double v, double u) {
     const WaterState mixture = find_mixture(v, u);
     if (mixture.phase == WaterPhase::mixture) return mixture;
     const WaterState liquid = find_liquid(v, u);
-    return liquid.phase == WaterPhase::liquid ? liquid : find_region3_liquid(v, u);
+    if (liquid.phase == WaterPhase::liquid) return liquid;
+    const WaterState dense = find_region3_liquid(v, u);
+    if (dense.phase == WaterPhase::liquid) return dense;
+    const WaterState steam = find_region2_steam(v, u);
+    return steam.phase == WaterPhase::vapour ? steam : find_region3_steam(v, u);
 }
 
 }  // namespace vaultmix

@@ -3,7 +3,9 @@
 // pressure up to 100 MPa (region 1 from 0.01 to 350 degrees C, region 3
 // from there to the critical temperature, 373.946 degrees C), a saturated
 // liquid-vapour mixture from 0.01 to 350 degrees C (region 4 with regions 1
-// and 2 on the saturation line), or neither.
+// and 2 on the saturation line), steam up to 800 degrees C and 100 MPa
+// (region 2, and region 3 less dense than at the critical point), or none
+// of these.
 #pragma once
 
 namespace vaultmix {
@@ -11,20 +13,21 @@ namespace vaultmix {
 enum class WaterPhase {
     liquid,   // region 1 at p >= the saturation pressure, region 3 from 0.2 % below it
     mixture,  // on the saturation line, quality 0 to 1
-    none,     // no liquid or mixture in the ranges has this v and u
+    vapour,   // saturated or superheated steam, or a fluid beyond the critical temperature
+    none,     // no liquid, mixture or steam in the ranges has this v and u
 };
 
 struct WaterState {
     WaterPhase phase = WaterPhase::none;
     double p = 0.0;        // Pa
     double T = 0.0;        // degrees C
-    double quality = 0.0;  // vapour mass fraction of a mixture; 0 for liquid
-    double psat = 0.0;     // saturation pressure at T, Pa
+    double quality = 0.0;  // vapour mass fraction: of a mixture; 0 for liquid, 1 for steam
+    double psat = 0.0;     // saturation pressure at T, Pa; 0 from the critical temperature on
 };
 
 // The state with specific volume v (m3/kg) and specific internal energy u
-// (J/kg); phase none when there is no such liquid or mixture, or when v or u
-// is not finite.
+// (J/kg); phase none when there is no such liquid, mixture or steam, or
+// when v or u is not finite.
 WaterState find_water_state(double v, double u);
 
 }  // namespace vaultmix

@@ -85,11 +85,12 @@ std::string water_block(const WaterState& w) {
              " (saturation pressure " + figure_text(w.psat / 1e6, 5) + " MPa)";
         break;
     case WaterPhase::mixture:
-        t += "a liquid-vapour mixture at " + at + ", vapour quality " + figure_text(w.quality, 4);
+    case WaterPhase::vapour:
+        t += water_state_text(w);
         break;
     case WaterPhase::none:
-        t += "no water state: neither a liquid up to 100 MPa and the critical temperature (373.946 °C) "
-             "nor a liquid-vapour mixture from 0.01 to 350 °C has this volume and energy";
+        t += "no water state: no liquid up to 100 MPa and the critical temperature (373.946 °C), liquid-vapour "
+             "mixture from 0.01 to 350 °C or steam up to 100 MPa and 800 °C has this volume and energy";
         break;
     }
     return t + "\n";

@@ -6,6 +6,7 @@
 
 #include "model/correlations.hpp"
 #include "model/if97.hpp"
+#include "model/if97_region3.hpp"
 #include "model/liquid_floor.hpp"
 #include "model/property_set.hpp"
 #include "report/shortest_form.hpp"
@@ -147,6 +148,8 @@ const TriplePoint& triple_point() {
 
 constexpr double CRITICAL_VOLUME = 1.0 / 322.0;  // m3/kg: denser than this, a fluid is liquid-like
 constexpr double MARGIN = 1e-9;                  // relative, beyond the boundaries' own accuracy
+constexpr double STEAM_QUALITY = 0.9995;         // a mixture this dry is saturated steam
+constexpr double SATURATED_BAND = 1e-3;          // relative, below the saturation pressure: still saturated
 
 // Whether a release of specific volume v and energy u is no water at all:
 // denser than any liquid of its energy, or with less energy than water of
@@ -161,6 +164,8 @@ bool no_water(double v, double u) {
         const TriplePoint& t = triple_point();
         if (v >= t.vf && u < t.uf + (v - t.vf) * t.slope - MARGIN * std::fmax(std::fabs(u), 1e3)) return true;
     }
+    // The usual release lies above the floor's tabulated bound: no solve.
+    if (v >= liquid_volume_floor_bound(u)) return false;
     const double floor = liquid_volume_floor(u);
     if (std::isfinite(floor) && v >= floor * (1.0 - MARGIN)) return false;
     // Above the 100 MPa isobar's energy at 350 degrees C, liquid hotter
@@ -207,16 +212,14 @@ void water_notes(const DeckValues& d, const WaterState& w, Findings& f) {
         f.push_back({Weight::note, both + " describe liquid at " + figure_text(w.p / 1e6, 4) +
                                        " MPa, far above a primary system's pressure: likely taken at different "
                                        "temperatures"});
-    } else if (w.phase == WaterPhase::mixture) {
-        f.push_back({Weight::note,
-                     both + " describe a liquid-vapour mixture, not a liquid: a release that flashes, or values "
-                            "taken at different states",
-});
+    } else if (w.phase == WaterPhase::mixture || w.phase == WaterPhase::vapour) {
+        const bool steam = w.phase == WaterPhase::vapour || w.quality >= STEAM_QUALITY;
+        f.push_back({Weight::note, both + " describe " + water_state_text(w) + ", not a liquid: " +
+                                       (steam ? "a steam release" : "a release that flashes") +
+                                       ", or values taken at different states"});
     } else if (w.phase == WaterPhase::none && d.VSPPS > 0.0 && !no_water(d.VSPPS, d.UPS)) {
-        f.push_back({Weight::note,
-                     both + " describe neither a liquid nor a liquid-vapour mixture from 0.01 to 350 °C: steam, "
-                            "or water beyond that range",
-});
+        f.push_back({Weight::note, both + " describe no liquid, liquid-vapour mixture from 0.01 to 350 °C or steam "
+                                          "up to 100 MPa and 800 °C: water beyond those ranges"});
     }
 }
 
@@ -241,6 +244,19 @@ Findings findings(const DeckValues& deck, const MixState* state, const WaterStat
 }  // namespace
 
 std::string value_text(double v) { return shortest_text(v); }
+
+std::string water_state_text(const WaterState& w) {
+    const std::string at = figure_text(w.p / 1e6, 5) + " MPa and " + figure_text(w.T, 5) + " °C";
+    if (w.phase == WaterPhase::mixture && w.quality < STEAM_QUALITY) {
+        return "a liquid-vapour mixture at " + at + ", vapour quality " + figure_text(w.quality, 4);
+    }
+    if (w.p >= if97::CRITICAL_PRESSURE) return "supercritical steam at " + at;
+    if (w.phase == WaterPhase::mixture || (w.psat != 0.0 && w.p >= w.psat * (1.0 - SATURATED_BAND))) {
+        return "saturated steam at " + at;
+    }
+    return "superheated steam at " + at + " (" + figure_text(w.T - (if97::saturation_temperature(w.p) - 273.15), 4) +
+           " K above the saturation temperature)";
+}
 
 std::string figure_text(double v, int digits) {
     char buf[40];

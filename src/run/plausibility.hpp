@@ -73,6 +73,13 @@ std::vector<Finding> deck_findings(const DeckValues& deck, const MixState& state
 // "vaultmix: warning: ..." with its line feed, degrees written as words.
 std::string slip_warnings(const std::vector<Finding>& slips);
 
+// A release's state in words with its pressure and temperature: "a
+// liquid-vapour mixture at 0.1 MPa and 99.6 °C, vapour quality 0.5",
+// "saturated steam at ...", "superheated steam at ... (60 K above the
+// saturation temperature)", "supercritical steam at ..." (above the
+// critical pressure). For a mixture or steam.
+std::string water_state_text(const WaterState& w);
+
 // A figure to `digits` significant digits, shortest form.
 std::string figure_text(double v, int digits);
 

@@ -130,6 +130,7 @@ void FailedCases::merge(const FailedCases& other) {
 
 void Share::clear() {
     no_root = not_converged = converged_outside = FailedCases();
+    converged_slipped = 0;
     slips.fill(FailedCases());
     TFIN.clear();
     PTFIN.clear();
@@ -147,6 +148,8 @@ void Share::add(const SummaryShape& shape, std::uint64_t index, const DeckValues
     } else if (end == SearchEnd::not_converged) {
         not_converged.add(d);
         not_converged.at_switch += at_switch;
+    } else if (!physical && slip_bits != 0) {
+        ++converged_slipped;
     } else if (!physical) {
         converged_outside.add(d);
     } else {
@@ -183,6 +186,7 @@ void Tally::add(const Share& s) {
     no_root.merge(s.no_root);
     not_converged.merge(s.not_converged);
     converged_outside.merge(s.converged_outside);
+    converged_slipped += s.converged_slipped;
     for (int k = 0; k < SLIP_KINDS; ++k) slips[k].merge(s.slips[k]);
     for (std::size_t k = 0; k < s.PTFIN.size(); ++k) {
         add_in_model(s.TFIN[k], s.PTFIN[k]);
@@ -217,8 +221,10 @@ std::string Tally::text() {
 std::string Tally::endings_text() const {
     const std::uint64_t converged = cases() - no_root.count - not_converged.count;
     std::string s = "vaultmix-sweep: " + cases_text(cases()) + ": " + std::to_string(converged) +
-                    " converged (" + std::to_string(converged_outside.count) + " of them outside the model), " +
-                    std::to_string(no_root.count) + " no_root, " + std::to_string(not_converged.count) +
+                    " converged (" + std::to_string(converged_outside.count) + " of them outside the model" +
+                    (converged_slipped != 0 ? ", " + std::to_string(converged_slipped) + " with a slip in the deck"
+                                            : std::string()) +
+                    "), " + std::to_string(no_root.count) + " no_root, " + std::to_string(not_converged.count) +
                     " not_converged\n";
     // Where the cases without a result inside the model lie.
     if (no_root.count != 0) s += failed_line("no_root", no_root, shape_.varied);
@@ -264,7 +270,10 @@ std::string Tally::bound_text() {
         return head + "cannot be given: it is the " + ordinal(r) + " largest of " + cases_text(cases()) + ", and " +
                std::to_string(above) + " of them (" + std::to_string(no_root.count) + " no_root, " +
                std::to_string(not_converged.count) + " not_converged, " + std::to_string(converged_outside.count) +
-               " converged outside the model) have no final pressure inside the model, which counts"
+               " converged outside the model" +
+               (converged_slipped != 0 ? ", " + std::to_string(converged_slipped) + " with a slip in the deck"
+                                       : std::string()) +
+               ") have no final pressure inside the model, which counts"
                " above every converged value\n";
     }
     std::sort(PTFIN_top_.begin(), PTFIN_top_.end(), std::greater<double>());

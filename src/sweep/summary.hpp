@@ -70,6 +70,7 @@ struct FailedCases {
 // thread or from CSV rows) and then added to the study's Tally.
 struct Share {
     FailedCases no_root, not_converged, converged_outside;
+    std::uint64_t converged_slipped = 0;        // converged, not physical for a slip in the deck
     std::array<FailedCases, SLIP_KINDS> slips;  // the cases with each kind of slip in their deck
     std::vector<double> TFIN, PTFIN;         // converged inside the model (Monte Carlo only)
     std::vector<std::uint64_t> ranked_case;  // Spearman's sample: the case index
@@ -78,7 +79,9 @@ struct Share {
     void clear();
     // Case `index` of the study, with its deck values and search outcome;
     // `at_switch` for a not_converged case that ended at the fits' switch;
-    // `slips` the mask of its deck's slips (slip_mask).
+    // `slips` the mask of its deck's slips (slip_mask). A converged case
+    // that is not physical counts as outside the model unless its deck has
+    // a slip: a CSV row does not tell the two apart when it has both.
     void add(const SummaryShape& shape, std::uint64_t index, const DeckValues& d, SearchEnd end,
              bool physical, double TFIN, double PTFIN, bool at_switch = false, unsigned slips = 0);
 };
@@ -95,6 +98,7 @@ public:
 
     std::uint64_t cases() const { return shape_.cases; }
     FailedCases no_root, not_converged, converged_outside;
+    std::uint64_t converged_slipped = 0;
     std::array<FailedCases, SLIP_KINDS> slips;
 
     void add(const Share& share);

@@ -48,8 +48,10 @@ TEST(Check, PrintsAndEndsWithoutTouchingAFile) {
          "  saturated liquid at 15.518 MPa and 344.81 °C (saturation pressure 15.504 MPa)\n"},
         {"implausible: cold water's volume, hot water's energy",
          deck("50000.0 1.01E5 30.0 273.15", "300.0 0.001 1603802"), 3,
-         "  no water state: neither a liquid up to 100 MPa and the critical temperature (373.946 °C) nor a "
-         "liquid-vapour mixture from 0.01 to 350 °C has this volume and energy\n"},
+         "  no water state: no liquid up to 100 MPa and the critical temperature (373.946 °C), liquid-vapour "
+         "mixture from 0.01 to 350 °C or steam up to 100 MPa and 800 °C has this volume and energy\n"},
+        {"steam: a note", deck("50000.0 1.01E5 30.0 273.15", "300.0 0.23273893329992676 2710483.2319337367"), 0,
+         "  superheated steam at 1 MPa and 250 °C (70.11 K above the saturation temperature)\n"},
         {"implausible: decimal comma", deck("50000.0 1.01E5 30.0 273.15", "300.0 0,0016 1603802"), 3,
          "  VSPPS  = 0                       m3/kg  specific volume of the primary-system liquid\n"},
         {"implausible: bar", deck("50000.0 1.013 30.0 273.15", "300.0 1.3E-3 1.25E6"), 3,

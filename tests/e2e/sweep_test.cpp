@@ -1600,7 +1600,7 @@ TEST(SweepArguments, EscapeSequencesNeverReachTheTerminal) {
 
 // Cases from decks with a slip (here kelvin for degrees C, bar for Pa) are
 // not physical, however they end, and the summary counts them by their
-// slip; --summarize says the same from the parts.
+// slip, not as outside the model; --summarize says the same from the parts.
 TEST(SweepStudy, SlipsAreCountedAndNeverPhysical) {
     TempDir dir;
     dir.write("base.dat", BASE);
@@ -1615,6 +1615,10 @@ TEST(SweepStudy, SlipsAreCountedAndNeverPhysical) {
             EXPECT_NE(rows[k][14], "yes") << whole.out;
         }
     }
+    // The one that converged did so inside the model's ranges: it is not
+    // counted as outside the model.
+    EXPECT_EQ(whole.err.rfind("vaultmix-sweep: 6 cases: 1 converged (0 of them outside the model, 1 with a slip in "
+                              "the deck), 4 no_root, 1 not_converged\n", 0), 0u) << whole.err;
     EXPECT_NE(whole.err.find("vaultmix-sweep: TCONT from 233.15 to 473.15 °C, likely in kelvin (write 30 for "
                              "303.15 K): 4 cases, TCONT 303.15 to 313.15 °C, PCONT 1.0130 to 101300 Pa\n"),
               std::string::npos) << whole.err;

@@ -1,7 +1,8 @@
 // The water state from a specific volume and energy, against states whose
 // v and u python3-iapws (IAPWS97) gives for a chosen p and T, or T and
-// quality. Neither a liquid nor a mixture: no state, superheated vapour
-// included.
+// quality. Steam is found in region 2 and, less dense than at the critical
+// point, in region 3; beyond 100 MPa, 800 C or a wet state above 350 C,
+// there is none.
 #include "model/water_state.hpp"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,6 @@ TEST(WaterState, FindsRegion3LiquidUpToTheCriticalTemperature) {
         {"IAPWS-95's saturated liquid at 360 C", 0.0018954053557332993, 1726284.9715955765, WaterPhase::liquid,
          18635481.717680547, 359.9647237837223, 0},
         {"5 % vapour at 360 C", 0.002147038022936317, 1757389.308704463, WaterPhase::none, 0, 0, 0},
-        {"saturated vapour at 360 C", 0.0069449934633460525, 2351353.1064490294, WaterPhase::none, 0, 0, 0},
         {"110 MPa at 360 C", 0.0013159663342260657, 1454234.9592598896, WaterPhase::none, 0, 0, 0},
         {"30 MPa at 380 C", 0.0018729745485515327, 1782068.6018344422, WaterPhase::none, 0, 0, 0},
     };
@@ -87,7 +87,37 @@ TEST(WaterState, FindsRegion3LiquidUpToTheCriticalTemperature) {
     }
 }
 
-TEST(WaterState, NoneWhereNoLiquidOrMixtureHasThem) {
+// Steam: python3-iapws's region 2 at a chosen p and T, saturated steam at
+// 7 MPa, and region 3 at a chosen density and T (saturated vapour at 360 C,
+// a fluid past the critical temperature).
+TEST(WaterState, FindsSteamInRegions2And3) {
+    const Case cases[] = {
+        {"superheated at 1 MPa, 250 C", 0.23273893329992676, 2710483.2319337367, WaterPhase::vapour, 1e6, 250.0, 1},
+        {"at 20 MPa, 500 C", 0.014792942290783359, 2945327.682187025, WaterPhase::vapour, 20e6, 500.0, 1},
+        {"at 0.1 MPa, 726.85 C", 4.614076567212751, 3529263.420550261, WaterPhase::vapour, 0.1e6, 726.85, 1},
+        {"thin, at 0.05 MPa, 100 C", 3.418781321940273, 2511457.9408310475, WaterPhase::vapour, 0.05e6, 100.0, 1},
+        {"saturated vapour at 360 C", 0.006944444444444444, 2351316.473522816, WaterPhase::vapour,
+         18666646.491041952, 360.0, 1},
+        {"supercritical, 250 kg/m3 at 386.85 C", 0.004, 2195793.858033359, WaterPhase::vapour, 24903935.465578,
+         386.85, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WaterState w = find_water_state(c.v, c.u);
+        ASSERT_EQ(w.phase, c.phase);
+        EXPECT_NEAR(w.T, c.T, 1e-5);
+        EXPECT_NEAR(w.p, c.p, 1e-5 * c.p);
+        EXPECT_EQ(w.quality, 1.0);
+    }
+    // Saturated steam at 7 MPa is found, by the mixture or by region 2, at
+    // its saturation temperature with quality 1.
+    const WaterState sat = find_water_state(0.027379562905735132, 2580912.294480788);
+    ASSERT_NE(sat.phase, WaterPhase::none);
+    EXPECT_NEAR(sat.T, 285.8300228057516, 1e-5);
+    EXPECT_NEAR(sat.quality, 1.0, 1e-7);
+}
+
+TEST(WaterState, NoneWhereNoLiquidMixtureOrSteamHasThem) {
     const double inf = std::numeric_limits<double>::infinity();
     const struct {
         const char* name;
@@ -95,7 +125,8 @@ TEST(WaterState, NoneWhereNoLiquidOrMixtureHasThem) {
     } cases[] = {
         {"cold water's volume, hot water's energy", 0.001, 1603802.0},
         {"denser than liquid at 100 MPa", 0.0009, 4e5},
-        {"superheated vapour", 2.0, 2.6e6},
+        {"steam hotter than 800 C", 5.0, 3.9e6},
+        {"steam above 100 MPa at 700 C", 0.0025, 2.95e6},
         {"hotter than 350 C", 0.0017, 1.7e6},
         {"zero volume", 0.0, 1e6},
         {"negative volume", -0.0013, 1.25e6},

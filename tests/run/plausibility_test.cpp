@@ -68,9 +68,16 @@ TEST(Plausibility, EachFindingNamesItsLikelyCause) {
          {{"describe no water", "outside a liquid's energies"}, {"UPS = 2600000 J/kg is more than any liquid"}}},
         {"steam: a note", {{&D::VSPPS, 0.2}, {&D::UPS, 2.6e6}}, 0,
          {{"VSPPS = 0.2 m3/kg lies outside a liquid's"}, {"UPS = 2600000 J/kg is more than any liquid"},
-          {"describe neither a liquid nor a liquid-vapour mixture"}}},
+          {"describe superheated steam at 0.99686 MPa and 188.28 °C (8.533 K above the saturation temperature), "
+           "not a liquid: a steam release"}}},
+        {"saturated steam at 7 MPa: a note", {{&D::VSPPS, 0.027379562905735132}, {&D::UPS, 2580912.294480788}}, 0,
+         {{"VSPPS = 0.027379562905735132 m3/kg lies outside a liquid's"},
+          {"UPS = 2580912.294480788 J/kg is more than any liquid"},
+          {"describe saturated steam at 7 MPa and 285.83 °C, not a liquid: a steam release"}}},
         {"a flashing release: a note", {{&D::VSPPS, 0.01}}, 0,
-         {{"VSPPS = 0.01 m3/kg lies outside a liquid's"}, {"describe a liquid-vapour mixture"}}},
+         {{"VSPPS = 0.01 m3/kg lies outside a liquid's"},
+          {"describe a liquid-vapour mixture at 3.2129 MPa and 237.69 °C, vapour quality 0.1439, not a liquid: a "
+           "release that flashes"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,6 +117,27 @@ TEST(Plausibility, EachFindingNamesItsLikelyCause) {
 }
 
 // The IF97 run's range is IF97's: 2 degrees C is inside it.
+// A release's state in words, from the state that find_water_state gives
+// for states of python3-iapws: each kind of mixture and steam.
+TEST(Plausibility, WaterStateTextNamesTheStateWithPressureAndTemperature) {
+    const struct {
+        double v, u;
+        const char* text;
+    } cases[] = {
+        {0.01, 1.25e6, "a liquid-vapour mixture at 3.2129 MPa and 237.69 °C, vapour quality 0.1439"},
+        {0.027379562905735132, 2580912.294480788, "saturated steam at 7 MPa and 285.83 °C"},
+        {0.006944444444444444, 2351316.473522816, "saturated steam at 18.667 MPa and 360 °C"},
+        {0.23273893329992676, 2710483.2319337367,
+         "superheated steam at 1 MPa and 250 °C (70.11 K above the saturation temperature)"},
+        {4.614076567212751, 3529263.420550261,
+         "superheated steam at 0.1 MPa and 726.85 °C (627.2 K above the saturation temperature)"},
+        {0.004, 2195793.858033359, "supercritical steam at 24.904 MPa and 386.85 °C"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(water_state_text(find_water_state(c.v, c.u)), c.text);
+    }
+}
+
 TEST(Plausibility, RangeIsThePropertySets) {
     DeckValues deck;
     for (const DeckEntry& e : deck_table()) deck.*e.field = e.ordinary;
