@@ -3,8 +3,13 @@
 the start of vaultmix's text (cmake/hot_text.ld):
 
     bench/hot_text.py BUILD_DIR cmake/hot_text.ld
+    bench/hot_text.py --check BUILD_DIR cmake/hot_text.ld
 
 The file is replaced only when the script succeeds: the build links with it.
+With --check the list is computed and compared with the file instead: exit 0
+when they are the same, 1 when they differ (the message names the command
+that writes the file again), 77 when valgrind is missing or BUILD_DIR is not
+a build the list is for (see LIST_BUILD).
 
 Links BUILD_DIR's vaultmix again with a link map, runs it on the reference
 deck under valgrind's lackey (every instruction address), and lists every
@@ -18,6 +23,8 @@ valgrind's may choose another. Our own code is listed function by function
 stale one costs page faults, never a result.
 """
 import bisect
+import difflib
+import glob
 import os
 import re
 import shutil
@@ -26,6 +33,19 @@ import sys
 import tempfile
 
 ISA = re.compile(r'-(sse2|sse4_?2?|ssse3|avx2?|avx512\w*|evex\w*|erms|rtm|x86_64|sse4)\b.*')
+
+# The build the committed list is written from: the default build type with
+# no flags of one's own, GCC 12, vaultmix linked with the list (not a
+# sanitized or fuzzing build). Another build inlines and places other
+# functions, so its list differs without the file being stale.
+LIST_BUILD = {
+    'CMAKE_BUILD_TYPE': ('', 'RelWithDebInfo'),
+    'CMAKE_CXX_FLAGS': ('',),
+    'CMAKE_CXX_FLAGS_RELWITHDEBINFO': ('-O2 -g -DNDEBUG',),
+    'CMAKE_EXE_LINKER_FLAGS': ('',),
+}
+LIST_COMPILER = ('GNU', '12')
+SKIP = 77
 
 
 def link_with_map(build, exe, link_map):
@@ -80,11 +100,8 @@ def pattern(path, section):
     return f'*{archive}:{member}({section})'
 
 
-def main():
-    if len(sys.argv) != 3:
-        sys.exit('usage: bench/hot_text.py BUILD_DIR OUTPUT (cmake/hot_text.ld)')
-    build = sys.argv[1]
-    source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+def hot_sections(build, source):
+    """The linker script's patterns for BUILD_DIR's vaultmix, in order."""
     with tempfile.TemporaryDirectory() as tmp:
         exe, link_map = os.path.join(tmp, 'vaultmix'), os.path.join(tmp, 'vaultmix.map')
         link_with_map(build, exe, link_map)
@@ -113,15 +130,78 @@ def main():
         if p and p not in seen:
             seen.add(p)
             lines.append(p)
+    return lines
+
+
+def linker_script(lines):
     script = ['/* The code a plain run executes, gathered at the start of the text so',
               '   that it spans a few pages rather than the whole image: each page the',
               '   run touches first costs a fault. Written by bench/hot_text.py. */',
               'SECTIONS', '{', '  .text.hot_path :', '  {']
     script += ['    ' + p for p in lines]
     script += ['  }', '}', 'INSERT BEFORE .text;']
-    output = sys.argv[2]
+    return '\n'.join(script) + '\n'
+
+
+def cache_value(cache, name):
+    m = re.search(rf'^{re.escape(name)}:[A-Z]+=(.*)$', cache, re.M)
+    return m[1] if m else ''
+
+
+def not_the_list_build(build):
+    """Why BUILD_DIR is not a build the list is for, or None."""
+    link = open(os.path.join(build, 'CMakeFiles/vaultmix.dir/link.txt')).read()
+    if not re.search(r'-Wl,-T,\S*hot_text\.ld', link):
+        return 'vaultmix is not linked with the list in this build (sanitizers or fuzzing)'
+    cache = open(os.path.join(build, 'CMakeCache.txt')).read()
+    for name, wanted in LIST_BUILD.items():
+        value = cache_value(cache, name)
+        if value not in wanted:
+            return f'{name} is "{value}", the list is for "{wanted[-1]}"'
+    compiler = glob.glob(os.path.join(build, 'CMakeFiles/*/CMakeCXXCompiler.cmake'))
+    text = open(compiler[0]).read() if compiler else ''
+    found = (re.search(r'CMAKE_CXX_COMPILER_ID "(\w*)"', text),
+             re.search(r'CMAKE_CXX_COMPILER_VERSION "(\d+)', text))
+    if not all(found) or (found[0][1], found[1][1]) != LIST_COMPILER:
+        return f'the compiler is not {" ".join(LIST_COMPILER)}, whose list this is'
+    return None
+
+
+def check(build, source, committed):
+    """The exit status of --check: 0 when `committed` is the list BUILD_DIR's
+    vaultmix makes, 1 when not, SKIP when that cannot be told."""
+    if not shutil.which('valgrind'):
+        print('hot_text.py: valgrind is not installed: the list cannot be computed')
+        return SKIP
+    reason = not_the_list_build(build)
+    if reason:
+        print(f'hot_text.py: {build} is not the build the list is written from: {reason}')
+        return SKIP
+    wanted = linker_script(hot_sections(build, source))
+    have = open(committed).read()
+    if have == wanted:
+        print(f'{committed} is current')
+        return 0
+    diff = list(difflib.unified_diff(have.splitlines(), wanted.splitlines(), committed, 'computed', lineterm=''))
+    print('\n'.join(diff[:60] + ([f'... {len(diff) - 60} more lines'] if len(diff) > 60 else [])))
+    print(f'\n{committed} is stale: the code a run executes has moved. Write it again from '
+          f'this build and commit it:\n    {os.path.abspath(__file__)} {build} {committed}')
+    return 1
+
+
+def main():
+    args = sys.argv[1:]
+    checking = args[:1] == ['--check']
+    if checking:
+        args = args[1:]
+    if len(args) != 2:
+        sys.exit('usage: bench/hot_text.py [--check] BUILD_DIR OUTPUT (cmake/hot_text.ld)')
+    build, output = args
+    source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    if checking:
+        sys.exit(check(build, source, output))
     with open(output + '.new', 'w') as f:
-        f.write('\n'.join(script) + '\n')
+        f.write(linker_script(hot_sections(build, source)))
     os.replace(output + '.new', output)
 
 

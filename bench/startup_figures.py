@@ -1,12 +1,12 @@
 #!/usr/bin/python3
-"""The start-up figures of the README, from bench/run.sh's own output.
+"""The start-up figures of docs/performance.md, from bench/run.sh's own output.
 
-    bench/startup_figures.py BUILD_DIR [--calls N] [--runs N] [--readme README.md]
-    bench/startup_figures.py --check README.md
+    bench/startup_figures.py BUILD_DIR [--calls N] [--runs N] [--page docs/performance.md]
+    bench/startup_figures.py --check docs/performance.md
 
 The first form calls bench/run.sh BUILD_DIR CALLS times (3 by default; --runs
-goes to its timer), prints what each call printed, and with --readme writes
-into the README, between its two marker lines, the command, the date, the
+goes to its timer), prints what each call printed, and with --page writes
+into that page, between its two marker lines, the command, the date, the
 load average, the spread of the ratios over the calls and every call's
 timing lines as the timer printed them. --check reads that block back and
 fails (status 1) when a ratio is not the quotient of the medians printed
@@ -75,11 +75,11 @@ def measure(args):
     return block[:-1]
 
 
-def check(readme):
-    text = open(readme, encoding="utf-8").read()
+def check(page):
+    text = open(page, encoding="utf-8").read()
     i, j = text.find(BEGIN), text.find(END)
     if i < 0 or j < i:
-        return [f"{readme} lacks the lines {BEGIN} and {END}"]
+        return [f"{page} lacks the lines {BEGIN} and {END}"]
     lines = text[i + len(BEGIN):j].splitlines()
     found = calls_of(lines)
     bad = [] if found else ["the block holds no benchmark call"]
@@ -102,7 +102,7 @@ def main():
     p.add_argument("build", nargs="?")
     p.add_argument("--calls", type=int, default=3)
     p.add_argument("--runs", type=int, default=0)
-    p.add_argument("--readme")
+    p.add_argument("--page", "--readme", dest="page")
     p.add_argument("--check")
     args = p.parse_args()
     if args.check:
@@ -113,13 +113,13 @@ def main():
     if not args.build or args.calls < 1:
         p.error("BUILD_DIR and a positive --calls are needed")
     block = measure(args)
-    if args.readme:
-        text = open(args.readme, encoding="utf-8").read()
+    if args.page:
+        text = open(args.page, encoding="utf-8").read()
         i, j = text.find(BEGIN), text.find(END)
         if i < 0 or j < i:
-            raise SystemExit(f"startup_figures.py: {args.readme} lacks the lines {BEGIN} and {END}")
+            raise SystemExit(f"startup_figures.py: {args.page} lacks the lines {BEGIN} and {END}")
         text = text[:i + len(BEGIN)] + "\n" + "\n".join(block) + "\n" + text[j:]
-        open(args.readme, "w", encoding="utf-8").write(text)
+        open(args.page, "w", encoding="utf-8").write(text)
     return 0
 
 

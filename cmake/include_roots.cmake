@@ -19,7 +19,7 @@ function(vaultmix_include_root target scope dir)
 endfunction()
 
 # The layers from the bottom up.
-set(VAULTMIX_LAYERS report model run sweep)
+set(VAULTMIX_LAYERS model report run sweep)
 
 # The layers at and below `layer`, into `out`.
 function(vaultmix_layers_up_to layer out)

@@ -4,7 +4,7 @@
 // deck that does not read calls fail() once, with 24 exactly when it ran
 // out, else 59 or 64; every line is printable and ends in CR LF; the console
 // is the report without the initial blocks' 29 lines, each console line
-// after its report line; the search changes XQUAL only. The layout of the
+// after its report line. The layout of the
 // lines is the golden transcripts' and the editing tests' to pin.
 #include <cstdint>
 #include <vector>
@@ -13,6 +13,7 @@
 #include "model/mixstate.hpp"
 #include "model/search.hpp"
 #include "report/line_sink.hpp"
+#include "report/report_observer.hpp"
 
 namespace {
 
@@ -66,18 +67,22 @@ struct Run {
     explicit Run(const DeckValues& values) {
         const double RAIR = start_up(out, values, after_start);
         report_after_start = out.report.size();
-        after_search = after_start;
-        end = search_equilibrium(out, after_search, RAIR).end;
+        ReportObserver observer(out);
+        result = search_equilibrium(observer, after_start, RAIR);
     }
     bool operator==(const Run& o) const {
-        return out.report == o.out.report && out.console == o.out.console && end == o.end &&
-               same_bits(after_start, o.after_start) && same_bits(after_search, o.after_search);
+        const auto figures = [](const SearchResult& r) {
+            return std::array<double, 7>{r.TFIN, r.PTFIN, r.PVFIN, r.PAFIN, r.XQUAL, r.MLFIN, r.MVFIN};
+        };
+        return out.report == o.out.report && out.console == o.out.console && result.end == o.result.end &&
+               result.passes == o.result.passes && same_bits(figures(result), figures(o.result)) &&
+               same_bits(after_start, o.after_start);
     }
 
     CaptureSink out;
     std::size_t report_after_start = 0;
-    MixState after_start, after_search;
-    SearchEnd end = SearchEnd::converged;
+    MixState after_start;
+    SearchResult result;
 };
 
 // Console lines written with no report line between them repeat, in order,
@@ -120,9 +125,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const Run run(first.values);
     check_console_mirrors_report(run);
-    MixState expected = run.after_start;
-    expected.XQUAL = run.after_search.XQUAL;
-    CHECK(same_bits(expected, run.after_search));
     CHECK(run == Run(first.values));
     return 0;
 }

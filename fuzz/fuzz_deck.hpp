@@ -37,7 +37,7 @@ bool same_bits(const Doubles& a, const Doubles& b) {
 // padding after the property set is no part of it.
 inline bool same_bits(const MixState& a, const MixState& b) {
     const auto bits = [](const MixState& s) {
-        return std::array<double, 7>{s.MAIR, s.MWAT, s.UTOT, s.VTOT, s.CVAIR, s.XQUAL, s.TREFK};
+        return std::array<double, 6>{s.MAIR, s.MWAT, s.UTOT, s.VTOT, s.CVAIR, s.TREFK};
     };
     return same_bits(bits(a), bits(b)) && a.properties == b.properties;
 }

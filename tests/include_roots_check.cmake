@@ -3,7 +3,7 @@
 # header compiles from its own layer's roots (so the failure is the root's,
 # not the header's).
 #   cmake -DCXX=compiler -DWORK=dir -DROOTS_<layer>=dir|dir... -P include_roots_check.cmake
-foreach(layer report model run sweep)
+foreach(layer model report run sweep)
   string(REPLACE "|" ";" ROOTS_${layer} "${ROOTS_${layer}}")
   if(NOT ROOTS_${layer})
     message(FATAL_ERROR "no include roots given for the ${layer} layer")
@@ -27,7 +27,7 @@ file(MAKE_DIRECTORY ${WORK})
 set(failures 0)
 # layer that includes | header of a layer above | that header's own layer
 foreach(case
-    "report|model/search.hpp|model"
+    "model|report/line_sink.hpp|report"
     "report|run/channels.hpp|run"
     "model|run/channels.hpp|run"
     "run|sweep/study.hpp|sweep")

@@ -49,17 +49,16 @@ int usage() {
 // "ending TFIN PTFIN PVFIN PAFIN XQUAL inside|outside", as vaultmix computes the deck.
 std::string case_line(vaultmix::PropertySet set, const double v[7]) {
     using namespace vaultmix;
-    DiscardSink sink;
     const DeckValues deck{v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
     MixState state;
     state.properties = set;
-    const double RAIR = start_up(sink, deck, state);
-    const SearchResult r = search_equilibrium(sink, state, RAIR);
+    const double RAIR = start_up(deck, state);
+    const SearchResult r = search_equilibrium(state, RAIR);
     static const char* const names[] = {"converged", "no_root", "not_converged"};
     std::string line = names[static_cast<int>(r.end)];
     line += ' ';
-    for (double x : {r.TFIN, r.PTFIN, r.PVFIN, r.PAFIN, state.XQUAL}) put(line, x);
-    line += check_outside_model(state).any() ? "outside\n" : "inside\n";
+    for (double x : {r.TFIN, r.PTFIN, r.PVFIN, r.PAFIN, r.XQUAL}) put(line, x);
+    line += check_outside_model(state, r.XQUAL).any() ? "outside\n" : "inside\n";
     return line;
 }
 
@@ -87,7 +86,6 @@ int cases(vaultmix::PropertySet set) {
 
 int main(int argc, char** argv) {
     using namespace vaultmix;
-    DiscardSink sink;
     PropertySet set = PropertySet::fits;
     if (argc >= 3 && std::strcmp(argv[1], "--properties") == 0) {
         if (!parse_property_set(argv[2], set)) return usage();
@@ -100,8 +98,8 @@ int main(int argc, char** argv) {
             if (!parse(argv[i], T)) return usage();
             SaturationProperties sat(set);
             std::string line;
-            for (double x : {T, sat.PSAT(sink, T), sat.VLSAT(sink, T), sat.VVSAT(sink, T), sat.ULSAT(sink, T),
-                             sat.UVSAT(sink, T)}) {
+            for (double x : {T, sat.PSAT(nullptr, T), sat.VLSAT(nullptr, T), sat.VVSAT(nullptr, T), sat.ULSAT(nullptr, T),
+                             sat.UVSAT(nullptr, T)}) {
                 put(line, x);
             }
             line.back() = '\n';

@@ -4,8 +4,6 @@
 // the fit uses, and the short decimals would give different results.
 #include "model/correlations.hpp"
 
-#include "report/layouts.hpp"
-#include "report/write_layout.hpp"
 
 namespace vaultmix {
 namespace {
@@ -30,13 +28,13 @@ constexpr double T_LOW = 5.0;
 constexpr double T_HIGH = 200.0;
 constexpr double VVSAT_SWITCH = FITS_SWITCH;
 
-// The range warning, then the polynomial: p := c1; p := p * T + c(k) for
+// The range event, then the polynomial: p := c1; p := p * T + c(k) for
 // k = 2..7, product first. Both range comparisons are strict; NaN fails
-// both and warns not. Always inlined: in a traceback its statements show
+// both and is no event. Always inlined: in a traceback its statements show
 // as those of the correlation that called it.
-[[gnu::always_inline]] inline double correlation(LineSink& out, const Coefficients& c, double T) {
-    if (T > T_HIGH || T < T_LOW) {
-        write_report_then_console(out, FMT_RANGE_WARNING);
+[[gnu::always_inline]] inline double correlation(RangeWatch* watch, const Coefficients& c, double T) {
+    if ((T > T_HIGH || T < T_LOW) && watch != nullptr) {
+        watch->property_out_of_range(T);
     }
     double p = c[0];
     for (int k = 1; k < 7; ++k) {
@@ -47,16 +45,16 @@ constexpr double VVSAT_SWITCH = FITS_SWITCH;
 
 }  // namespace
 
-double PSAT(LineSink& out, double T) { return correlation(out, PSAT_C, T); }
+double PSAT(RangeWatch* watch, double T) { return correlation(watch, PSAT_C, T); }
 
-double VLSAT(LineSink& out, double T) { return correlation(out, VLSAT_C, T); }
+double VLSAT(RangeWatch* watch, double T) { return correlation(watch, VLSAT_C, T); }
 
-double VVSAT(LineSink& out, double T) {
-    return correlation(out, T < VVSAT_SWITCH ? VVSAT_LOW_C : VVSAT_HIGH_C, T);
+double VVSAT(RangeWatch* watch, double T) {
+    return correlation(watch, T < VVSAT_SWITCH ? VVSAT_LOW_C : VVSAT_HIGH_C, T);
 }
 
-double ULSAT(LineSink& out, double T) { return correlation(out, ULSAT_C, T); }
+double ULSAT(RangeWatch* watch, double T) { return correlation(watch, ULSAT_C, T); }
 
-double UVSAT(LineSink& out, double T) { return correlation(out, UVSAT_C, T); }
+double UVSAT(RangeWatch* watch, double T) { return correlation(watch, UVSAT_C, T); }
 
 }  // namespace vaultmix

@@ -7,11 +7,10 @@
 namespace vaultmix {
 
 SwitchJump fits_switch_jump(const MixState& state) {
-    DiscardSink none;
     MixState copy = state;
     copy.properties = PropertySet::fits;
-    const double below = FRES(none, copy, std::nextafter(FITS_SWITCH, 0.0));
-    return {below, FRES(none, copy, FITS_SWITCH)};
+    const double below = FRES(nullptr, copy, std::nextafter(FITS_SWITCH, 0.0)).F;
+    return {below, FRES(nullptr, copy, FITS_SWITCH).F};
 }
 
 bool ended_at_fits_switch(const MixState& state, const SearchResult& result) {

@@ -17,7 +17,7 @@ struct SwitchJump {
     double at;     // J
 };
 
-// Evaluates FRES on a copy of the state (fits, lines discarded).
+// Evaluates FRES on a copy of the state (fits, nobody watching).
 SwitchJump fits_switch_jump(const MixState& state);
 
 // Whether a search ended at the fits' switch: a fits search that did not

@@ -1,4 +1,4 @@
-// The record shared by the run sequence, the residual and the final state.
+// The inventory shared by the run sequence, the residual and the final state.
 // One instance for the whole run; all figures start at 0.0, the property set
 // at the fits.
 #pragma once
@@ -13,7 +13,6 @@ struct MixState {
     double UTOT = 0.0;   // total internal energy, J
     double VTOT = 0.0;   // total volume, m3
     double CVAIR = 0.0;  // air specific heat at constant volume, J/(kg K)
-    double XQUAL = 0.0;  // vapour quality left by the latest FRES call (unclamped)
     double TREFK = 0.0;  // absolute temperature of zero air internal energy, K
     PropertySet properties = PropertySet::fits;  // where the saturation properties come from
 };

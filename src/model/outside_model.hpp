@@ -44,8 +44,7 @@ struct InventoryFaults {
 // VSPPS from the deck.
 InventoryFaults check_inventory(const MixState& state, double VCONT, double VPS, double VSPPS);
 
-// Checks the state as the search left it (XQUAL from the FRES call at the
-// final temperature).
-OutsideModel check_outside_model(const MixState& state);
+// Checks the inventory and the final quality XQUAL that a search found.
+OutsideModel check_outside_model(const MixState& state, double XQUAL);
 
 }  // namespace vaultmix

@@ -2,9 +2,6 @@
 
 #include "model/mixstate.hpp"
 
-#include "report/layouts.hpp"
-#include "report/write_layout.hpp"
-
 namespace vaultmix {
 
 ValidityRange validity_range(PropertySet set) {
@@ -24,11 +21,11 @@ bool parse_property_set(std::string_view word, PropertySet& set) {
     return true;
 }
 
-// Both comparisons strict, as the fits' warning: NaN warns not.
-void if97_range_warning(LineSink& out, double T) {
+// Both comparisons strict, as the fits' event: NaN is none.
+void if97_range_event(RangeWatch* watch, double T) {
     const ValidityRange range = validity_range(PropertySet::if97);
-    if (T > range.high || T < range.low) {
-        write_report_then_console(out, FMT_RANGE_WARNING);
+    if ((T > range.high || T < range.low) && watch != nullptr) {
+        watch->property_out_of_range(T);
     }
 }
 

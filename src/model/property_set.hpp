@@ -9,7 +9,7 @@
 
 #include "model/correlations.hpp"
 #include "model/if97.hpp"
-#include "report/line_sink.hpp"
+#include "model/observer.hpp"
 
 namespace vaultmix {
 
@@ -19,7 +19,7 @@ enum class PropertySet {
 };
 
 // Where a set is valid, in degrees C: outside it each saturation function
-// writes the range warning; the search brackets its root between the two.
+// tells its RangeWatch; the search brackets its root between the two.
 struct ValidityRange {
     double low;
     double high;
@@ -33,13 +33,13 @@ const char* property_set_name(PropertySet set);
 // Reads one of those words; false (set unchanged) for anything else.
 bool parse_property_set(std::string_view word, PropertySet& set);
 
-// IF97's range warning, then its five saturation properties at T (degrees
+// IF97's range event, then its five saturation properties at T (degrees
 // C): p in Pa, then v and u of liquid and vapour.
-void if97_range_warning(LineSink& out, double T);
+void if97_range_event(RangeWatch* watch, double T);
 if97::Saturation if97_saturation_at(double T);
 
 // The five saturation functions of one property set, as a run calls them
-// (same names, units and range warnings as the fits). Under IF97 the
+// (same names, units and range events as the fits). Under IF97 the
 // saturation state is computed once for each new temperature and the five
 // functions read it; under the fits each call is the fit's own function.
 // One object serves one sequence of calls on one thread. Its calls are
@@ -48,26 +48,26 @@ class SaturationProperties {
 public:
     explicit SaturationProperties(PropertySet set) : set_(set) {}
 
-    [[gnu::always_inline]] double PSAT(LineSink& out, double T) {
-        return set_ == PropertySet::fits ? vaultmix::PSAT(out, T) : at(out, T).p;
+    [[gnu::always_inline]] double PSAT(RangeWatch* watch, double T) {
+        return set_ == PropertySet::fits ? vaultmix::PSAT(watch, T) : at(watch, T).p;
     }
-    [[gnu::always_inline]] double VLSAT(LineSink& out, double T) {
-        return set_ == PropertySet::fits ? vaultmix::VLSAT(out, T) : at(out, T).liquid.v;
+    [[gnu::always_inline]] double VLSAT(RangeWatch* watch, double T) {
+        return set_ == PropertySet::fits ? vaultmix::VLSAT(watch, T) : at(watch, T).liquid.v;
     }
-    [[gnu::always_inline]] double VVSAT(LineSink& out, double T) {
-        return set_ == PropertySet::fits ? vaultmix::VVSAT(out, T) : at(out, T).vapour.v;
+    [[gnu::always_inline]] double VVSAT(RangeWatch* watch, double T) {
+        return set_ == PropertySet::fits ? vaultmix::VVSAT(watch, T) : at(watch, T).vapour.v;
     }
-    [[gnu::always_inline]] double ULSAT(LineSink& out, double T) {
-        return set_ == PropertySet::fits ? vaultmix::ULSAT(out, T) : at(out, T).liquid.u;
+    [[gnu::always_inline]] double ULSAT(RangeWatch* watch, double T) {
+        return set_ == PropertySet::fits ? vaultmix::ULSAT(watch, T) : at(watch, T).liquid.u;
     }
-    [[gnu::always_inline]] double UVSAT(LineSink& out, double T) {
-        return set_ == PropertySet::fits ? vaultmix::UVSAT(out, T) : at(out, T).vapour.u;
+    [[gnu::always_inline]] double UVSAT(RangeWatch* watch, double T) {
+        return set_ == PropertySet::fits ? vaultmix::UVSAT(watch, T) : at(watch, T).vapour.u;
     }
 
 private:
-    // The range warning for this call, and the state at T.
-    const if97::Saturation& at(LineSink& out, double T) {
-        if97_range_warning(out, T);
+    // The range event for this call, and the state at T.
+    const if97::Saturation& at(RangeWatch* watch, double T) {
+        if97_range_event(watch, T);
         if (!(T == T_)) {
             T_ = T;
             state_ = if97_saturation_at(T);

@@ -6,19 +6,19 @@
 
 namespace vaultmix {
 
-double FRES(LineSink& out, MixState& state, double T) {
+Residual FRES(RangeWatch* watch, const MixState& state, double T) {
     SaturationProperties sat(state.properties);
     const double v = state.VTOT / state.MWAT;
-    const double vl = sat.VLSAT(out, T);
-    const double vv = sat.VVSAT(out, T);
-    state.XQUAL = (v - vl) / (vv - vl);
-    const double xl = 1.0 - state.XQUAL;
-    const double ul = sat.ULSAT(out, T);
-    const double uv = sat.UVSAT(out, T);
+    const double vl = sat.VLSAT(watch, T);
+    const double vv = sat.VVSAT(watch, T);
+    const double XQUAL = (v - vl) / (vv - vl);
+    const double xl = 1.0 - XQUAL;
+    const double ul = sat.ULSAT(watch, T);
+    const double uv = sat.UVSAT(watch, T);
     const double uair = ((T + KELVIN_OFFSET) - state.TREFK) * (state.MAIR * state.CVAIR);
-    const double um = xl * ul + uv * state.XQUAL;
+    const double um = xl * ul + uv * XQUAL;
     const double uw = um * state.MWAT;
-    return (state.UTOT - uair) - uw;
+    return {(state.UTOT - uair) - uw, XQUAL};
 }
 
 }  // namespace vaultmix

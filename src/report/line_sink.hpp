@@ -20,26 +20,8 @@ public:
         return true;
     }
 
-    // True for a sink that discards every channel: the inline write_layout
-    // and write_report_then_console return at once, before anything is
-    // gathered or called. Computed figures never depend on it.
-    bool discards_all() const { return discards_all_; }
-
 protected:
-    explicit LineSink(bool discards_all = false) : discards_all_(discards_all) {}
     ~LineSink() = default;
-
-private:
-    bool discards_all_;
-};
-
-// A sink that keeps no line: for the figures of a search without its
-// report, console or editing.
-class DiscardSink final : public LineSink {
-public:
-    DiscardSink() : LineSink(true) {}
-    void put_line(int, const char*, std::size_t) override {}
-    bool wants(int) const override { return false; }
 };
 
 }  // namespace vaultmix

@@ -57,7 +57,6 @@ void write_layout(LineSink& sink, int channel, const Layout& layout, const Field
 template <FieldKind... Kinds>
 inline void write_layout(LineSink& sink, int channel, const TypedLayout<Kinds...>& layout,
                          const FieldValues<Kinds...>& values = {}) {
-    if (sink.discards_all()) return;
     layout_writer::write_layout(sink, channel, layout.layout, values.values.data());
 }
 
@@ -69,7 +68,6 @@ inline void write_layout(LineSink& sink, int channel, const TypedLayout<Kinds...
 template <const auto& Elements, FieldKind... Kinds>
 inline void write_report_then_console(LineSink& sink, const StaticLayout<Elements, Kinds...>& layout,
                                       const FieldValues<Kinds...>& values = {}) {
-    if (sink.discards_all()) return;
     const bool report = sink.wants(REPORT_CHANNEL);
     const bool console = sink.wants(CONSOLE_CHANNEL);
     if (!report || !console) {

@@ -62,7 +62,7 @@ bool working_directory(std::string& path) {
         return true;
     }
     char cwd[PATH_MAX];
-    if (::getcwd(cwd, sizeof cwd) == nullptr) {
+    if (sys::getcwd(cwd, sizeof cwd) == nullptr) {
         return false;
     }
     path = cwd;

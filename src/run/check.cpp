@@ -56,9 +56,8 @@ std::string values_block(const DeckValues& d) {
 
 // MVAP0 as start-up makes it, on the run's property set.
 std::string inventory_block(const DeckValues& d, const MixState& s) {
-    DiscardSink none;
     SaturationProperties sat(s.properties);
-    const double MVAP0 = d.VCONT / sat.VVSAT(none, d.TCONT);
+    const double MVAP0 = d.VCONT / sat.VVSAT(nullptr, d.TCONT);
     const double MPS = d.VPS / d.VSPPS;
     const struct {
         const char* what;
@@ -112,10 +111,9 @@ std::string findings_block(const std::vector<Finding>& findings, int& slips) {
 }  // namespace
 
 std::string check_text(const DeckValues& deck, PropertySet set, int& implausible, const DeckTitles* titles) {
-    DiscardSink none;
     MixState state;
     state.properties = set;
-    start_up(none, deck, state);
+    start_up(deck, state);
     const WaterState water = find_water_state(deck.VSPPS, deck.UPS);
     const std::vector<Finding> findings = deck_findings(deck, state, water);
     std::string t = titles != nullptr ? titles_block(*titles) : "";

@@ -5,7 +5,6 @@
 
 #include "model/correlations.hpp"
 #include "model/residual.hpp"
-#include "report/line_sink.hpp"
 #include "report/shortest_form.hpp"
 #include "run/deck_table.hpp"
 
@@ -23,8 +22,7 @@ std::string named(const char* name, double v, const char* unit) {
 }
 
 std::string air_mass_warning(const DeckValues& d, const MixState& s) {
-    DiscardSink none;
-    const double PVAP0 = PSAT(none, d.TCONT);
+    const double PVAP0 = PSAT(nullptr, d.TCONT);
     std::string w = "vaultmix: warning: the air mass MAIR = " + figure(s.MAIR) + " kg is negative: ";
     if (d.PCONT < PVAP0) {
         return w + "the total pressure " + named("PCONT", d.PCONT, "Pa") +
@@ -46,7 +44,7 @@ std::string water_mass_warning(const DeckValues& d, const MixState& s) {
 }
 
 std::string quality_low_warning(const DeckValues& d, const MixState& s, const SearchResult& r) {
-    return "vaultmix: warning: the final vapour quality XQUAL = " + figure(s.XQUAL) +
+    return "vaultmix: warning: the final vapour quality XQUAL = " + figure(r.XQUAL) +
            " is below 0: at the final temperature " + figure(r.TFIN) + " degrees C the water, MWAT = " +
            figure(s.MWAT) + " kg, does not fit as liquid in VCONT + VPS = " + figure(s.VTOT) +
            " m3; the released liquid's " + named("VSPPS", d.VSPPS, "m3/kg") + " and " +
@@ -55,7 +53,7 @@ std::string quality_low_warning(const DeckValues& d, const MixState& s, const Se
 }
 
 std::string quality_high_warning(const DeckValues& d, const MixState& s, const SearchResult& r) {
-    return "vaultmix: warning: the final vapour quality XQUAL = " + figure(s.XQUAL) +
+    return "vaultmix: warning: the final vapour quality XQUAL = " + figure(r.XQUAL) +
            " is not between 0 and 1: at the final temperature " + figure(r.TFIN) +
            " degrees C all the water, MWAT = " + figure(s.MWAT) +
            " kg, would be superheated vapour, which the saturated-mixture balance does not cover; "
@@ -69,10 +67,9 @@ InventoryFaults inventory_faults(const DeckValues& d, const MixState& s) {
 
 // The faults of the inventory that start-up makes of `deck` on `set`.
 InventoryFaults faults_of(const DeckValues& deck, PropertySet set) {
-    DiscardSink none;
     MixState state;
     state.properties = set;
-    start_up(none, deck, state);
+    start_up(deck, state);
     return inventory_faults(deck, state);
 }
 
@@ -118,7 +115,7 @@ std::string inventory_text(const DeckValues& d, const MixState& s, const Invento
 }  // namespace
 
 OutsideModel check_run(const DeckValues& deck, const MixState& state, const SearchResult& result) {
-    OutsideModel outside = check_outside_model(state);
+    OutsideModel outside = check_outside_model(state, result.XQUAL);
     const InventoryFaults f = inventory_faults(deck, state);
     if (result.end == SearchEnd::no_root || f.any()) {
         outside.quality_below_zero = false;
@@ -192,14 +189,13 @@ std::string no_root_hint(const DeckValues& deck, const MixState& state) {
     if (inventory_faults(deck, state).any()) {
         return "";
     }
-    DiscardSink none;
     MixState copy = state;
     const ValidityRange range = validity_range(state.properties);
     const std::string low = shortest_text(range.low) + " degrees C";
     const std::string high = shortest_text(range.high) + " degrees C";
     const char* const cover = state.properties == PropertySet::fits ? "the property fits cover" : "IF97 covers";
-    const double F5 = FRES(none, copy, range.low);
-    const double F200 = FRES(none, copy, range.high);
+    const double F5 = FRES(nullptr, copy, range.low).F;
+    const double F200 = FRES(nullptr, copy, range.high).F;
     const double mixture5 = state.UTOT - F5;
     const double mixture200 = state.UTOT - F200;
     const std::string held = "the inventory holds ";

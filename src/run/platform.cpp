@@ -68,10 +68,10 @@ using StandardDescriptors = std::array<bool, 3>;
 // the poll itself fail.
 StandardDescriptors closed_standard_descriptors() {
     pollfd fds[3] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
-    const bool polled = ::poll(fds, 3, 0) >= 0;
+    const bool polled = sys::poll(fds, 3, 0) >= 0;
     StandardDescriptors closed{};
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        closed[fd] = polled ? (fds[fd].revents & POLLNVAL) != 0 : ::fcntl(fd, F_GETFD) < 0 && errno == EBADF;
+        closed[fd] = polled ? (fds[fd].revents & POLLNVAL) != 0 : sys::fcntl(fd, F_GETFD) < 0 && errno == EBADF;
     }
     return closed;
 }
@@ -104,10 +104,10 @@ void platform_start_up() {
     const StandardDescriptors closed = closed_standard_descriptors();
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (closed[fd]) {
-            const int null_fd = ::open("/dev/null", O_RDONLY);
+            const int null_fd = sys::open("/dev/null", O_RDONLY);
             if (null_fd >= 0 && null_fd != fd) {
-                ::dup2(null_fd, fd);
-                ::close(null_fd);
+                sys::dup2(null_fd, fd);
+                sys::close(null_fd);
             }
         }
     }

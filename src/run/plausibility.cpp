@@ -30,8 +30,7 @@ using Findings = std::vector<Finding>;
 // Whether PCONT is below the vapour pressure at TCONT, which leaves no air
 // (judged by the fits, inside their range).
 bool below_vapour_pressure(const DeckValues& d) {
-    DiscardSink none;
-    return d.TCONT >= 5.0 && d.TCONT <= 200.0 && d.PCONT < PSAT(none, d.TCONT);
+    return d.TCONT >= 5.0 && d.TCONT <= 200.0 && d.PCONT < PSAT(nullptr, d.TCONT);
 }
 
 // The value ranges that make each slip, for the findings and the mask alike.
@@ -51,8 +50,7 @@ void containment_findings(const DeckValues& d, PropertySet set, Findings& f) {
     }
     // Beside a containment temperature outside the fits, their vapour
     // pressure means nothing: the temperature's own finding stands then.
-    DiscardSink none;
-    const double PVAP0 = PSAT(none, d.TCONT);
+    const double PVAP0 = PSAT(nullptr, d.TCONT);
     const bool no_air = below_vapour_pressure(d);
     if (pressure_in_other_unit(d)) {
         f.push_back({Weight::slip,

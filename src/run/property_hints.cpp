@@ -23,12 +23,11 @@ std::string signed_joules(double v) {
 }  // namespace
 
 std::string if97_answer(const DeckValues& deck) {
-    DiscardSink none;
     MixState state;
     state.properties = PropertySet::if97;
-    const double RAIR = start_up(none, deck, state);
-    const SearchResult r = search_equilibrium(none, state, RAIR);
-    if (r.end != SearchEnd::converged || check_outside_model(state).any()) {
+    const double RAIR = start_up(deck, state);
+    const SearchResult r = search_equilibrium(state, RAIR);
+    if (r.end != SearchEnd::converged || check_outside_model(state, r.XQUAL).any()) {
         return "";
     }
     return "with --properties if97 the equilibrium is " + fixed(r.TFIN, 2) + " degrees C, " +

@@ -4,7 +4,9 @@
 #include "run/startup.hpp"
 
 #include "model/property_set.hpp"
+#include "model/routine.hpp"
 #include "report/layouts.hpp"
+#include "report/report_observer.hpp"
 #include "report/write_layout.hpp"
 #include "run/deck_reader.hpp"
 
@@ -21,41 +23,73 @@ void read_deck(DeckInput& deck, DeckValues& v, std::string* title, std::size_t t
     read_group(deck, primary, 3, primary_names);
 }
 
-double start_up(LineSink& out, const DeckValues& d, MixState& state) {
+namespace {
+
+// Where the initial blocks go: to the report channel of a sink, with the
+// range warnings; or nowhere.
+struct ReportBlocks {
+    LineSink& out;
+    ReportObserver watch{out};
+    template <FieldKind... Kinds>
+    [[gnu::always_inline]] void block(const TypedLayout<Kinds...>& layout, const FieldValues<Kinds...>& values) {
+        write_layout(out, REPORT_CHANNEL, layout, values);
+    }
+    RangeWatch* range_watch() { return &watch; }
+};
+
+struct NoBlocks {
+    template <FieldKind... Kinds>
+    void block(const TypedLayout<Kinds...>&, const FieldValues<Kinds...>&) {}
+    RangeWatch* range_watch() { return nullptr; }
+};
+
+}  // namespace
+
+// Kept out of line and unspecialised: a traceback names the run's routine
+// by the entry of this very function (start_up_entry).
+template <class Blocks>
+VAULTMIX_ROUTINE double start_up_on(Blocks& blocks, const DeckValues& d, MixState& state) {
+    RangeWatch* const watch = blocks.range_watch();
     state.TREFK = d.TREFK;
     state.VTOT = d.VCONT + d.VPS;
     SaturationProperties sat(state.properties);
-    const double PVAP0 = sat.PSAT(out, d.TCONT);
-    const double VVAP0 = sat.VVSAT(out, d.TCONT);
-    const double UVAP0 = sat.UVSAT(out, d.TCONT);
-    write_layout(out, REPORT_CHANNEL, FMT_VAPOUR_PROPS, {PVAP0, 1.0 / VVAP0, UVAP0});
-
+    const double PVAP0 = sat.PSAT(watch, d.TCONT);
+    const double VVAP0 = sat.VVSAT(watch, d.TCONT);
+    const double UVAP0 = sat.UVSAT(watch, d.TCONT);
+    blocks.block(FMT_VAPOUR_PROPS, {PVAP0, 1.0 / VVAP0, UVAP0});
     // The vapour fills the containment volume only; UVSAT is called again.
     const double MVAP0 = d.VCONT / VVAP0;
-    const double EVAP0 = MVAP0 * sat.UVSAT(out, d.TCONT);
-    write_layout(out, REPORT_CHANNEL, FMT_VAPOUR_INVENTORY, {MVAP0, EVAP0});
-
+    const double EVAP0 = MVAP0 * sat.UVSAT(watch, d.TCONT);
+    blocks.block(FMT_VAPOUR_INVENTORY, {MVAP0, EVAP0});
     const double RAIR = RAIR_VALUE;
     state.CVAIR = CPAIR - RAIR;
-    write_layout(out, REPORT_CHANNEL, FMT_AIR_CONSTANTS, {RAIR, state.CVAIR});
-
+    blocks.block(FMT_AIR_CONSTANTS, {RAIR, state.CVAIR});
     const double PAIR0 = d.PCONT - PVAP0;
     const double RHOAIR0 = PAIR0 / ((d.TCONT + KELVIN_OFFSET) * RAIR);
-    write_layout(out, REPORT_CHANNEL, FMT_AIR_STATE, {PAIR0, RHOAIR0});
-
+    blocks.block(FMT_AIR_STATE, {PAIR0, RHOAIR0});
     const double MAIR0 = d.VCONT * RHOAIR0;
     const double EAIR0 = (MAIR0 * state.CVAIR) * ((d.TCONT + KELVIN_OFFSET) - state.TREFK);
-    write_layout(out, REPORT_CHANNEL, FMT_AIR_INVENTORY, {MAIR0, EAIR0});
-
+    blocks.block(FMT_AIR_INVENTORY, {MAIR0, EAIR0});
     const double MPS = d.VPS / d.VSPPS;
     const double EPS = MPS * d.UPS;
-    write_layout(out, REPORT_CHANNEL, FMT_PS_INVENTORY, {MPS, EPS});
-
+    blocks.block(FMT_PS_INVENTORY, {MPS, EPS});
     state.MAIR = MAIR0;
     state.MWAT = MVAP0 + MPS;
     state.UTOT = (EVAP0 + EAIR0) + EPS;
-    write_layout(out, REPORT_CHANNEL, FMT_TOTALS, {state.MAIR, state.MWAT, state.UTOT});
+    blocks.block(FMT_TOTALS, {state.MAIR, state.MWAT, state.UTOT});
     return RAIR;
+}
+
+std::uintptr_t start_up_entry() { return reinterpret_cast<std::uintptr_t>(&start_up_on<ReportBlocks>); }
+
+double start_up(LineSink& out, const DeckValues& d, MixState& state) {
+    ReportBlocks blocks{out};
+    return start_up_on(blocks, d, state);
+}
+
+double start_up(const DeckValues& d, MixState& state) {
+    NoBlocks none;
+    return start_up_on(none, d, state);
 }
 
 }  // namespace vaultmix

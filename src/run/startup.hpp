@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "model/mixstate.hpp"
@@ -30,7 +31,14 @@ void read_deck(DeckInput& deck, DeckValues& values, std::string* title = nullptr
                std::size_t title_kept = 0, std::string* second = nullptr);
 
 // Fills state (TREFK from the deck) and returns RAIR. The vapour properties
-// come from state.properties, which the caller sets first.
+// come from state.properties, which the caller sets first. With `out`, the
+// seven initial blocks and the range warnings go there as the run writes
+// them; without, the figures alone.
 double start_up(LineSink& out, const DeckValues& deck, MixState& state);
+double start_up(const DeckValues& deck, MixState& state);
+
+// The entry of the function that makes the start-up's lines, for the
+// routine table of a traceback.
+std::uintptr_t start_up_entry();
 
 }  // namespace vaultmix

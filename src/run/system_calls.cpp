@@ -1,5 +1,6 @@
-// The real calls as a table: open and fcntl are variadic, so each entry is
-// a small function with the table's fixed signature.
+// The real calls as a table: open and fcntl are variadic, and getrlimit
+// takes glibc's enum, so each of those entries is a small function with the
+// table's fixed signature.
 #include "run/system_calls.hpp"
 
 namespace vaultmix::sys {
@@ -7,10 +8,15 @@ namespace {
 
 int real_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 int real_fcntl(int fd, int cmd, int arg) { return ::fcntl(fd, cmd, arg); }
+int real_getrlimit(int resource, struct rlimit* limit) {
+    return ::getrlimit(static_cast<__rlimit_resource_t>(resource), limit);
+}
 
 constexpr SystemCalls REAL = {
     real_open, ::close,  ::read,  ::write, ::pread, ::pwrite, ::ftruncate,
     ::lseek,   ::fstat,  ::stat,  ::flock, real_fcntl, ::poll, ::unlink,
+    ::pipe2,   ::dup2,   ::waitpid, ::getcwd, ::isatty, ::kill, ::posix_spawnp,
+    ::realpath, real_getrlimit, ::mmap, ::munmap,
 };
 
 }  // namespace

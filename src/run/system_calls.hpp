@@ -1,5 +1,5 @@
-// The operating-system calls of the channels and of the sweep's CSV output,
-// behind one seam. Each wrapper is the plain call while no table is set, one
+// The operating-system calls of both programs, behind one seam (all but a
+// signal handler's own, which must stay the plain calls). Each wrapper is the plain call while no table is set, one
 // load and a branch more than calling the system directly; a test sets a
 // table of its own to make any one call fail in-process.
 #pragma once
@@ -7,6 +7,13 @@
 #include <cstddef>
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -31,6 +38,18 @@ struct SystemCalls {
     int (*fcntl)(int fd, int cmd, int arg);
     int (*poll)(pollfd* fds, nfds_t count, int timeout);
     int (*unlink)(const char* path);
+    int (*pipe2)(int fds[2], int flags);
+    int (*dup2)(int from, int to);
+    pid_t (*waitpid)(pid_t pid, int* status, int options);
+    char* (*getcwd)(char* buffer, std::size_t size);
+    int (*isatty)(int fd);
+    int (*kill)(pid_t pid, int sig);
+    int (*spawnp)(pid_t* pid, const char* file, const posix_spawn_file_actions_t* actions,
+                  const posix_spawnattr_t* attributes, char* const argv[], char* const envp[]);
+    char* (*realpath)(const char* path, char* resolved);
+    int (*getrlimit)(int resource, struct rlimit* limit);
+    void* (*mmap)(void* at, std::size_t size, int protection, int flags, int fd, off_t offset);
+    int (*munmap)(void* at, std::size_t size);
 };
 
 // The table of the real calls, for a test to copy and change one entry of.
@@ -79,6 +98,39 @@ inline int poll(pollfd* fds, nfds_t count, int timeout) noexcept {
 }
 inline int unlink(const char* path) noexcept {
     return calls_override ? calls_override->unlink(path) : ::unlink(path);
+}
+inline int pipe2(int fds[2], int flags) noexcept {
+    return calls_override ? calls_override->pipe2(fds, flags) : ::pipe2(fds, flags);
+}
+inline int dup2(int from, int to) noexcept {
+    return calls_override ? calls_override->dup2(from, to) : ::dup2(from, to);
+}
+inline pid_t waitpid(pid_t pid, int* status, int options) noexcept {
+    return calls_override ? calls_override->waitpid(pid, status, options) : ::waitpid(pid, status, options);
+}
+inline char* getcwd(char* buffer, std::size_t size) noexcept {
+    return calls_override ? calls_override->getcwd(buffer, size) : ::getcwd(buffer, size);
+}
+inline int isatty(int fd) noexcept { return calls_override ? calls_override->isatty(fd) : ::isatty(fd); }
+inline int kill(pid_t pid, int sig) noexcept { return calls_override ? calls_override->kill(pid, sig) : ::kill(pid, sig); }
+inline int spawnp(pid_t* pid, const char* file, const posix_spawn_file_actions_t* actions,
+                  const posix_spawnattr_t* attributes, char* const argv[], char* const envp[]) noexcept {
+    return calls_override ? calls_override->spawnp(pid, file, actions, attributes, argv, envp)
+                          : ::posix_spawnp(pid, file, actions, attributes, argv, envp);
+}
+inline char* realpath(const char* path, char* resolved) noexcept {
+    return calls_override ? calls_override->realpath(path, resolved) : ::realpath(path, resolved);
+}
+inline int getrlimit(int resource, struct rlimit* limit) noexcept {
+    return calls_override ? calls_override->getrlimit(resource, limit)
+                          : ::getrlimit(static_cast<__rlimit_resource_t>(resource), limit);
+}
+inline void* mmap(void* at, std::size_t size, int protection, int flags, int fd, off_t offset) noexcept {
+    return calls_override ? calls_override->mmap(at, size, protection, flags, fd, offset)
+                          : ::mmap(at, size, protection, flags, fd, offset);
+}
+inline int munmap(void* at, std::size_t size) noexcept {
+    return calls_override ? calls_override->munmap(at, size) : ::munmap(at, size);
 }
 
 }  // namespace vaultmix::sys

@@ -9,8 +9,8 @@
 
 #include "model/correlations.hpp"
 #include "model/mixstate.hpp"
-#include "model/residual.hpp"
 #include "model/search.hpp"
+#include "report/report_observer.hpp"
 #include "run/channels.hpp"
 #include "run/deck_channel.hpp"
 #include "run/diagnostics.hpp"
@@ -71,8 +71,12 @@ const Routine ROUTINES[] = {
     {reinterpret_cast<std::uintptr_t>(&FRES), "FRES"},
     {reinterpret_cast<std::uintptr_t>(&VAULTMIX), "VAULTMIX"},
     {reinterpret_cast<std::uintptr_t>(&read_deck), "VAULTMIX"},
-    {reinterpret_cast<std::uintptr_t>(&start_up), "VAULTMIX"},
-    {reinterpret_cast<std::uintptr_t>(&search_equilibrium), "VAULTMIX"},
+    {reinterpret_cast<std::uintptr_t>(static_cast<double (*)(LineSink&, const DeckValues&, MixState&)>(&start_up)),
+     "VAULTMIX"},
+    {start_up_entry(), "VAULTMIX"},
+    {reinterpret_cast<std::uintptr_t>(
+         static_cast<SearchResult (*)(ReportObserver&, const MixState&, double)>(&search_equilibrium)),
+     "VAULTMIX"},
 };
 
 void warn(const std::string& text) {
@@ -101,7 +105,8 @@ void VAULTMIX(PropertySet properties) {
     read_deck(deck, values);
     const double RAIR = start_up(out, values, state);
 
-    const SearchResult result = search_equilibrium(out, state, RAIR);
+    ReportObserver observer(out);
+    const SearchResult result = search_equilibrium(observer, state, RAIR);
     const OutsideModel outside = check_run(values, state, result);
     switch (result.end) {
     case SearchEnd::converged:

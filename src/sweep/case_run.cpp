@@ -26,13 +26,12 @@ char* put_word(char* p, std::string_view word) {
 }  // namespace
 
 CaseResult run_case(const DeckValues& deck, PropertySet set, ReleaseVerdict& release) {
-    DiscardSink sink;
     MixState state;
     state.properties = set;
-    const double RAIR = start_up(sink, deck, state);
+    const double RAIR = start_up(deck, state);
     CaseResult r;
-    r.search = search_equilibrium(sink, state, RAIR);
-    r.XQUAL = state.XQUAL;
+    r.search = search_equilibrium(state, RAIR);
+    r.XQUAL = r.search.XQUAL;
     r.slips = slip_mask(deck, release);
     r.physical = !check_run(deck, state, r.search).any() && r.slips == 0;
     r.at_switch = ended_at_fits_switch(state, r.search);

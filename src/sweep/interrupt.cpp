@@ -8,18 +8,13 @@
 #include <unistd.h>
 
 #include "run/platform.hpp"
+#include "run/system_calls.hpp"
 
 namespace vaultmix::sweep {
 namespace {
 
-// Cases whose rows are whole in the output, those that will be once the
-// write in flight has ended, and the output's offset at that end.
-std::atomic<std::uint64_t> written_before{0};
-std::atomic<std::uint64_t> written_after{0};
-std::atomic<long long> flight_end{-1};
-std::uint64_t total_cases = 0;
-int output_fd = -1;
-bool on_terminal = false;  // standard error may hold a progress line
+// The one study a process runs.
+InterruptState interrupt_state;
 
 // Appends `n` in decimal; async-signal-safe.
 char* put_number(char* at, const char* end, std::uint64_t n) {
@@ -53,17 +48,13 @@ const char* interrupt_line(std::uint64_t written, std::uint64_t total, char* buf
 
 void on_interrupt(int sig) {
     const int saved = errno;
-    std::uint64_t n = written_before.load();
-    const std::uint64_t after = written_after.load();
-    const long long end = flight_end.load();
-    if (after > n && end >= 0 && ::lseek(output_fd, 0, SEEK_CUR) >= end) {
-        n = after;
-    }
-    if (on_terminal) {
+    const InterruptState& s = interrupt_state;
+    const std::uint64_t n = whole_row_cases(s, ::lseek(s.output_fd, 0, SEEK_CUR));
+    if (s.on_terminal) {
         write_all(STDERR_FILENO, "\r\033[K", 4);  // clear the progress line
     }
     char buffer[160];
-    const char* line = interrupt_line(n, total_cases, buffer, sizeof buffer);
+    const char* line = interrupt_line(n, s.total_cases, buffer, sizeof buffer);
     write_all(STDERR_FILENO, line, std::strlen(line));
     // Then the end the signal has by default.
     ::signal(sig, SIG_DFL);
@@ -77,10 +68,17 @@ void on_interrupt(int sig) {
 
 }  // namespace
 
+std::uint64_t whole_row_cases(const InterruptState& state, long long offset) noexcept {
+    const std::uint64_t before = state.written_before.load();
+    const std::uint64_t after = state.written_after.load();
+    const long long end = state.flight_end.load();
+    return after > before && end >= 0 && offset >= end ? after : before;
+}
+
 void install_interrupt_line(std::uint64_t total, int fd) {
-    total_cases = total;
-    output_fd = fd;
-    on_terminal = ::isatty(STDERR_FILENO) == 1;
+    interrupt_state.total_cases = total;
+    interrupt_state.output_fd = fd;
+    interrupt_state.on_terminal = sys::isatty(STDERR_FILENO) == 1;
     for (const int sig : {SIGINT, SIGTERM}) {
         struct sigaction old {};
         if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) {
@@ -96,10 +94,10 @@ void install_interrupt_line(std::uint64_t total, int fd) {
 
 void rows_in_flight(std::uint64_t cases, long long end) noexcept {
     // The end first: a handler that sees the new count sees its end too.
-    flight_end.store(end);
-    written_after.store(written_before.load() + cases);
+    interrupt_state.flight_end.store(end);
+    interrupt_state.written_after.store(interrupt_state.written_before.load() + cases);
 }
 
-void rows_written() noexcept { written_before.store(written_after.load()); }
+void rows_written() noexcept { interrupt_state.written_before.store(interrupt_state.written_after.load()); }
 
 }  // namespace vaultmix::sweep

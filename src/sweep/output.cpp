@@ -98,7 +98,7 @@ int refuse(int fd, const std::string& why, const OutputNames& n, const std::stri
 
 // Where the name `name` leads: itself, or the target of its symbolic links.
 std::string resolved(const std::string& name) {
-    char* real = ::realpath(name.c_str(), nullptr);
+    char* real = sys::realpath(name.c_str(), nullptr);
     std::string r = real != nullptr ? real : name;
     std::free(real);
     return r;

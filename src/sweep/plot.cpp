@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "run/platform.hpp"
+#include "run/system_calls.hpp"
 
 extern char** environ;
 
@@ -48,21 +49,21 @@ Plot::Plot(const std::string& file, PlotFile opened, PlotFrame frame)
 
 Plot::~Plot() {
     end_gnuplot();
-    if (file_fd_ >= 0) ::close(file_fd_);
+    if (file_fd_ >= 0) sys::close(file_fd_);
 }
 
 // gnuplot reading commands from one pipe and writing the picture into
 // another; its standard error is this program's.
 void Plot::start_gnuplot(const std::string& terminal) {
     int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0) {
+    if (sys::pipe2(in, O_CLOEXEC) != 0) {
         error_ = std::string("cannot make a pipe: ") + std::strerror(errno);
         return;
     }
-    if (::pipe2(out, O_CLOEXEC) != 0) {
+    if (sys::pipe2(out, O_CLOEXEC) != 0) {
         error_ = std::string("cannot make a pipe: ") + std::strerror(errno);
-        ::close(in[0]);
-        ::close(in[1]);
+        sys::close(in[0]);
+        sys::close(in[1]);
         return;
     }
     posix_spawn_file_actions_t actions;
@@ -80,11 +81,11 @@ void Plot::start_gnuplot(const std::string& terminal) {
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     char arg0[] = "gnuplot";
     char* argv[] = {arg0, nullptr};
-    const int err = posix_spawnp(&pid_, "gnuplot", &actions, &attributes, argv, environ);
+    const int err = sys::spawnp(&pid_, "gnuplot", &actions, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    ::close(in[0]);
-    ::close(out[1]);
+    sys::close(in[0]);
+    sys::close(out[1]);
     to_gnuplot_ = in[1];
     from_gnuplot_ = out[0];
     if (err != 0) {
@@ -103,7 +104,7 @@ void Plot::copy_picture() {
     char buffer[65536];
     bool writing = true;
     for (;;) {
-        const ssize_t n = ::read(from_gnuplot_, buffer, sizeof buffer);
+        const ssize_t n = sys::read(from_gnuplot_, buffer, sizeof buffer);
         if (n == 0) {
             return;
         }
@@ -114,7 +115,7 @@ void Plot::copy_picture() {
         }
         if (writing && !written_) {
             struct stat st {};
-            if (::fstat(file_fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size != 0 && ::ftruncate(file_fd_, 0) != 0) {
+            if (sys::fstat(file_fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size != 0 && sys::ftruncate(file_fd_, 0) != 0) {
                 copy_failure_ = {CopyStep::empty, errno};
                 writing = false;
             }
@@ -133,7 +134,7 @@ void Plot::copy_picture() {
 // one is only emptied by the picture's first bytes, so it stays as it was.
 void Plot::remove_unwritten() {
     if (!made_.empty() && !written_) {
-        ::unlink(made_.c_str());
+        sys::unlink(made_.c_str());
         made_.clear();
     }
 }
@@ -141,18 +142,18 @@ void Plot::remove_unwritten() {
 // Closes gnuplot's input, waits for the copy to end and for gnuplot.
 void Plot::end_gnuplot() {
     if (to_gnuplot_ >= 0) {
-        ::close(to_gnuplot_);
+        sys::close(to_gnuplot_);
         to_gnuplot_ = -1;
     }
     if (copier_.joinable()) {
         copier_.join();
     }
     if (from_gnuplot_ >= 0) {
-        ::close(from_gnuplot_);
+        sys::close(from_gnuplot_);
         from_gnuplot_ = -1;
     }
     if (pid_ > 0) {
-        while (::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+        while (sys::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
         }
         pid_ = -1;
     }
@@ -162,7 +163,7 @@ void Plot::send(const std::string& text) {
     if (to_gnuplot_ < 0 || !ok()) return;
     if (const int err = write_all(to_gnuplot_, text.data(), text.size()); err != 0) {
         error_ = std::string("writing to gnuplot: ") + std::strerror(err) + "; " + file_ + " is not complete";
-        ::close(to_gnuplot_);
+        sys::close(to_gnuplot_);
         to_gnuplot_ = -1;
     }
 }
@@ -176,7 +177,7 @@ void Plot::add(const PlotPoint& p) {
 }
 
 void Plot::abandon() {
-    if (pid_ > 0) ::kill(pid_, SIGKILL);
+    if (pid_ > 0) sys::kill(pid_, SIGKILL);
     end_gnuplot();
     remove_unwritten();
     if (ok()) error_ = "no plot made";
@@ -202,7 +203,7 @@ bool Plot::finish() {
     }
     const int fd = file_fd_;
     file_fd_ = -1;
-    if (::close(fd) != 0 && ok()) {
+    if (sys::close(fd) != 0 && ok()) {
         error_ = "closing " + file_ + ": " + std::strerror(errno) + "; the plot may not be complete";
     }
     if (!ok()) remove_unwritten();

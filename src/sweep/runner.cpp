@@ -19,6 +19,7 @@
 
 #include "sweep/case_run.hpp"
 #include "sweep/plot.hpp"
+#include "run/system_calls.hpp"
 
 namespace vaultmix::sweep {
 namespace {
@@ -170,7 +171,7 @@ constexpr std::size_t ROOM_FOR_THE_STUDY = 2 * PENDING_BYTES;
 // is unlimited.
 std::uint64_t thread_stack_size() {
     rlimit stack{};
-    if (::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY) {
+    if (sys::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY) {
         return stack.rlim_cur;
     }
     return std::uint64_t{8} << 20;
@@ -192,7 +193,7 @@ std::uint64_t address_space_used() {
 // space: well short of half of it is left for the rest.
 bool address_space_is_tight(unsigned count) {
     rlimit space{};
-    if (::getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur == RLIM_INFINITY) {
+    if (sys::getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur == RLIM_INFINITY) {
         return false;
     }
     constexpr std::uint64_t ARENA = std::uint64_t{64} << 20;
@@ -205,7 +206,7 @@ bool address_space_is_tight(unsigned count) {
 // `room` the study holds at most; `count` without a limit.
 unsigned workers_with_room(unsigned count, std::uint64_t room) {
     rlimit space{};
-    if (::getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur == RLIM_INFINITY) {
+    if (sys::getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur == RLIM_INFINITY) {
         return count;
     }
     const std::uint64_t used = address_space_used();
@@ -246,7 +247,7 @@ std::vector<std::thread> start_workers(unsigned count, const std::function<void(
         ::mallopt(M_ARENA_MAX, 1);
     }
     const unsigned room_for = workers_with_room(count, room_size);
-    void* const room = ::mmap(nullptr, room_size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* const room = sys::mmap(nullptr, room_size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     sigset_t all, saved;
     sigfillset(&all);
     for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
@@ -268,7 +269,7 @@ std::vector<std::thread> start_workers(unsigned count, const std::function<void(
         why = std::strerror(ENOMEM);
     }
     ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-    if (room != MAP_FAILED) ::munmap(room, room_size);
+    if (room != MAP_FAILED) sys::munmap(room, room_size);
     return pool;
 }
 

@@ -16,6 +16,7 @@
 #include "sweep/plot.hpp"
 #include "sweep/solve.hpp"
 #include "sweep/summary.hpp"
+#include "run/system_calls.hpp"
 
 namespace vaultmix::sweep {
 namespace {
@@ -168,7 +169,7 @@ private:
 bool Reader::read_file(std::size_t k, std::string& error) {
     file_ = k;
     line_ = 0;
-    const int fd = ::open(files_[k].c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = sys::open(files_[k].c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = "cannot open " + files_[k] + ": " + std::strerror(errno);
         return false;
@@ -177,7 +178,7 @@ bool Reader::read_file(std::size_t k, std::string& error) {
     std::vector<char> buffer(1 << 20);
     bool ok = true;
     for (;;) {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        const ssize_t got = sys::read(fd, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             error = "error reading " + files_[k] + ": " + std::strerror(errno);
@@ -198,7 +199,7 @@ bool Reader::read_file(std::size_t k, std::string& error) {
         }
         if (!ok) break;
     }
-    ::close(fd);
+    sys::close(fd);
     if (ok && !pending.empty()) {
         error = files_[k] + " line " + std::to_string(line_ + 1) + ": the last row has no line end (cut short?)";
         ok = false;

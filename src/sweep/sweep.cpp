@@ -30,6 +30,7 @@
 #include "sweep/study.hpp"
 #include "sweep/summarize.hpp"
 #include "sweep/summary.hpp"
+#include "run/system_calls.hpp"
 
 namespace vaultmix::sweep {
 namespace {
@@ -68,11 +69,11 @@ int print(const std::string& text) {
 void fill_standard_descriptors() {
     const int modes[] = {O_RDONLY, O_RDONLY, O_WRONLY};
     for (int fd = 0; fd <= STDERR_FILENO; ++fd) {
-        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
-            const int opened = ::open("/dev/null", modes[fd]);
+        if (sys::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            const int opened = sys::open("/dev/null", modes[fd]);
             if (opened >= 0 && opened != fd) {
-                ::dup2(opened, fd);
-                ::close(opened);
+                sys::dup2(opened, fd);
+                sys::close(opened);
             }
         }
     }
@@ -135,7 +136,7 @@ std::string clock_text(double seconds) {
 class Progress {
 public:
     explicit Progress(std::uint64_t total)
-        : total_(total), on_(::isatty(STDERR_FILENO) == 1), start_(Clock::now()), last_(start_) {}
+        : total_(total), on_(sys::isatty(STDERR_FILENO) == 1), start_(Clock::now()), last_(start_) {}
     void update(std::uint64_t done) {
         if (!on_) return;
         const auto now = Clock::now();
@@ -242,8 +243,8 @@ int summarize_main(const Options& o) {
     }
     // A plot file this run made that holds nothing goes again.
     struct stat st {};
-    if (end != SummarizeEnd::done && !created.empty() && ::stat(created.c_str(), &st) == 0 && st.st_size == 0) {
-        ::unlink(created.c_str());
+    if (end != SummarizeEnd::done && !created.empty() && sys::stat(created.c_str(), &st) == 0 && st.st_size == 0) {
+        sys::unlink(created.c_str());
     }
     if (end == SummarizeEnd::no_memory) {
         say("out of memory reading the CSV files (a limit on the address space?); no summary made");

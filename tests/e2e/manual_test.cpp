@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -13,11 +12,15 @@
 #include "e2e/run_helpers.hpp"
 #include "run/diagnostics.hpp"
 #include "run/platform.hpp"
+#include "support/matching.hpp"
 #include "version.hpp"
 
 namespace {
 
 using vaultmix::testing::TempDir;
+using vaultmix::testing::contains_match;
+using vaultmix::testing::find_match;
+using vaultmix::testing::replace_all;
 
 const std::string SOURCE_DIR = VAULTMIX_SOURCE_DIR;
 const std::string PAGE = SOURCE_DIR + "/man/vaultmix.1";
@@ -55,7 +58,7 @@ std::string plain_text(const Rendered& r) {
 
 // Every run of white space, line ends included, as one blank.
 std::string flatten(const std::string& text) {
-    return std::regex_replace(text, std::regex("[ \t\n]+"), " ");
+    return replace_all(text, "[ \t\n]+", " ");
 }
 
 // The text between the heading `from` and the next heading (a line that
@@ -66,21 +69,15 @@ std::string section(const std::string& text, const std::string& from) {
         return {};
     }
     const std::size_t body = begin + from.size() + 2;
-    const std::regex next_heading("\n[A-Z]");
-    std::smatch m;
     const std::string rest = text.substr(body);
-    return std::regex_search(rest, m, next_heading) ? rest.substr(0, m.position(0)) : rest;
+    return rest.substr(0, find_match(rest, "\n[A-Z]"));
 }
 
 // Each run of ASCII letters and digits in `text`: the words, split at
 // blanks, punctuation and every other character.
 std::set<std::string> words(const std::string& text) {
-    std::set<std::string> found;
-    const std::regex word("[A-Za-z0-9]+");
-    for (auto w = std::sregex_iterator(text.begin(), text.end(), word); w != std::sregex_iterator(); ++w) {
-        found.insert(w->str());
-    }
-    return found;
+    const std::vector<std::string> found = vaultmix::testing::all_matches(text, "[A-Za-z0-9]+");
+    return {found.begin(), found.end()};
 }
 
 // The words of a page's source as its writer typed them: comments and the
@@ -91,14 +88,14 @@ std::set<std::string> words(const std::string& text) {
 std::set<std::string> source_words(const std::string& page) {
     std::ifstream in(page);
     std::string source;
-    const std::regex joining(R"(\\(f(\[[^\]]*\]|\(..|.)|[ud&%c]))");
-    const std::regex parting(R"(\\(\(..|\[[^\]]*\]|.))");
+    const char* const joining = R"(\\(f(\[[^\]]*\]|\(..|.)|[ud&%c]))";
+    const char* const parting = R"(\\(\(..|\[[^\]]*\]|.))";
     for (std::string line; std::getline(in, line);) {
         line = line.substr(0, line.find("\\\""));
         if (line.starts_with(".") || line.starts_with("'")) {
             line.erase(0, line.find(' '));
         }
-        source += std::regex_replace(std::regex_replace(line, joining, ""), parting, " ") + "\n";
+        source += replace_all(replace_all(line, joining, ""), parting, " ") + "\n";
     }
     return words(source);
 }
@@ -108,8 +105,8 @@ std::set<std::string> source_words(const std::string& page) {
 std::vector<std::pair<int, std::string>> message_table() {
     std::vector<std::pair<int, std::string>> table;
     for (const vaultmix::Diagnostic& d : vaultmix::diagnostic_table()) {
-        std::string text = std::regex_replace(d.text, std::regex("%d"), "n");
-        table.emplace_back(d.number, std::regex_replace(text, std::regex("%s"), "name"));
+        std::string text = replace_all(d.text, "%d", "n");
+        table.emplace_back(d.number, replace_all(text, "%s", "name"));
     }
     return table;
 }
@@ -177,7 +174,7 @@ TEST_F(ManualPage, StatesEveryDiagnosticAndItsExitStatus) {
         // search errors 201 and 202 are named where statuses 1 and 2 are.
         const std::string status =
             number < 200 ? std::to_string(number) : "error " + std::to_string(number);
-        EXPECT_TRUE(std::regex_search(exit_status, std::regex("(^|[^0-9])" + status + "([^0-9]|$)")))
+        EXPECT_TRUE(contains_match(exit_status, "(^|[^0-9])" + status + "([^0-9]|$)"))
             << "EXIT STATUS does not name " << status;
     }
 

@@ -10,6 +10,7 @@
 #include "e2e/run_helpers.hpp"
 #include "model/search.hpp"
 #include "report/memory_sink.hpp"
+#include "report/report_observer.hpp"
 #include "run/startup.hpp"
 
 namespace vaultmix::testing {
@@ -44,7 +45,8 @@ Library library(const DeckValues& d) {
     Library lib;
     MixState state;
     state.properties = PropertySet::if97;
-    lib.result = search_equilibrium(lib.sink, state, start_up(lib.sink, d, state));
+    ReportObserver observer(lib.sink);
+    lib.result = search_equilibrium(observer, state, start_up(lib.sink, d, state));
     return lib;
 }
 

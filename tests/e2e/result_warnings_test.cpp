@@ -8,6 +8,7 @@
 #include "e2e/run_helpers.hpp"
 #include "model/search.hpp"
 #include "report/memory_sink.hpp"
+#include "report/report_observer.hpp"
 #include "run/memory_deck.hpp"
 #include "run/startup.hpp"
 
@@ -22,7 +23,8 @@ MemorySink model_bytes(const std::string& deck_text) {
     MemorySink sink;
     MixState state;
     const double RAIR = start_up(sink, values, state);
-    search_equilibrium(sink, state, RAIR);
+    ReportObserver observer(sink);
+    search_equilibrium(observer, state, RAIR);
     return sink;
 }
 

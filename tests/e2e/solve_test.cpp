@@ -10,6 +10,7 @@
 #include "e2e/run_helpers.hpp"
 #include "model/search.hpp"
 #include "report/memory_sink.hpp"
+#include "report/report_observer.hpp"
 #include "run/channels.hpp"
 #include "run/startup.hpp"
 
@@ -39,7 +40,8 @@ std::vector<double> round_trip(const std::vector<std::string>& c, int status) {
     MemorySink sink;
     MixState state;
     const double RAIR = start_up(sink, d, state);
-    const SearchResult r = search_equilibrium(sink, state, RAIR);
+    ReportObserver observer(sink);
+    const SearchResult r = search_equilibrium(observer, state, RAIR);
     EXPECT_EQ(sink.bytes(REPORT_CHANNEL), read_file(dir.file("vaultmix.out")));
     const std::vector<double> figures{r.TFIN, r.PTFIN, r.PVFIN, r.PAFIN};
     for (int k = 0; k < 4; ++k) EXPECT_EQ(number(c[9 + k]), figures[k]) << "column " << 9 + k;

@@ -11,7 +11,6 @@
 #include <set>
 #include <fcntl.h>
 #include <poll.h>
-#include <regex>
 #include <pty.h>
 #include <sstream>
 #include <grp.h>
@@ -29,6 +28,7 @@
 #include "report/layouts.hpp"
 #include "report/memory_sink.hpp"
 #include "report/write_layout.hpp"
+#include "report/report_observer.hpp"
 #include "run/channels.hpp"
 #include "run/deck_reader.hpp"
 #include "run/outside_warnings.hpp"
@@ -37,6 +37,7 @@
 #include "sweep/case_run.hpp"
 #include "sweep/figures.hpp"
 #include "sweep/summary.hpp"
+#include "support/matching.hpp"
 #include "version.hpp"
 
 namespace vaultmix::testing {
@@ -100,7 +101,8 @@ void check_row_against_run_sequence(const std::vector<std::string>& c, PropertyS
     MixState state;
     state.properties = set;
     const double RAIR = start_up(sink, d, state);
-    const SearchResult r = search_equilibrium(sink, state, RAIR);
+    ReportObserver observer(sink);
+    const SearchResult r = search_equilibrium(observer, state, RAIR);
     EXPECT_EQ(sink.bytes(REPORT_CHANNEL), report);
     EXPECT_EQ(r.passes, static_cast<int>(number(c[8])));
     if (c[7] != "no_root") {
@@ -108,7 +110,7 @@ void check_row_against_run_sequence(const std::vector<std::string>& c, PropertyS
         EXPECT_EQ(number(c[10]), r.PTFIN);
         EXPECT_EQ(number(c[11]), r.PVFIN);
         EXPECT_EQ(number(c[12]), r.PAFIN);
-        EXPECT_EQ(number(c[13]), state.XQUAL);
+        EXPECT_EQ(number(c[13]), r.XQUAL);
         // Yes only for a real result: converged inside the model, from a
         // deck without slips.
         ReleaseVerdict release;
@@ -797,8 +799,8 @@ TEST(SweepProgress, ShownOnATerminalForALongStudy) {
     EXPECT_TRUE(shown) << "no progress line on the terminal (waited at most " << WAIT_BOUND_SECONDS << " s): " << seen;
     EXPECT_EQ(seen.rfind("\rvaultmix-sweep: ", 0), 0u) << seen;
     // Cases done, the rate and the time left.
-    EXPECT_TRUE(std::regex_search(seen, std::regex("\rvaultmix-sweep: [0-9]+ of 1000000000000 cases \\([0-9]+ %\\), "
-                                                   "[0-9]+ cases/s, [0-9]+:[0-5][0-9]:[0-5][0-9] left")))
+    EXPECT_TRUE(contains_match(seen, "\rvaultmix-sweep: [0-9]+ of 1000000000000 cases \\([0-9]+ %\\), "
+                                     "[0-9]+ cases/s, [0-9]+:[0-5][0-9]:[0-5][0-9] left"))
         << seen;
 }
 

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <regex>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,6 +14,7 @@
 #include <unistd.h>
 
 #include "e2e/run_helpers.hpp"
+#include "support/matching.hpp"
 
 namespace vaultmix::testing {
 namespace {
@@ -51,9 +51,9 @@ TEST(Termination, MissingDeckIsCreatedAndEndsWithEndOfFile) {
     const std::string after_first = err.substr(first_line(err).size());
     EXPECT_EQ(after_first.substr(0, TRACEBACK_HEADER.size()), TRACEBACK_HEADER);
     // Module 17, address 8, routine 17, line right-aligned in 10.
-    EXPECT_TRUE(std::regex_search(
-        r.err, std::regex("\r\nvaultmix {9}  [0-9A-F]{8}  VAULTMIX {9}  (?= {0,9}[0-9]{1,10}  )[ 0-9]{10}"
-                          "  startup\\.cpp\r\n")))
+    EXPECT_TRUE(contains_match(
+        r.err, "\r\nvaultmix {9}  [0-9A-F]{8}  VAULTMIX {9}  (?= {0,9}[0-9]{1,10}  )[ 0-9]{10}"
+               "  startup\\.cpp\r\n"))
         << r.err;
     EXPECT_TRUE(dir.exists("vaultmix.dat"));
     EXPECT_EQ(dir.read("vaultmix.dat"), "");
@@ -109,8 +109,7 @@ TEST(Termination, TracebackNamesTheCorrelationThatWrote) {
     EXPECT_EQ(r.exit_status, 47);
     // The first record is PSAT's range warning: its row comes before the
     // run sequence's.
-    EXPECT_TRUE(std::regex_search(
-        r.err, std::regex("  PSAT +[0-9]+  correlations\\.cpp\r\nvaultmix +[0-9A-F]{8}  VAULTMIX ")))
+    EXPECT_TRUE(contains_match(r.err, "  PSAT +[0-9]+  correlations\\.cpp\r\nvaultmix +[0-9A-F]{8}  VAULTMIX "))
         << r.err;
 }
 

@@ -5,12 +5,13 @@
 #include <limits>
 
 #include "model/correlations.hpp"
-#include "report/memory_sink.hpp"
+#include "model/recording_observer.hpp"
 
 namespace vaultmix {
 namespace {
 
-using testing::MemorySink;
+using testing::Event;
+using testing::RecordingObserver;
 
 // Reference values are given to 10 significant digits.
 void expect_10_digits(double actual, double reference) {
@@ -31,39 +32,38 @@ TEST(Correlations, ReferenceValues) {
     };
     for (const Reference& r : table) {
         SCOPED_TRACE(::testing::Message() << "T = " << r.T);
-        MemorySink out;
-        expect_10_digits(PSAT(out, r.T), r.psat);
-        expect_10_digits(VLSAT(out, r.T), r.vlsat);
-        expect_10_digits(VVSAT(out, r.T), r.vvsat);
-        expect_10_digits(ULSAT(out, r.T), r.ulsat);
-        expect_10_digits(UVSAT(out, r.T), r.uvsat);
-        EXPECT_TRUE(out.writes.empty());
+        RecordingObserver out;
+        expect_10_digits(PSAT(&out, r.T), r.psat);
+        expect_10_digits(VLSAT(&out, r.T), r.vlsat);
+        expect_10_digits(VVSAT(&out, r.T), r.vvsat);
+        expect_10_digits(ULSAT(&out, r.T), r.ulsat);
+        expect_10_digits(UVSAT(&out, r.T), r.uvsat);
+        EXPECT_TRUE(out.events.empty());
     }
 }
 
 TEST(Correlations, InitialStateAtThirtyDegreesToTheBit) {
-    MemorySink out;
-    EXPECT_EQ(PSAT(out, 30.0), 4238.65350085);
-    EXPECT_EQ(1.0 / VVSAT(out, 30.0), 0.03058357696515561);
-    EXPECT_EQ(UVSAT(out, 30.0), 2416420.964410856);
+    RecordingObserver out;
+    EXPECT_EQ(PSAT(&out, 30.0), 4238.65350085);
+    EXPECT_EQ(1.0 / VVSAT(&out, 30.0), 0.03058357696515561);
+    EXPECT_EQ(UVSAT(&out, 30.0), 2416420.964410856);
 }
 
 TEST(Correlations, VapourVolumeSwitchesTableAtOneHundred) {
-    MemorySink out;
-    expect_10_digits(VVSAT(out, 100.0), 1.67274);
-    EXPECT_NEAR(VVSAT(out, 99.999), 1.808042, 5e-7);
-    // NaN takes the upper table and gives NaN without a warning.
-    EXPECT_TRUE(std::isnan(VVSAT(out, std::numeric_limits<double>::quiet_NaN())));
-    EXPECT_TRUE(out.writes.empty());
+    RecordingObserver out;
+    expect_10_digits(VVSAT(&out, 100.0), 1.67274);
+    EXPECT_NEAR(VVSAT(&out, 99.999), 1.808042, 5e-7);
+    // NaN takes the upper table and gives NaN without an event.
+    EXPECT_TRUE(std::isnan(VVSAT(&out, std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_TRUE(out.events.empty());
 }
 
-TEST(Correlations, RangeWarningGoesToReportThenConsole) {
-    using Fn = double (*)(LineSink&, double);
+TEST(Correlations, RangeEventAtStrictLimitsAndTheValueAllTheSame) {
+    using Fn = double (*)(RangeWatch*, double);
     const Fn functions[] = {PSAT, VLSAT, VVSAT, ULSAT, UVSAT};
-    const std::string warning = "\r\n\r\n Out of property validity range \r\n\r\n\r\n";
     struct Case {
         double T;
-        bool warns;
+        bool outside;
     };
     const Case cases[] = {
         {4.999, true}, {5.0, false}, {200.0, false}, {200.001, true},
@@ -73,19 +73,17 @@ TEST(Correlations, RangeWarningGoesToReportThenConsole) {
     for (Fn f : functions) {
         for (const Case& c : cases) {
             SCOPED_TRACE(::testing::Message() << "T = " << c.T);
-            MemorySink out;
-            const double value = f(out, c.T);
-            if (!c.warns) {
-                EXPECT_TRUE(out.writes.empty());
+            RecordingObserver watch;
+            const double value = f(&watch, c.T);
+            if (!c.outside) {
+                EXPECT_TRUE(watch.events.empty());
                 continue;
             }
-            ASSERT_EQ(out.writes.size(), 10u);
-            for (std::size_t i = 0; i < 10; ++i) {
-                EXPECT_EQ(out.writes[i].first, i < 5 ? 6 : -1);
-            }
-            EXPECT_EQ(out.bytes(6), warning);
-            EXPECT_EQ(out.bytes(-1), warning);
-            // The value is returned all the same.
+            ASSERT_EQ(watch.events.size(), 1u);
+            EXPECT_EQ(watch.events[0].kind, Event::range);
+            EXPECT_EQ(watch.events[0].T, c.T);
+            // The value is returned all the same, and without a watch.
+            EXPECT_EQ(f(nullptr, c.T), value);
             if (std::isfinite(c.T)) {
                 EXPECT_TRUE(std::isfinite(value));
             }

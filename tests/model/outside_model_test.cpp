@@ -32,8 +32,7 @@ TEST(OutsideModel, EachConditionOnItsOwn) {
         MixState s;
         s.MAIR = c.MAIR;
         s.MWAT = c.MWAT;
-        s.XQUAL = c.XQUAL;
-        const OutsideModel r = check_outside_model(s);
+        const OutsideModel r = check_outside_model(s, c.XQUAL);
         EXPECT_EQ(r.air_mass_negative, c.air) << c.name;
         EXPECT_EQ(r.water_mass_negative, c.water) << c.name;
         EXPECT_EQ(r.quality_below_zero, c.below) << c.name;

@@ -1,5 +1,5 @@
-// The property sets in the model: their names, IF97's range warning (the
-// fits' layout, strict limits, once per call), the search's bracket from the
+// The property sets in the model: their names, IF97's range event (strict
+// limits, once per call), the search's bracket from the
 // set, and the detection of a search that ended at the fits' switch.
 #include <cmath>
 #include <gtest/gtest.h>
@@ -12,12 +12,13 @@
 #include "model/fits_switch.hpp"
 #include "model/property_set.hpp"
 #include "model/residual.hpp"
-#include "report/memory_sink.hpp"
+#include "model/recording_observer.hpp"
 
 namespace vaultmix {
 namespace {
 
-using testing::MemorySink;
+using testing::Event;
+using testing::RecordingObserver;
 
 TEST(PropertySet, WordsReadBack) {
     for (const PropertySet set : {PropertySet::fits, PropertySet::if97}) {
@@ -32,41 +33,33 @@ TEST(PropertySet, WordsReadBack) {
     }
 }
 
-TEST(PropertySet, If97RangeWarningAtStrictLimitsOncePerCall) {
-    // The fits' warning, as one call outside their range writes it.
-    MemorySink one;
-    PSAT(one, 300.0);
-    ASSERT_FALSE(one.writes.empty());
+TEST(PropertySet, If97RangeEventAtStrictLimitsOncePerCall) {
     const struct {
         double T;
-        bool warns;
+        bool outside;
     } cases[] = {{0.01, false}, {0.0099, true}, {350.0, false}, {350.0001, true}, {100.0, false},
                  {std::numeric_limits<double>::quiet_NaN(), false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "T = " << c.T);
-        MemorySink out;
+        RecordingObserver watch;
         SaturationProperties sat(PropertySet::if97);
-        sat.PSAT(out, c.T);
-        sat.VLSAT(out, c.T);
-        sat.UVSAT(out, c.T);
-        std::vector<std::pair<int, std::string>> expected;
-        for (int call = 0; call < (c.warns ? 3 : 0); ++call) {
-            expected.insert(expected.end(), one.writes.begin(), one.writes.end());
-        }
-        EXPECT_EQ(out.writes, expected);
+        sat.PSAT(&watch, c.T);
+        sat.VLSAT(&watch, c.T);
+        sat.UVSAT(&watch, c.T);
+        EXPECT_EQ(watch.count(Event::range), c.outside ? 3 : 0);
+        EXPECT_EQ(watch.events.size(), c.outside ? 3u : 0u);
     }
 }
 
 TEST(PropertySet, If97ValuesAreTheRegionsAtSaturationWhateverTheOrder) {
     SaturationProperties sat(PropertySet::if97);
-    MemorySink out;
-    const if97::Saturation at = if97::saturation(120.0 + KELVIN_OFFSET);
-    EXPECT_EQ(sat.UVSAT(out, 120.0), at.vapour.u);
-    EXPECT_EQ(sat.PSAT(out, 120.0), at.p);
+        const if97::Saturation at = if97::saturation(120.0 + KELVIN_OFFSET);
+    EXPECT_EQ(sat.UVSAT(nullptr, 120.0), at.vapour.u);
+    EXPECT_EQ(sat.PSAT(nullptr, 120.0), at.p);
     // A new temperature is not served from the previous one.
-    EXPECT_EQ(sat.VLSAT(out, 60.0), if97::saturation(60.0 + KELVIN_OFFSET).liquid.v);
-    EXPECT_EQ(sat.ULSAT(out, 120.0), at.liquid.u);
-    EXPECT_EQ(sat.VVSAT(out, 120.0), at.vapour.v);
+    EXPECT_EQ(sat.VLSAT(nullptr, 60.0), if97::saturation(60.0 + KELVIN_OFFSET).liquid.v);
+    EXPECT_EQ(sat.ULSAT(nullptr, 120.0), at.liquid.u);
+    EXPECT_EQ(sat.VVSAT(nullptr, 120.0), at.vapour.v);
 }
 
 // The dry containment (51,000 m3 at 0.1013 MPa and 26.85 degrees C) after
@@ -78,12 +71,11 @@ MixState dry_containment(double VPS, PropertySet set) {
     s.VTOT = 51000.0 + VPS;
     s.CVAIR = CPAIR - RAIR_VALUE;
     SaturationProperties sat(set);
-    MemorySink none;
-    const double vv = sat.VVSAT(none, 26.85);
-    const double PAIR = 101300.0 - sat.PSAT(none, 26.85);
+    const double vv = sat.VVSAT(nullptr, 26.85);
+    const double PAIR = 101300.0 - sat.PSAT(nullptr, 26.85);
     s.MAIR = 51000.0 * (PAIR / ((26.85 + KELVIN_OFFSET) * RAIR_VALUE));
     s.MWAT = 51000.0 / vv + VPS / 1.6824e-3;
-    s.UTOT = (51000.0 / vv * sat.UVSAT(none, 26.85) + s.MAIR * s.CVAIR * 26.85) + VPS / 1.6824e-3 * 1603802.0;
+    s.UTOT = (51000.0 / vv * sat.UVSAT(nullptr, 26.85) + s.MAIR * s.CVAIR * 26.85) + VPS / 1.6824e-3 * 1603802.0;
     return s;
 }
 
@@ -105,8 +97,7 @@ TEST(PropertySet, SearchBracketAndSwitchDetection) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MixState state = dry_containment(c.VPS, c.set);
-        MemorySink out;
-        const SearchResult r = search_equilibrium(out, state, RAIR_VALUE);
+                const SearchResult r = search_equilibrium(state, RAIR_VALUE);
         EXPECT_EQ(r.end, c.end);
         EXPECT_NEAR(r.TFIN, c.TFIN, 0.01);
         EXPECT_EQ(ended_at_fits_switch(state, r), c.at_switch);

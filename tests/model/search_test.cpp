@@ -1,18 +1,20 @@
 // The residual and the search in memory, on the state that the reference
 // deck builds: residual figures and qualities, the 100-degree step, the
-// pass at which the search stops, and the three ways it can end.
+// pass at which the search stops, the three ways it can end, and the events
+// it tells on the way.
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 
 #include "model/residual.hpp"
 #include "model/search.hpp"
-#include "report/memory_sink.hpp"
+#include "model/recording_observer.hpp"
 
 namespace vaultmix {
 namespace {
 
-using testing::MemorySink;
+using testing::Event;
+using testing::RecordingObserver;
 
 // MIXSTATE after the start-up on the reference deck.
 MixState reference_state() {
@@ -30,7 +32,7 @@ void expect_5_digits(double actual, double reference) {
     EXPECT_NEAR(actual, reference, std::fabs(reference) * 5e-5) << "reference " << reference;
 }
 
-TEST(Residual, FiguresAndQualityLeftInTheState) {
+TEST(Residual, FiguresAndQuality) {
     struct Case {
         double T, residual, quality;
     };
@@ -43,89 +45,96 @@ TEST(Residual, FiguresAndQualityLeftInTheState) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "T = " << c.T);
-        MemorySink out;
-        MixState state = reference_state();
-        expect_5_digits(FRES(out, state, c.T), c.residual);
-        expect_5_digits(state.XQUAL, c.quality);
-        EXPECT_TRUE(out.writes.empty());
+        RecordingObserver watch;
+        const Residual r = FRES(&watch, reference_state(), c.T);
+        expect_5_digits(r.F, c.residual);
+        expect_5_digits(r.XQUAL, c.quality);
+        EXPECT_TRUE(watch.events.empty());
     }
 }
 
-TEST(Residual, EachCallReplacesTheQuality) {
-    MemorySink out;
-    MixState state = reference_state();
-    FRES(out, state, 200.0);
-    FRES(out, state, 5.0);
-    expect_5_digits(state.XQUAL, 1.4977e-3);
-}
-
 TEST(Search, ReferenceStateConvergesAtPassThirtyOne) {
-    MemorySink out;
-    MixState state = reference_state();
-    const SearchResult r = search_equilibrium(out, state, RAIR_VALUE);
+    RecordingObserver watch;
+    const MixState state = reference_state();
+    const SearchResult r = search_equilibrium(watch, state, RAIR_VALUE);
     EXPECT_EQ(r.end, SearchEnd::converged);
     EXPECT_EQ(r.passes, 31);
-    const std::string report = out.bytes(6);
-    EXPECT_EQ(report, out.bytes(-1));
-    EXPECT_NE(report.find("  Iter =    31 T =     132.37 F(T) =  8.6822510E-01\r\n"), std::string::npos);
-    EXPECT_EQ(report.find("  Iter =    32"), std::string::npos);
-    EXPECT_EQ(out.writes.size(), 2u * (31 + 6));
-    EXPECT_NE(report.find(" Final Pressure =     4.1892452E+05 Pa\r\n"), std::string::npos);
-    // The returned figures are the ones the final block shows.
-    EXPECT_NEAR(r.TFIN, 132.37, 0.005);
+    // Each pass as it was made, then the final state; nothing outside the
+    // fits' range.
+    ASSERT_EQ(watch.events.size(), 32u);
+    for (int k = 0; k < 31; ++k) {
+        EXPECT_EQ(watch.events[k].kind, Event::pass);
+        EXPECT_EQ(watch.events[k].ITER, k + 1);
+    }
+    EXPECT_NEAR(watch.events[30].T, 132.37, 0.005);
+    EXPECT_NEAR(watch.events[30].F, 0.86822510, 5e-8);
+    EXPECT_EQ(watch.events[31], (Event{Event::final_state, r.TFIN}));
+    EXPECT_EQ(r.TFIN, watch.events[30].T);
     EXPECT_NEAR(r.PTFIN, 4.1892452e5, 0.005);
     EXPECT_EQ(r.PTFIN, r.PVFIN + r.PAFIN);
-    // Each block reaches the report file before the console.
-    EXPECT_EQ(out.writes[0].first, 6);
-    EXPECT_EQ(out.writes[1].first, -1);
+    // The quality and the phase masses are those of the residual at TFIN.
+    const Residual at = FRES(nullptr, state, r.TFIN);
+    EXPECT_EQ(r.XQUAL, at.XQUAL);
+    EXPECT_EQ(r.MLFIN, (1.0 - at.XQUAL) * state.MWAT);
+    EXPECT_EQ(r.MVFIN, at.XQUAL * state.MWAT);
+    // Nobody watching: the same figures.
+    const SearchResult alone = search_equilibrium(state, RAIR_VALUE);
+    EXPECT_EQ(alone.passes, r.passes);
+    EXPECT_EQ(alone.PTFIN, r.PTFIN);
+    EXPECT_EQ(alone.XQUAL, r.XQUAL);
 }
 
-TEST(Search, SameSignAtBothEndsWritesOnlyTheNoRootMessage) {
-    MemorySink out;
+TEST(Search, SameSignAtBothEndsTellsOnlyNoRoot) {
+    RecordingObserver watch;
     MixState state = reference_state();
     state.UTOT = 0.0;  // both residuals negative
-    EXPECT_EQ(search_equilibrium(out, state, RAIR_VALUE).end, SearchEnd::no_root);
-    EXPECT_EQ(out.bytes(6), "\r\n\r\n The temperature range does not separate a root \r\n\r\n\r\n");
-    EXPECT_EQ(out.bytes(-1), out.bytes(6));
+    const SearchResult r = search_equilibrium(watch, state, RAIR_VALUE);
+    EXPECT_EQ(r.end, SearchEnd::no_root);
+    EXPECT_EQ(watch.events, std::vector<Event>{Event{Event::no_root}});
+    EXPECT_EQ(r.passes, 0);
+    EXPECT_EQ(r.TFIN, 0.0);
+    // The quality is the residual's at the top of the bracket, which the
+    // run's warnings read.
+    EXPECT_EQ(r.XQUAL, FRES(nullptr, state, 200.0).XQUAL);
 }
 
 TEST(Search, NoWaterRunsAllPassesOnNaN) {
-    MemorySink out;
+    RecordingObserver watch;
     MixState state = reference_state();
     state.MWAT = 0.0;
     state.VTOT = 0.0;
-    EXPECT_EQ(search_equilibrium(out, state, RAIR_VALUE).end, SearchEnd::not_converged);
-    const std::string report = out.bytes(6);
-    EXPECT_NE(report.find("  Iter =  1000 T =  NaN       F(T) =  NaN          \r\n"), std::string::npos);
-    EXPECT_NE(report.find(" Final Temperature =  NaN           \xB0" "C\r\n"), std::string::npos);
-    EXPECT_EQ(out.writes.size(), 2u * (1000 + 6));
+    const SearchResult r = search_equilibrium(watch, state, RAIR_VALUE);
+    EXPECT_EQ(r.end, SearchEnd::not_converged);
+    EXPECT_EQ(watch.count(Event::pass), 1000);
+    EXPECT_EQ(watch.events.back().kind, Event::final_state);
+    EXPECT_TRUE(std::isnan(watch.events[999].F));
+    EXPECT_TRUE(std::isnan(r.TFIN));
 }
 
 TEST(Search, ZeroResidualAtTheLowEndConvergesAtOnce) {
     // Find a total energy, within a few ulps of the energy the inventory
     // holds at 5 degrees C, for which FRES(5.0) is exactly zero.
-    MemorySink out;
     MixState state = reference_state();
     state.UTOT = 0.0;
-    const double held = -FRES(out, state, 5.0);
+    const auto F5 = [&] { return FRES(nullptr, state, 5.0).F; };
+    const double held = -F5();
     for (double below = held, above = held; below != 0.0; ) {
         state.UTOT = below;
-        if (FRES(out, state, 5.0) == 0.0) {
+        if (F5() == 0.0) {
             break;
         }
         state.UTOT = above;
-        if (FRES(out, state, 5.0) == 0.0 || above - held > 64 * (held - std::nextafter(held, 0.0))) {
+        if (F5() == 0.0 || above - held > 64 * (held - std::nextafter(held, 0.0))) {
             break;
         }
         below = std::nextafter(below, 0.0);
         above = std::nextafter(above, 1e300);
     }
-    ASSERT_EQ(FRES(out, state, 5.0), 0.0);
-    out.writes.clear();
-    EXPECT_EQ(search_equilibrium(out, state, RAIR_VALUE).end, SearchEnd::converged);
-    EXPECT_NE(out.bytes(6).find("  Iter =     1 T =       5.00 F(T) =  0.0000000E+00\r\n"),
-              std::string::npos);
-    EXPECT_EQ(out.bytes(6).find("  Iter =     2"), std::string::npos);
+    ASSERT_EQ(F5(), 0.0);
+    RecordingObserver watch;
+    EXPECT_EQ(search_equilibrium(watch, state, RAIR_VALUE).end, SearchEnd::converged);
+    ASSERT_EQ(watch.count(Event::pass), 1);
+    EXPECT_EQ(watch.events[0], (Event{Event::pass, 5.0, 1, 0.0}));
 }
 
 }  // namespace

@@ -15,11 +15,6 @@
 namespace vaultmix {
 namespace {
 
-class NoLines final : public LineSink {
-public:
-    void put_line(int, const char*, std::size_t) override {}
-};
-
 TEST(RunStatus, EndingAndCheckGiveTheStatus) {
     OutsideModel none;
     OutsideModel dry;
@@ -55,7 +50,7 @@ TEST(OutsideWarnings, QualityAboveOneOrNotANumber) {
     result.end = SearchEnd::converged;
     result.TFIN = 150.0;
     for (const double quality : {1.5, std::numeric_limits<double>::quiet_NaN()}) {
-        state.XQUAL = quality;
+        result.XQUAL = quality;
         const OutsideModel outside = check_run(deck, state, result);
         ASSERT_TRUE(outside.quality_above_one);
         const std::string text = outside_model_warnings(deck, state, result, outside);
@@ -71,8 +66,8 @@ TEST(OutsideWarnings, WithoutARootOnlyTheMassesCount) {
     MixState state;
     state.MAIR = -1.0;
     state.MWAT = 1.0;
-    state.XQUAL = -5.0;  // left by the residual at 200 degrees C: no final state
     SearchResult result;
+    result.XQUAL = -5.0;  // the residual's at 200 degrees C: no final state
     result.end = SearchEnd::no_root;
     DeckValues deck{50000.0, 1.0, 30.0, 273.15, 300.0, 1.3e-3, 1.25e6};
     const OutsideModel outside = check_run(deck, state, result);
@@ -126,10 +121,9 @@ TEST(InventoryWarning, NamesTheDeckValuesThatCauseIt) {
         for (const int i : inventory_causes(deck)) causes.insert(deck_table()[i].name);
         EXPECT_EQ(causes, c.causes);
 
-        NoLines none;
         MixState state;
-        const double RAIR = start_up(none, deck, state);
-        const SearchResult result = search_equilibrium(none, state, RAIR);
+        const double RAIR = start_up(deck, state);
+        const SearchResult result = search_equilibrium(state, RAIR);
         const OutsideModel outside = check_run(deck, state, result);
         EXPECT_TRUE(outside.inventory_unusable);
         EXPECT_FALSE(outside.quality_below_zero || outside.quality_above_one);
@@ -152,9 +146,8 @@ TEST(InventoryWarning, NoneForAnOrdinaryDeck) {
     for (const DeckEntry& e : deck_table()) deck.*e.field = e.ordinary;
     deck.VPS = 0.0;  // no release at all is a usable inventory
     EXPECT_TRUE(inventory_causes(deck).empty());
-    NoLines none;
     MixState state;
-    start_up(none, deck, state);
+    start_up(deck, state);
     SearchResult result;
     result.end = SearchEnd::converged;
     EXPECT_FALSE(check_run(deck, state, result).inventory_unusable);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -13,9 +12,11 @@
 #include "model/mixstate.hpp"
 #include "model/residual.hpp"
 #include "model/search.hpp"
+#include "report/report_observer.hpp"
 #include "run/startup.hpp"
 #include "run/traceback.hpp"
 #include "run/vaultmix.hpp"
+#include "support/matching.hpp"
 
 namespace vaultmix {
 namespace {
@@ -36,15 +37,14 @@ TEST(Traceback, HeaderAndAtMostTwentyRowsInColumns) {
     const std::string header =
         "Image              PC        Routine            Line        Source             \n";
     ASSERT_EQ(text.substr(0, header.size()), header);
-    const std::regex row(
-        R"([^\n]{17}  [0-9A-F]{8}  [^\n]{17}  ( {3}Unknown| {0,9}[0-9]+)  [^\n]+)");
+    const char* const row = R"([^\n]{17}  [0-9A-F]{8}  [^\n]{17}  ( {3}Unknown| {0,9}[0-9]+)  [^\n]+)";
     int rows = 0;
     std::size_t start = header.size();
     while (start < text.size()) {
         const std::size_t end = text.find('\n', start);
         ASSERT_NE(end, std::string::npos);
         const std::string line = text.substr(start, end - start);
-        EXPECT_TRUE(std::regex_match(line, row)) << line;
+        EXPECT_TRUE(vaultmix::testing::matches(line, row)) << line;
         ++rows;
         start = end + 1;
     }
@@ -125,15 +125,18 @@ TEST(Traceback, RowsNameTheRoutinesWithTheirOwnLines) {
     };
     static const DeckValues deck{50000.0, 1.01e5, 30.0, 273.15, 300.0, 1.3e-3, 1.25e6};
     const Case cases[] = {
-        {"correlation", warning, [](LineSink& out) { PSAT(out, 300.0); },
+        {"correlation", warning, [](LineSink& out) {
+             ReportObserver watch(out);
+             PSAT(&watch, 300.0);
+         },
          {at("PSAT", "model/correlations.cpp", "double PSAT(")}},
         {"correlation inside the residual", warning,
          [](LineSink& out) {
-             MixState state;
-             FRES(out, state, 300.0);
+             ReportObserver watch(out);
+             FRES(&watch, MixState{}, 300.0);
          },
          {at("VLSAT", "model/correlations.cpp", "double VLSAT("),
-          at("FRES", "model/residual.cpp", "VLSAT(out, T)")}},
+          at("FRES", "model/residual.cpp", "VLSAT(watch, T)")}},
         {"start-up", "", [](LineSink& out) {
              MixState state;
              start_up(out, deck, state);
@@ -141,9 +144,10 @@ TEST(Traceback, RowsNameTheRoutinesWithTheirOwnLines) {
          {at("VAULTMIX", "run/startup.cpp", "FMT_VAPOUR_PROPS")}},
         {"search pass", "  Iter", [](LineSink& out) {
              MixState state;
-             search_equilibrium(out, state, start_up(out, deck, state));
+             ReportObserver observer(out);
+             search_equilibrium(observer, state, start_up(out, deck, state));
          },
-         {at("VAULTMIX", "model/search.cpp", "FMT_ITERATION")}},
+         {at("VAULTMIX", "model/search.hpp", "observer.pass(")}},
     };
     for (const Case& c : cases) {
         TracingSink sink(c.prefix);

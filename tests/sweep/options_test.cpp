@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -11,12 +10,13 @@
 
 #include "model/property_set.hpp"
 #include "sweep/options.hpp"
+#include "support/matching.hpp"
 
 namespace vaultmix::sweep {
 namespace {
 
 // Every run of blanks and line ends as one blank.
-std::string flatten(const std::string& text) { return std::regex_replace(text, std::regex("[ \n]+"), " "); }
+std::string flatten(const std::string& text) { return vaultmix::testing::replace_all(text, "[ \n]+", " "); }
 
 bool parse(std::vector<const char*> args, Options& o, std::string& error) {
     args.insert(args.begin(), "vaultmix-sweep");
