@@ -9,6 +9,9 @@
 
 int main(int argc, char** argv) {
     const vaultmix::Arguments args = vaultmix::handle_arguments(argc, argv);
+    if (args.end) {
+        return vaultmix::finish_command_line(*args.end);
+    }
     vaultmix::platform_start_up();
     if (args.check) {
         vaultmix::CHECK(args.properties);

@@ -12,6 +12,7 @@
 #include "run/diagnostics.hpp"
 #include "run/platform.hpp"
 #include "run/suggest.hpp"
+#include "run/system_calls.hpp"
 #include "version.hpp"
 
 namespace vaultmix {
@@ -64,15 +65,6 @@ const char* const USAGE =
     "\n"
     "More in the manual: man vaultmix\n";
 
-[[noreturn]] void print_and_exit(const char* text) {
-    if (write_all(STDOUT_FILENO, text, std::strlen(text)) != 0) {
-        const char* failed = "vaultmix: cannot write to standard output\n";
-        write_stderr_text(failed, std::strlen(failed));
-        std::_Exit(STATUS_WRITE_FAILURE);
-    }
-    std::_Exit(0);
-}
-
 // Every spelling of an option, for the one an unknown option is closest to.
 constexpr std::string_view OPTION_NAMES[] = {"--help", "-h", "--version", "--properties", "--check", "-C"};
 
@@ -85,7 +77,7 @@ const char* const NO_OPERANDS =
 // quoted as given; an unknown option, named as GNU tools name it, with the
 // option it was likely meant to be; --name=value for an option that takes
 // no value.
-[[noreturn]] void usage_error(const char* argument) {
+std::string usage_error(const char* argument) {
     const std::string_view given = argument;
     std::string shown = argument;
     show_control_bytes_as_marks(shown);
@@ -102,15 +94,14 @@ const char* const NO_OPERANDS =
                    NO_OPERANDS;
         }
     }
-    write_stderr_text(text.data(), text.size());
-    std::_Exit(STATUS_USAGE);
+    return text;
 }
 
 // The value of --properties at argv[i] (moving i past a separate value);
-// a usage error when it is missing or names no set. The error names the
+// `error` set when it is missing or names no set. The error names the
 // value once, quoted, whichever spelling gave it: --properties "if97x" for
 // both --properties if97x and --properties=if97x, and "" for an empty one.
-PropertySet properties_value(int argc, const char* const* argv, int& i) {
+PropertySet properties_value(int argc, const char* const* argv, int& i, std::string& error) {
     const char* word = nullptr;
     if (std::strncmp(argv[i], "--properties=", std::strlen("--properties=")) == 0) {
         word = argv[i] + std::strlen("--properties=");
@@ -125,32 +116,31 @@ PropertySet properties_value(int argc, const char* const* argv, int& i) {
             show_control_bytes_as_marks(shown);
             given = "--properties \"" + shown + "\"";
         }
-        const std::string text =
-            "vaultmix: " + given + ": the property set must be fits or if97 (see vaultmix --help)\n";
-        write_stderr_text(text.data(), text.size());
-        std::_Exit(STATUS_USAGE);
+        error = "vaultmix: " + given + ": the property set must be fits or if97 (see vaultmix --help)\n";
     }
     return set;
 }
 
 // -C DIR: the run goes on in DIR; one that cannot be entered is a usage
-// error, named with the system's reason.
-void change_directory(const char* dir) {
-    if (::chdir(dir) == 0) {
-        return;
+// error, named with the system's reason ("" when entered).
+std::string change_directory(const char* dir) {
+    if (sys::chdir(dir) == 0) {
+        return "";
     }
     std::string text = "vaultmix: -C \"";
     std::string shown = dir;
     show_control_bytes_as_marks(shown);
-    text += shown + "\": " + std::strerror(errno) + "\n";
-    write_stderr_text(text.data(), text.size());
-    std::_Exit(STATUS_USAGE);
+    return text + shown + "\": " + std::strerror(errno) + "\n";
 }
 
 }  // namespace
 
 Arguments handle_arguments(int argc, const char* const* argv) {
     Arguments args;
+    const auto usage = [&args](std::string text) {
+        args.end = CommandLineEnd{STATUS_USAGE, "", std::move(text)};
+        return args;
+    };
     bool help = false;
     bool version = false;
     for (int i = 1; i < argc; ++i) {
@@ -160,24 +150,37 @@ Arguments handle_arguments(int argc, const char* const* argv) {
         } else if (a == "--version") {
             version = true;
         } else if (a == "--properties" || a.starts_with("--properties=")) {
-            args.properties = properties_value(argc, argv, i);
+            std::string error;
+            args.properties = properties_value(argc, argv, i, error);
+            if (!error.empty()) return usage(error);
         } else if (a == "--check") {
             args.check = true;
         } else if (a != "-C") {
-            usage_error(argv[i]);
+            return usage(usage_error(argv[i]));
         } else if (++i == argc) {
-            const char* text = "vaultmix: -C needs a directory (see vaultmix --help)\n";
-            write_stderr_text(text, std::strlen(text));
-            std::_Exit(STATUS_USAGE);
+            return usage("vaultmix: -C needs a directory (see vaultmix --help)\n");
         }
     }
     if (help || version) {
-        print_and_exit(help ? USAGE : VERSION_LINE.c_str());
+        args.end = CommandLineEnd{0, help ? USAGE : VERSION_LINE, ""};
+        return args;
     }
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-C") == 0) change_directory(argv[++i]);
+        if (std::strcmp(argv[i], "-C") != 0) continue;
+        const std::string error = change_directory(argv[++i]);
+        if (!error.empty()) return usage(error);
     }
     return args;
+}
+
+int finish_command_line(const CommandLineEnd& end) {
+    if (!end.out.empty() && write_all(STDOUT_FILENO, end.out.data(), end.out.size()) != 0) {
+        const char* failed = "vaultmix: cannot write to standard output\n";
+        write_stderr_text(failed, std::strlen(failed));
+        return STATUS_WRITE_FAILURE;
+    }
+    if (!end.err.empty()) write_stderr_text(end.err.data(), end.err.size());
+    return end.status;
 }
 
 }  // namespace vaultmix

@@ -3,15 +3,27 @@
 // of the property set, the deck check and the directory to run in.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "model/property_set.hpp"
 #include "run/exit_status.hpp"
 
 namespace vaultmix {
 
-// What the command line asks of a run that goes on.
+// How a command line ends the program before any file is opened: the
+// status, and the text for standard output and for standard error.
+struct CommandLineEnd {
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+
+// What the command line asks of a run that goes on, or how it ends.
 struct Arguments {
     PropertySet properties = PropertySet::fits;  // --properties fits|if97
     bool check = false;  // --check: read the deck and say what it holds, nothing more
+    std::optional<CommandLineEnd> end;  // set: the program ends here, nothing opened
 };
 
 // Returns what the run is to do when it goes on: without arguments a run on
@@ -19,11 +31,16 @@ struct Arguments {
 // set, the last one counting; --check asks for the deck's check instead of
 // a run; -C DIR makes the run go on in DIR (several: each taken from the one
 // before, as make -C and git -C do; a DIR that cannot be entered is a usage
-// error naming the system's reason). Otherwise it ends the process before
-// any file is opened or any directory entered: --help or -h writes the usage
-// text and --version the version on standard output (status 0); any other
-// argument, or a missing or unknown set, is named in a usage error on
-// standard error (status 4), its control bytes shown as '?'.
+// error naming the system's reason). Otherwise `end` says how the program
+// ends, before any file is opened or any directory entered: --help or -h
+// with the usage text and --version with the version on standard output
+// (status 0); any other argument, or a missing or unknown set, with a usage
+// error on standard error (status 4), its control bytes shown as '?'. The
+// first bad argument is the one named.
 Arguments handle_arguments(int argc, const char* const* argv);
+
+// Writes `end`'s texts and returns its status; a failed write on standard
+// output says so on standard error and gives the status of a failed write.
+int finish_command_line(const CommandLineEnd& end);
 
 }  // namespace vaultmix

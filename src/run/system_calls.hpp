@@ -50,6 +50,7 @@ struct SystemCalls {
     int (*getrlimit)(int resource, struct rlimit* limit);
     void* (*mmap)(void* at, std::size_t size, int protection, int flags, int fd, off_t offset);
     int (*munmap)(void* at, std::size_t size);
+    int (*chdir)(const char* path);
 };
 
 // The table of the real calls, for a test to copy and change one entry of.
@@ -129,6 +130,7 @@ inline void* mmap(void* at, std::size_t size, int protection, int flags, int fd,
     return calls_override ? calls_override->mmap(at, size, protection, flags, fd, offset)
                           : ::mmap(at, size, protection, flags, fd, offset);
 }
+inline int chdir(const char* path) noexcept { return calls_override ? calls_override->chdir(path) : ::chdir(path); }
 inline int munmap(void* at, std::size_t size) noexcept {
     return calls_override ? calls_override->munmap(at, size) : ::munmap(at, size);
 }
