@@ -12,28 +12,26 @@
 #include "fuzz/fuzz_deck.hpp"
 #include "run/deck_channel.hpp"
 #include "run/deck_reader.hpp"
+#include "run/diagnostics.hpp"
 
 namespace {
 
 using namespace vaultmix;
 using namespace vaultmix::fuzz;
 
-// Channel 5 as the run reads it, the locator line kept instead of written.
-class ChannelDeck final : public DeckInput, private DeckStream::ReadFailure {
-public:
-    explicit ChannelDeck(DeckFile& file) : stream_(file.fd(), static_cast<DeckStream::ReadFailure&>(*this)) {}
-    DeckStream& stream() override { return stream_; }
-    void locate(const DeckFault& fault) override {
-        locator = deck_locator_line("vaultmix.dat", fault, stream_.lines(), false);
+// The run's deck channel with its locator line kept instead of written and
+// its failure thrown, as a MemoryDeck throws it; a deck that cannot be read
+// at all is a finding.
+struct KeptVoice final : DeckVoice {
+    KeptVoice() : DeckVoice("vaultmix") {}
+    void locator(const std::string& line) const override { kept = line; }
+    [[noreturn]] void severe(int number, const char*, int, const char*) const override {
+        if (number == DIAG_READ_ERROR) {
+            violated("the deck cannot be read", __FILE__, __LINE__);
+        }
+        throw DeckFailure{number, {}, 0};
     }
-    [[noreturn]] void fail(int diagnostic) override { throw diagnostic; }
-    std::string locator;
-
-private:
-    [[noreturn]] void read_failed(int) override {
-        violated("the deck cannot be read", __FILE__, __LINE__);
-    }
-    DeckStream stream_;
+    mutable std::string kept;
 };
 
 // Opens the bytes as channel 5 through a memfd or a pipe. The pipe's writer
@@ -67,14 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // writer) and takes at most its largest capacity.
     const bool through_pipe = size > 0 && (data[0] & 1) != 0 && size <= (1u << 20);
 
-    DeckFile file;
+    KeptVoice voice;
+    DeckFile file(voice);
     open_deck(file, bytes, through_pipe);
     Outcome real;
-    std::string real_locator;
     {
-        ChannelDeck channel(file);
+        DeckChannel channel(file, false);
         real = read_values(channel);
-        real_locator = channel.locator;
         // Once at its end, the channel stays there.
         if (real.diagnostic == DIAG_END_OF_FILE) {
             CHECK(!channel.stream().next_line());
@@ -84,7 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::size_t block = size > 0 ? 1 + data[size - 1] % 97 : 1;
     MemoryDeck memory(bytes, block);
-    CHECK(real == read_values(memory));
-    CHECK(real_locator == memory.locator);
+    const Outcome from_memory = read_values(memory);
+    CHECK(real == from_memory);
+    const std::string memory_locator =
+        from_memory.diagnostic == 0
+            ? ""
+            : deck_locator_line(file.given_name().c_str(), from_memory.fault, from_memory.lines, false);
+    CHECK(voice.kept == memory_locator);
     return 0;
 }

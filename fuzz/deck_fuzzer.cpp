@@ -27,11 +27,15 @@ Outcome read_checked(std::string_view bytes) {
     const Outcome o = read_values(deck);
     if (o.diagnostic == 0) {
         // Two titles and two groups take a line each at least.
-        CHECK(deck.failures == 0 && deck.lines() >= 4);
+        CHECK(deck.failures() == 0 && deck.lines() >= 4);
     } else {
-        CHECK(deck.failures == 1);
-        CHECK((o.diagnostic == DIAG_END_OF_FILE) == deck.ended);
-        CHECK(deck.ended || o.diagnostic == DIAG_SYNTAX || o.diagnostic == DIAG_CONVERSION);
+        // The deck ran out exactly when the fault shows no text.
+        const bool ended = o.fault.text.empty();
+        const bool end_reason = o.fault.reason == DeckFaultReason::deck_ended ||
+                                o.fault.reason == DeckFaultReason::ended_inside_string;
+        CHECK(deck.failures() == 1);
+        CHECK((o.diagnostic == DIAG_END_OF_FILE) == ended && ended == end_reason);
+        CHECK(ended || o.diagnostic == DIAG_SYNTAX || o.diagnostic == DIAG_CONVERSION);
     }
     return o;
 }

@@ -1,5 +1,5 @@
-// What the two fuzz targets share: a check that traps, the deck's bytes
-// in memory as the deck reader's input, and reading the deck's values.
+// What the two fuzz targets share: a check that traps and reading the
+// deck's values from an input whose fail() throws a DeckFailure.
 #pragma once
 
 #include <array>
@@ -12,7 +12,7 @@
 #include "run/channels.hpp"
 #include "run/deck_input.hpp"
 #include "run/deck_locator.hpp"
-#include "run/deck_stream.hpp"
+#include "run/memory_deck.hpp"
 #include "run/startup.hpp"
 
 namespace vaultmix::fuzz {
@@ -42,36 +42,12 @@ inline bool same_bits(const MixState& a, const MixState& b) {
     return same_bits(bits(a), bits(b)) && a.properties == b.properties;
 }
 
-// The deck's bytes in memory, read through the same stream as channel 5,
-// in blocks of a chosen size. fail() throws the diagnostic number; the
-// locator line it would show is kept.
-class MemoryDeck final : public DeckInput {
-public:
-    explicit MemoryDeck(std::string_view bytes, std::size_t block = DECK_BLOCK) : stream_(bytes, block) {}
-
-    DeckStream& stream() override { return stream_; }
-    void locate(const DeckFault& fault) override {
-        ended = fault.text.empty();
-        locator = deck_locator_line("vaultmix.dat", fault, stream_.lines(), false);
-    }
-    [[noreturn]] void fail(int diagnostic) override {
-        ++failures;
-        throw diagnostic;
-    }
-    long lines() const { return stream_.lines(); }
-
-    bool ended = false;  // the fault is that the deck ran out
-    std::string locator;  // the locator line of the fault
-    int failures = 0;     // calls of fail()
-
-private:
-    DeckStream stream_;
-};
-
-// read_deck's values, or the diagnostic that an input's fail() threw.
+// read_deck's values, or the failure that an input's fail() threw.
 struct Outcome {
     DeckValues values;
     int diagnostic = 0;  // 0: the deck read
+    DeckFault fault;     // the fault located before the failure
+    long lines = 0;      // lines read when it failed
 
     bool operator==(const Outcome& o) const {
         return diagnostic == o.diagnostic && same_bits(values, o.values);
@@ -82,8 +58,10 @@ inline Outcome read_values(DeckInput& deck) {
     Outcome o;
     try {
         read_deck(deck, o.values);
-    } catch (int diagnostic) {
-        o.diagnostic = diagnostic;
+    } catch (const DeckFailure& failure) {
+        o.diagnostic = failure.diagnostic;
+        o.fault = failure.fault;
+        o.lines = failure.lines;
     }
     return o;
 }

@@ -147,13 +147,16 @@ double steam_pressure_limit(double T) {
     return T <= T_MAX ? if97::saturation_pressure(T) : std::fmin(b23_pressure(T), P_MAX);
 }
 
-// The pressure of region 2 at T with volume v, or -1 when there is none:
-// along an isochore the pressure rises with T, and the saturation pressure
-// faster, so at a lower T it was denser than the region allows, or thinner
-// than at P_LOWEST; T is too low either way.
+// The pressure of region 2 at T with volume v, or the side of T where
+// there is one. Along an isochore the pressure rises with T, and the
+// saturation pressure and the B23 line faster: a state denser than the
+// region allows, or thinner than at P_LOWEST, lies at a higher T (-1). Where
+// the limit is 100 MPa (above the B23 line's 863.15 K), the densest steam
+// thins out as T rises: a denser state lies at a lower T (+1).
 Liquid steam_at(double T, double v) {
     const double top = steam_pressure_limit(T);
-    if (if97::region2(top, T).v > v || if97::region2(P_LOWEST, T).v < v) return {-1, top, top};
+    if (if97::region2(top, T).v > v) return {top == P_MAX ? 1 : -1, top, top};
+    if (if97::region2(P_LOWEST, T).v < v) return {-1, top, top};
     const double p = bisect(P_LOWEST, top, [&](double p) { return if97::region2(p, T).v < v ? 1 : -1; });
     return {0, p, top};
 }

@@ -28,6 +28,9 @@ constexpr std::size_t MAX_NAME = MAX_CHANNEL_NAME;
 
 // Ends the run with the severe diagnostic `number` about the channel.
 [[noreturn]] void fail(Channel& ch, int number) {
+    if (ch.voice != nullptr) {
+        ch.voice->severe(number, ch.name, ch.saved_errno, ch.note);
+    }
     severe(number, ch.number, ch.name, ch.saved_errno, ch.note);
 }
 
@@ -70,10 +73,13 @@ bool working_directory(std::string& path) {
 }
 
 // The channel's file name: the absolute path from the working directory
-// when it fits in 256 characters, else the name itself.
+// (an absolute name as it is) when it fits in 256 characters, else the name
+// itself.
 void set_file_name(Channel& ch, std::string_view plain) {
     std::string path;
-    if (working_directory(path)) {
+    if (plain.starts_with('/')) {
+        path = plain;
+    } else if (working_directory(path)) {
         if (path.empty() || path.back() != '/') {
             path += '/';
         }
@@ -235,13 +241,31 @@ void drop_channel(Channel& ch) noexcept {
     }
 }
 
+// The run's voice: its lines on standard error as a text stream, the
+// severe ending with its traceback.
+struct RunVoice final : DeckVoice {
+    constexpr RunVoice() : DeckVoice("vaultmix") {}
+    void locator(const std::string& line) const override { write_stderr_text(line.data(), line.size()); }
+    [[noreturn]] void severe(int number, const char* file_name, int os_error, const char* note) const override {
+        vaultmix::severe(number, DECK_CHANNEL, file_name, os_error, note);
+    }
+};
+
+constinit const RunVoice RUN_VOICE;
+
 }  // namespace
+
+const DeckVoice& run_voice() noexcept { return RUN_VOICE; }
 
 DeckFile::~DeckFile() { drop_channel(ch_); }
 
-bool DeckFile::open(const char* name) { return open_channel(ch_, name); }
+bool DeckFile::open(const char* name) {
+    given_ = name;
+    return open_channel(ch_, name);
+}
 
 void DeckFile::open_read_only(const char* name) {
+    given_ = name;
     set_file_name(ch_, name);
     int fd;
     do {

@@ -19,6 +19,8 @@ inline constexpr int DECK_CHANNEL = 5;
 // Longest file name a diagnostic shows.
 inline constexpr std::size_t MAX_CHANNEL_NAME = 256;
 
+struct DeckVoice;
+
 // What an open channel keeps: its descriptor, its name as diagnostics show
 // it and the state of its writes.
 struct ChannelFile {
@@ -30,14 +32,42 @@ struct ChannelFile {
     int saved_errno = 0;
     char name[MAX_CHANNEL_NAME + 1] = {};
     const char* note = nullptr;  // a line of the run's own before the diagnostic
+    const DeckVoice* voice = nullptr;  // who ends on a failure; nullptr: severe()
     bool disk_file = false;      // a regular file: cut back after a failed write
     off_t whole_end = 0;         // end of the last whole record written
 };
 
-// The deck. Its lines are read through a DeckStream over fd().
+// How a program speaks of its deck: its name at the head of each line,
+// where the line that points at a deck fault goes, and how a severe
+// diagnostic about the deck ends the process. run_voice() is the run's:
+// standard error as a text stream, a traceback after the diagnostic.
+struct DeckVoice {
+    const char* program;  // "vaultmix"
+    // Writes a locator line (ending in "\n").
+    virtual void locator(const std::string& line) const = 0;
+    // Ends the process with severe diagnostic `number` about the deck shown
+    // as `file_name`, after the system's text for `os_error` (when not 0) or
+    // else `note` (when not nullptr) on a line of its own.
+    [[noreturn]] virtual void severe(int number, const char* file_name, int os_error,
+                                     const char* note) const = 0;
+
+protected:
+    explicit constexpr DeckVoice(const char* name) : program(name) {}
+    ~DeckVoice() = default;
+};
+
+// The run's voice, "vaultmix".
+const DeckVoice& run_voice() noexcept;
+
+// The deck. Its lines are read through a DeckStream over fd(). Every
+// program opens its deck here, so that all name it alike: a diagnostic
+// shows the absolute path through the working directory as the user named
+// it ($PWD, a path through a symbolic link kept), the locator line the name
+// as given.
 class DeckFile {
 public:
-    DeckFile() = default;
+    DeckFile() = default;  // in the run's voice
+    explicit DeckFile(const DeckVoice& voice) { ch_.voice = &voice; }
     DeckFile(const DeckFile&) = delete;
     DeckFile& operator=(const DeckFile&) = delete;
     // Closes a deck still open without checking: the run closes with close().
@@ -53,6 +83,9 @@ public:
     // its writer.
     void open_read_only(const char* name);
     int fd() const noexcept { return ch_.fd; }
+    // The name the deck was opened by, as given.
+    const std::string& given_name() const noexcept { return given_; }
+    const DeckVoice& voice() const noexcept { return ch_.voice != nullptr ? *ch_.voice : run_voice(); }
     // Ends the run with `diagnostic` about the deck, after the system's text
     // for `os_error` where the diagnostic takes one.
     [[noreturn]] void fail(int diagnostic, int os_error = 0);
@@ -61,6 +94,7 @@ public:
 
 private:
     ChannelFile ch_{DECK_CHANNEL, 0};
+    std::string given_;
 };
 
 // The report file.

@@ -8,6 +8,7 @@
 #include "run/deck_channel.hpp"
 #include "run/deck_table.hpp"
 #include "run/diagnostics.hpp"
+#include "run/platform.hpp"
 #include "run/plausibility.hpp"
 #include "run/traceback.hpp"
 #include "run/vaultmix.hpp"

@@ -1,7 +1,7 @@
 // The deck file as the deck reader's input: a stream over the file's
-// descriptor, and a malformed deck ending the run there, after a line on
-// standard error that points at the fault. The run and the deck check read
-// their deck through it.
+// descriptor, and a malformed deck ending the program there, after a line
+// that points at the fault, both in the deck file's voice. The run, the deck
+// check, the sweep and the channel fuzzer read their deck through it.
 #pragma once
 
 #include <optional>
@@ -12,7 +12,6 @@
 #include "run/deck_locator.hpp"
 #include "run/deck_stream.hpp"
 #include "run/diagnostics.hpp"
-#include "run/platform.hpp"
 
 namespace vaultmix {
 
@@ -28,10 +27,14 @@ public:
         }
         return *stream_;
     }
+    // Contract: writes the locator line of `fault`, naming the deck as it
+    // was given to the open (control bytes as '?').
     void locate(const DeckFault& fault) override {
         const long lines = stream_ ? stream_->lines() : 0;
-        const std::string text = deck_locator_line(DECK_NAME, fault, lines, created_);
-        write_stderr_text(text.data(), text.size());
+        std::string name = file_.given_name();
+        show_control_bytes_as_marks(name);
+        const DeckVoice& voice = file_.voice();
+        voice.locator(deck_locator_line(name.c_str(), fault, lines, created_, voice.program));
     }
     [[noreturn]] void fail(int diagnostic) override { file_.fail(diagnostic); }
 

@@ -15,6 +15,27 @@ inline constexpr int DIAG_END_OF_FILE = 24;   // deck ends where a line or value
 inline constexpr int DIAG_SYNTAX = 59;        // a value breaks the value syntax
 inline constexpr int DIAG_CONVERSION = 64;    // a value cannot be converted
 
+// Why the reader stopped at a fault. Only the locator line puts it in words.
+enum class DeckFaultReason {
+    deck_ended,               // the deck has no further line
+    ended_inside_string,      // the deck ended inside a quoted string
+    too_long,                 // a value longer than DECK_VALUE_LIMIT
+    quoted_string,            // a quoted string where a number belongs
+    foreign_character,        // a character no number holds (DeckFault::character)
+    second_point,             // 1.2.3
+    second_exponent_letter,   // 1E5E2
+    two_signs,                // +-5, 1E+-5
+    letter_before_digit,      // E5, -E5, .E5
+    no_mantissa_digit,        // .-5
+    no_digit,                 // ., -.
+    sign_without_digits,      // +, 1E5+
+    exponent_without_digits,  // 1E+, 5+
+    text_after_exponent,      // 1E5.0, 1+2+3
+    missing_repeat_count,     // *5
+    repeat_count_not_whole,   // 2.5*1.0
+    out_of_range,             // 1E400
+};
+
 // Where the reader found a fault, told to the input just before fail().
 struct DeckFault {
     // The deck value being read (VCONT ... UPS, "a value" in an unnamed
@@ -24,9 +45,8 @@ struct DeckFault {
     // string's only as far as a locator line shows it); empty when the
     // deck ended.
     std::string text;
-    // What is wrong with the text ("is not a number"), or, when the deck
-    // ended, where it ended ("inside a quoted string"); may be nullptr then.
-    const char* problem = nullptr;
+    DeckFaultReason reason = DeckFaultReason::deck_ended;
+    char character = '\0';  // the foreign character of foreign_character
 };
 
 class DeckInput {

@@ -48,7 +48,8 @@ private:
     enum class Item { Null, Value, Slash };
     static constexpr int LINE_END = DeckStream::LINE_END;
 
-    [[noreturn]] void fail(int diagnostic, const char* problem = nullptr);
+    [[noreturn]] void fail(int diagnostic, DeckFaultReason reason = DeckFaultReason::deck_ended,
+                           char character = '\0');
     [[noreturn]] void fail(ScanError error, char character = '\0');
     void read_line();
     Item next_item();
@@ -65,7 +66,8 @@ private:
     DeckStream& in_;
     const char* const* names_;  // names of the group's variables, or nullptr
     int index_ = 0;             // the variable being read
-    const char* end_note_ = nullptr;  // where the deck ended, if inside something
+    // Why the deck ran out: plainly, or inside a quoted string.
+    DeckFaultReason end_reason_ = DeckFaultReason::deck_ended;
     // The value being read as it stands in the deck: the text a fault shows.
     std::string token_;
     std::size_t star_ = std::string::npos;  // its first asterisk that makes a repeat count
@@ -82,14 +84,15 @@ private:
 
 // DeckInput::fail never returns, but a virtual call does not carry that to
 // the compiler; the abort makes every diagnostic a visible end of the path.
-void GroupReader::fail(int diagnostic, const char* problem) {
+void GroupReader::fail(int diagnostic, DeckFaultReason reason, char character) {
     DeckFault fault;
     fault.value = names_ != nullptr ? names_[index_] : "a value";
     if (diagnostic == DIAG_END_OF_FILE) {
-        fault.problem = end_note_;
+        fault.reason = end_reason_;
     } else {
         fault.text = token_;
-        fault.problem = problem;
+        fault.reason = reason;
+        fault.character = character;
     }
     deck_.locate(fault);
     deck_.fail(diagnostic);
@@ -97,9 +100,9 @@ void GroupReader::fail(int diagnostic, const char* problem) {
 }
 
 // A number that fails to scan or convert: the reason's diagnostic, located
-// with the reason's words.
+// with the reason.
 void GroupReader::fail(ScanError error, char character) {
-    fail(scan_error_diagnostic(error), scan_error_phrase(error, character));
+    fail(scan_error_diagnostic(error), deck_fault_reason(error), character);
 }
 
 void GroupReader::read_line() {
@@ -195,7 +198,7 @@ bool GroupReader::is_word() const {
 void GroupReader::read_token(bool stop_at_string) {
     for (int c = in_.peek(); c != LINE_END && !ends_value(static_cast<char>(c)); c = in_.peek()) {
         if (token_.size() == DECK_VALUE_LIMIT) {
-            fail(DIAG_SYNTAX, "is too long to be read");
+            fail(DIAG_SYNTAX, DeckFaultReason::too_long);
         }
         token_ += static_cast<char>(c);
         in_.advance();
@@ -325,7 +328,7 @@ void GroupReader::read_string() {
     const int quote = in_.peek();
     in_.advance();
     token_.assign(1, static_cast<char>(quote));
-    end_note_ = "inside a quoted string";
+    end_reason_ = DeckFaultReason::ended_inside_string;
     const auto keep = [this](int c) {
         if (token_.size() <= LOCATOR_TEXT_MAX) {
             token_ += static_cast<char>(c);
@@ -350,8 +353,7 @@ void GroupReader::read_string() {
         }
         ++length;
     }
-    fail(length > MAX_STRING_LENGTH ? DIAG_SYNTAX : DIAG_CONVERSION,
-         "is a quoted string, not a number");
+    fail(length > MAX_STRING_LENGTH ? DIAG_SYNTAX : DIAG_CONVERSION, DeckFaultReason::quoted_string);
 }
 
 // A number token stands in three stages: scan_number() walks the text once

@@ -147,6 +147,7 @@ const TriplePoint& triple_point() {
 constexpr double CRITICAL_VOLUME = 1.0 / 322.0;  // m3/kg: denser than this, a fluid is liquid-like
 constexpr double MARGIN = 1e-9;                  // relative, beyond the boundaries' own accuracy
 constexpr double STEAM_QUALITY = 0.9995;         // a mixture this dry is saturated steam
+constexpr double TRIPLE_POINT_PRESSURE = 611.213;  // Pa: the lowest of the saturation line
 constexpr double SATURATED_BAND = 1e-3;          // relative, below the saturation pressure: still saturated
 
 // Whether a release of specific volume v and energy u is no water at all:
@@ -252,6 +253,7 @@ std::string water_state_text(const WaterState& w) {
     if (w.phase == WaterPhase::mixture || (w.psat != 0.0 && w.p >= w.psat * (1.0 - SATURATED_BAND))) {
         return "saturated steam at " + at;
     }
+    if (w.p < TRIPLE_POINT_PRESSURE) return "superheated steam at " + at;  // below any saturation temperature
     return "superheated steam at " + at + " (" + figure_text(w.T - (if97::saturation_temperature(w.p) - 273.15), 4) +
            " K above the saturation temperature)";
 }

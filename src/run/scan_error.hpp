@@ -1,7 +1,9 @@
-// Why a deck number failed to scan or convert, and how the line that points
-// at the fault says it. The reader keeps the first reason it finds; the
+// Why a deck number failed to scan or convert, and the deck fault
+// reason it makes. The reader keeps the first reason it finds; the
 // diagnostic that ends the run follows from the reason alone.
 #pragma once
+
+#include "run/deck_input.hpp"
 
 namespace vaultmix {
 
@@ -27,11 +29,8 @@ enum class ScanError {
 // range), DIAG_SYNTAX (59) for every other fault; 0 for none.
 int scan_error_diagnostic(ScanError error);
 
-// Contract: the words that follow the offending text on the locator line,
-// e.g. "has a second decimal point"; `character` is the foreign character
-// for foreign_character (a control byte is shown as '?') and ignored
-// otherwise. Empty for none. The text is static: it outlives every reader
-// and fault that points at it.
-const char* scan_error_phrase(ScanError error, char character);
+// Contract: the fault reason a deck fault of `error` carries (never
+// called with none).
+DeckFaultReason deck_fault_reason(ScanError error);
 
 }  // namespace vaultmix

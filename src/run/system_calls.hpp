@@ -1,5 +1,6 @@
-// The operating-system calls of both programs, behind one seam (all but a
-// signal handler's own, which must stay the plain calls). Each wrapper is the plain call while no table is set, one
+// The operating-system calls of both programs, behind one seam. A signal
+// handler may use a wrapper (reading the table is async-signal-safe); the
+// calls a handler makes on its own (lseek, signal, raise) stay plain. Each wrapper is the plain call while no table is set, one
 // load and a branch more than calling the system directly; a test sets a
 // table of its own to make any one call fail in-process.
 #pragma once

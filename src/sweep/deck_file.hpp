@@ -1,5 +1,5 @@
-// The study's base deck, read by vaultmix's own deck reader from a file that
-// is opened read-only and never created. A bad deck ends the program with
+// The study's base deck, opened read-only (never created) and read as
+// vaultmix's check opens and reads its deck, and named as vaultmix names it. A bad deck ends the program with
 // vaultmix's diagnostic number as exit status and its message on standard
 // error, after vaultmix's line that points at the fault (24, 59, 64 only):
 //   vaultmix-sweep: deck.dat ends after line 3, where VPS was expected

@@ -318,6 +318,40 @@ TEST(SweepDeck, LocatorNamesTheDeckAsGiven) {
     EXPECT_EQ(first_line(r.err), "vaultmix-sweep: decks/base.dat line 4: \"1.0E5.0\" has a second decimal point (VSPPS)\n");
 }
 
+// A deck reached through a symbolic link to its directory is named alike by
+// the run, the deck check and the sweep: by the working directory as the
+// user named it ($PWD), not by the directory's own path.
+TEST(SweepDeck, DeckThroughALinkNamedAsTheRunNamesIt) {
+    TempDir dir;
+    dir.write("vaultmix.dat", "title\n50000.0 1.01E5\n");
+    const std::string link = dir.path() + ".link";
+    ASSERT_EQ(::symlink(dir.path().c_str(), link.c_str()), 0);
+    struct Unlink {
+        std::string path;
+        ~Unlink() { ::unlink(path.c_str()); }
+    } unlink_link{link};
+    const std::string named = link + "/vaultmix.dat";
+    const auto file_named = [](const std::string& err) {
+        const std::size_t at = err.find(", unit 5, file ");
+        if (at == std::string::npos) return std::string("(no diagnostic) ") + err;
+        const std::size_t from = at + std::string_view(", unit 5, file ").size();
+        return err.substr(from, err.find_first_of("\r\n", from) - from);
+    };
+    for (const char* args : {"", "--check"}) {
+        RunOptions options;
+        options.pwd = link;
+        if (*args != '\0') options.arguments = {args};
+        const RunResult r = run_vaultmix(link, options);
+        EXPECT_EQ(r.exit_status, 24) << args;
+        EXPECT_EQ(file_named(r.err), named) << args;
+    }
+    const SweepRun r = sweep(dir, {"vaultmix.dat", "VPS=1,2"}, nullptr, [&link] {
+        if (::chdir(link.c_str()) != 0 || ::setenv("PWD", link.c_str(), 1) != 0) ::_exit(125);
+    });
+    EXPECT_EQ(r.status, 24);
+    EXPECT_EQ(file_named(r.err), named);
+}
+
 TEST(SweepDeck, MissingDeckIsNotCreated) {
     TempDir dir;
     const SweepRun r = sweep(dir, {"nothing.dat", "VPS=1"});

@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include "run/channels.hpp"
+#include "run/deck_channel.hpp"
+#include "run/startup.hpp"
 #include "run/failing_calls.hpp"
 
 namespace vaultmix {
@@ -163,6 +165,43 @@ TEST_F(ChannelFaults, FailedCloseIsDiagnostic28) {
         SCOPED_TRACE(c.what);
         write_file("vaultmix.dat", "deck\n");
         EXPECT_EXIT(open_and_close(c.rules), ::testing::ExitedWithCode(c.status), c.err);
+    }
+}
+
+// Opens the deck as the run (or, `read_only`, the deck check) does and
+// reads it, the system failing the first read with `err`.
+void read_failing_deck(bool read_only, int err) {
+    DeckFile file;
+    if (read_only) {
+        file.open_read_only("vaultmix.dat");
+    } else {
+        file.open("vaultmix.dat");
+    }
+    DeckChannel deck(file, false);
+    FailingCalls failing({{Call::read, 1, err}});
+    DeckValues values;
+    read_deck(deck, values);
+    std::_Exit(0);
+}
+
+// A deck that cannot be read is diagnostic 39, after a line with the
+// system's reason for the failed read.
+TEST_F(ChannelFaults, FailedDeckReadNamesTheSystemsReason) {
+    const struct Case {
+        int err;
+        const char* reason;
+    } cases[] = {
+        {EIO, "Input/output error"},
+        {EISDIR, "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        for (const bool read_only : {false, true}) {
+            SCOPED_TRACE(std::string(c.reason) + (read_only ? ", deck check" : ", run"));
+            write_file("vaultmix.dat", "title\n50000.0 1.01E5 30.0 273.15\n");
+            EXPECT_EXIT(read_failing_deck(read_only, c.err), ::testing::ExitedWithCode(39),
+                        severe_start(std::string("vaultmix: ") + c.reason + "\r\r\n", 39, "error during read", 5,
+                                     "vaultmix.dat"));
+        }
     }
 }
 

@@ -207,7 +207,8 @@ struct Outcome {
     int diagnostic = 0;
     std::string text;
     const char* value = nullptr;
-    const char* problem = nullptr;
+    DeckFaultReason reason = DeckFaultReason::deck_ended;
+    char character = '\0';
     long lines = 0;
 };
 
@@ -239,7 +240,8 @@ Outcome read_case(const Case& c, const std::string& line_end, std::size_t block)
         o.diagnostic = failure.diagnostic;
         o.text = failure.fault.text;
         o.value = failure.fault.value;
-        o.problem = failure.fault.problem;
+        o.reason = failure.fault.reason;
+        o.character = failure.fault.character;
         o.lines = failure.lines;
     }
     return o;
@@ -272,7 +274,8 @@ TEST_P(DeckReaderTable, ReadsDeckInSmallBlocks) {
             EXPECT_EQ(o.diagnostic, whole.diagnostic);
             EXPECT_EQ(o.text, whole.text);
             EXPECT_EQ(o.value, whole.value);
-            EXPECT_EQ(o.problem, whole.problem);
+            EXPECT_EQ(o.reason, whole.reason);
+            EXPECT_EQ(o.character, whole.character);
             EXPECT_EQ(o.lines, whole.lines);
             for (std::size_t i = 0; i < o.values.size(); ++i) {
                 EXPECT_EQ(bits(o.values[i]), bits(whole.values[i])) << "variable " << i;
@@ -331,7 +334,7 @@ TEST(DeckReader, ValuesLongerThanTheLimitAreSyntaxErrors) {
                 EXPECT_EQ(d, 3.0);
             } catch (const DeckFailure& failure) {
                 EXPECT_EQ(failure.diagnostic, c.diagnostic);
-                EXPECT_STREQ(failure.fault.problem, "is too long to be read");
+                EXPECT_EQ(failure.fault.reason, DeckFaultReason::too_long);
                 EXPECT_EQ(failure.fault.text.substr(0, 2), c.value.substr(0, 2));
                 EXPECT_EQ(bits(b), bits(KEEP));
             }
@@ -367,6 +370,56 @@ TEST(DeckReader, FaultTextOfStringsAndRepeatCounts) {
             } catch (const DeckFailure& failure) {
                 EXPECT_EQ(failure.diagnostic, c.diagnostic) << c.deck;
                 EXPECT_EQ(failure.fault.text, c.text) << c.deck;
+            }
+        }
+    }
+}
+
+// Each malformed value makes the fault carry its own reason, whatever the
+// blocks; the deck running out carries where it ran out.
+TEST(DeckReader, FaultReasonOfEachMalformedValue) {
+    using enum DeckFaultReason;
+    const struct {
+        std::string value;
+        DeckFaultReason reason;
+        int diagnostic;
+        char character;
+    } cases[] = {
+        {"1.5x", foreign_character, DIAG_SYNTAX, 'x'},
+        {"T(", foreign_character, DIAG_SYNTAX, '('},
+        {"1.2.3", second_point, DIAG_SYNTAX, 0},
+        {"1E5E2", second_exponent_letter, DIAG_SYNTAX, 0},
+        {"+-5", two_signs, DIAG_SYNTAX, 0},
+        {"E5", letter_before_digit, DIAG_SYNTAX, 0},
+        {".-5", no_mantissa_digit, DIAG_SYNTAX, 0},
+        {"-.", no_digit, DIAG_SYNTAX, 0},
+        {"+", sign_without_digits, DIAG_SYNTAX, 0},
+        {"1E+", exponent_without_digits, DIAG_SYNTAX, 0},
+        {"1E5.0", text_after_exponent, DIAG_CONVERSION, 0},
+        {"*5", missing_repeat_count, DIAG_SYNTAX, 0},
+        {"2.5*1.0", repeat_count_not_whole, DIAG_CONVERSION, 0},
+        {"1E400", out_of_range, DIAG_CONVERSION, 0},
+        {"1" + std::string(DECK_VALUE_LIMIT, '0'), too_long, DIAG_SYNTAX, 0},
+        {"'ab'", quoted_string, DIAG_CONVERSION, 0},
+        {"'ab", ended_inside_string, DIAG_END_OF_FILE, 0},
+        {"", deck_ended, DIAG_END_OF_FILE, 0},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t block : {DECK_BLOCK, std::size_t{3}}) {
+            SCOPED_TRACE("\"" + c.value.substr(0, 12) + "\" in blocks of " + std::to_string(block));
+            MemoryDeck deck("7 " + c.value + "\n", block);
+            double a = KEEP, b = KEEP;
+            double* group[] = {&a, &b};
+            try {
+                read_group(deck, group, 2);
+                ADD_FAILURE() << "read without fault";
+            } catch (const DeckFailure& failure) {
+                EXPECT_EQ(failure.diagnostic, c.diagnostic);
+                EXPECT_EQ(failure.fault.reason, c.reason);
+                if (c.reason == foreign_character) {
+                    EXPECT_EQ(failure.fault.character, c.character);
+                }
+                EXPECT_STREQ(failure.fault.value, "a value");
             }
         }
     }

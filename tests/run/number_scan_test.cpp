@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "run/deck_locator.hpp"
 #include "run/scan_error.hpp"
 
 namespace vaultmix {
@@ -90,10 +91,10 @@ TEST(NumberScan, MalformedTokensKeepTheirReason) {
     }
 }
 
-// A fault keeps a pointer to its words past the reader that made it, so the
-// words of a foreign character are static: the same text at the same place
-// on every call, every byte value shown as a locator line may show it.
-TEST(ScanError, ForeignCharacterWordsAreStaticAndShowControlBytesAsMarks) {
+// A foreign character is named on the locator line, every byte value as a
+// line may show it; its words are static, the same text at the same place
+// on every call.
+TEST(DeckLocator, ForeignCharacterWordsAreStaticAndShowControlBytesAsMarks) {
     const struct {
         char character;
         const char* words;
@@ -107,9 +108,16 @@ TEST(ScanError, ForeignCharacterWordsAreStaticAndShowControlBytesAsMarks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words);
-        const char* first = scan_error_phrase(ScanError::foreign_character, c.character);
+        const char* first = deck_fault_words(DeckFaultReason::foreign_character, c.character);
         EXPECT_STREQ(first, c.words);
-        EXPECT_EQ(scan_error_phrase(ScanError::foreign_character, c.character), first);
+        EXPECT_EQ(deck_fault_words(DeckFaultReason::foreign_character, c.character), first);
+        DeckFault fault;
+        fault.value = "VPS";
+        fault.text = std::string("1") + c.character;
+        fault.reason = DeckFaultReason::foreign_character;
+        fault.character = c.character;
+        const std::string line = deck_locator_line("vaultmix.dat", fault, 4, false);
+        EXPECT_NE(line.find(std::string("\" ") + c.words + " (VPS)\n"), std::string::npos) << line;
     }
 }
 

@@ -74,6 +74,9 @@ TEST(Plausibility, EachFindingNamesItsLikelyCause) {
          {{"VSPPS = 0.027379562905735132 m3/kg lies outside a liquid's"},
           {"UPS = 2580912.294480788 J/kg is more than any liquid"},
           {"describe saturated steam at 7 MPa and 285.83 °C, not a liquid: a steam release"}}},
+        {"dense steam, once called no water: a note", {{&D::VSPPS, 2.88011e-3}, {&D::UPS, 2.503744e6}}, 0,
+         {{"VSPPS = 0.00288011 m3/kg lies outside a liquid's"}, {"UPS = 2503744 J/kg is more than any liquid"},
+          {"describe supercritical steam at 75.953 MPa and 546.85 °C, not a liquid: a steam release"}}},
         {"a flashing release: a note", {{&D::VSPPS, 0.01}}, 0,
          {{"VSPPS = 0.01 m3/kg lies outside a liquid's"},
           {"describe a liquid-vapour mixture at 3.2129 MPa and 237.69 °C, vapour quality 0.1439, not a liquid: a "
@@ -132,6 +135,7 @@ TEST(Plausibility, WaterStateTextNamesTheStateWithPressureAndTemperature) {
         {4.614076567212751, 3529263.420550261,
          "superheated steam at 0.1 MPa and 726.85 °C (627.2 K above the saturation temperature)"},
         {0.004, 2195793.858033359, "supercritical steam at 24.904 MPa and 386.85 °C"},
+        {27691.494632056638, 2412951.4715208067, "superheated steam at 5e-06 MPa and 26.85 °C"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(water_state_text(find_water_state(c.v, c.u)), c.text);
