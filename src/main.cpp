@@ -13,8 +13,5 @@ int main(int argc, char** argv) {
         return vaultmix::finish_command_line(*args.end);
     }
     vaultmix::platform_start_up();
-    if (args.check) {
-        vaultmix::CHECK(args.properties);
-    }
-    vaultmix::VAULTMIX(args.properties);
+    return args.check ? vaultmix::CHECK(args.properties) : vaultmix::VAULTMIX(args.properties);
 }

@@ -122,7 +122,7 @@ std::string check_text(const DeckValues& deck, PropertySet set, int& implausible
     return t + findings_block(findings, implausible);
 }
 
-void CHECK(PropertySet set) {
+int CHECK(PropertySet set) {
     name_routines(program_routines());
     DeckFile file;
     file.open_read_only(DECK_NAME);
@@ -136,9 +136,9 @@ void CHECK(PropertySet set) {
     if (write_all(STDOUT_FILENO, text.data(), text.size()) != 0) {
         const char* failed = "vaultmix: cannot write to standard output\n";
         write_stderr_text(failed, std::char_traits<char>::length(failed));
-        std::_Exit(STATUS_WRITE_FAILURE);
+        return STATUS_WRITE_FAILURE;
     }
-    std::_Exit(implausible == 0 ? 0 : STATUS_IMPLAUSIBLE);
+    return implausible == 0 ? 0 : STATUS_IMPLAUSIBLE;
 }
 
 }  // namespace vaultmix

@@ -33,10 +33,12 @@ struct DeckTitles {
 std::string check_text(const DeckValues& deck, PropertySet set, int& implausible,
                        const DeckTitles* titles = nullptr);
 
-// Prints the check, on the property set `set`, of the working directory's deck on standard output and
-// ends the process: status 0 when nothing is implausible (notes alone), 3 when something
-// is; a deck that cannot be opened or read ends with its usual locator line
+// Prints the check, on the property set `set`, of the working directory's
+// deck on standard output and returns the status: 0 when nothing is
+// implausible (notes alone), 3 when something is, that of a failed write
+// when standard output takes no text (said on standard error). A deck that
+// cannot be opened or read ends the process with its usual locator line
 // and severe diagnostic.
-[[noreturn]] void CHECK(PropertySet set);
+int CHECK(PropertySet set);
 
 }  // namespace vaultmix

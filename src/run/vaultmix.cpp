@@ -49,11 +49,11 @@ private:
     ConsoleOutput& console_;
 };
 
-// Closes the deck, then the report file, and ends the process.
-[[noreturn]] void end_run(DeckFile& deck, ReportFile& report, int status) {
+// Closes the deck, then the report file, and gives the run's status.
+int end_run(DeckFile& deck, ReportFile& report, int status) {
     deck.close();
     report.close();
-    std::_Exit(status);
+    return status;
 }
 
 // The program's routines, which name the rows of a traceback. A row is
@@ -89,7 +89,7 @@ void warn(const std::string& text) {
 
 std::span<const Routine> program_routines() { return ROUTINES; }
 
-void VAULTMIX(PropertySet properties) {
+int VAULTMIX(PropertySet properties) {
     name_routines(ROUTINES);
     DeckFile deck_file;
     ReportFile report;
@@ -126,7 +126,7 @@ void VAULTMIX(PropertySet properties) {
     const std::vector<Finding> slips = deck_slips(values, properties);
     warn(slip_warnings(slips));
     const int status = run_status(result.end, outside);
-    end_run(deck_file, report, status == STATUS_CONVERGED && !slips.empty() ? STATUS_OUTSIDE_MODEL : status);
+    return end_run(deck_file, report, status == STATUS_CONVERGED && !slips.empty() ? STATUS_OUTSIDE_MODEL : status);
 }
 
 }  // namespace vaultmix

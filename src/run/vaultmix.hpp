@@ -14,6 +14,8 @@ std::span<const Routine> program_routines();
 
 // The run with the saturation properties of `properties`; a run that is not
 // on the fits says so in one line on standard error once its files are open.
-[[noreturn]] void VAULTMIX(PropertySet properties = PropertySet::fits);
+// Returns the run's exit status with the deck and the report file closed;
+// a failed read or write ends the process with its severe diagnostic.
+int VAULTMIX(PropertySet properties = PropertySet::fits);
 
 }  // namespace vaultmix
