@@ -2,6 +2,8 @@
 // primary system's liquid water is released into it. Reads vaultmix.dat,
 // writes vaultmix.out and the console transcript; takes no arguments apart
 // from --check, --help, --version and --properties fits|if97.
+#include <cstdlib>
+
 #include "run/arguments.hpp"
 #include "run/check.hpp"
 #include "run/platform.hpp"
@@ -13,5 +15,7 @@ int main(int argc, char** argv) {
         return vaultmix::finish_command_line(*args.end);
     }
     vaultmix::platform_start_up();
-    return args.check ? vaultmix::CHECK(args.properties) : vaultmix::VAULTMIX(args.properties);
+    // The run's files are closed and its lines written: nothing is left for
+    // exit's handlers and destructors to do.
+    std::_Exit(args.check ? vaultmix::CHECK(args.properties) : vaultmix::VAULTMIX(args.properties));
 }
