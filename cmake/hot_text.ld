@@ -30,7 +30,6 @@ SECTIONS
     *libvaultmix_run.a:vaultmix.cpp.o(.text._ZN8vaultmix13layout_writer26write_static_block_to_bothIL_ZNS_15layout_elements11final_stateEEEEvRNS_8LineSinkEPKNS_10FieldValueE)
     *libvaultmix_run.a:vaultmix.cpp.o(.text._ZN8vaultmix18search_equilibriumINS_14ReportObserverEEENS_12SearchResultERT_RKNS_8MixStateEd)
     *libvaultmix_run.a:vaultmix.cpp.o(.text._ZN8vaultmix8VAULTMIXENS_11PropertySetE)
-    *libvaultmix_run.a:traceback.cpp.o(.text._ZN8vaultmix13name_routinesESt4spanIKNS_7RoutineELm18446744073709551615EE)
     *libvaultmix_run.a:diagnostics.cpp.o(.text._ZN8vaultmix27show_control_bytes_as_marksERNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
     *libvaultmix_run.a:deck_stream.cpp.o(.text._ZN8vaultmix10DeckStreamC2EiRNS0_11ReadFailureEm)
     *libvaultmix_run.a:deck_stream.cpp.o(.text._ZN8vaultmix10DeckStream4fillEm)

@@ -123,7 +123,6 @@ std::string check_text(const DeckValues& deck, PropertySet set, int& implausible
 }
 
 int CHECK(PropertySet set) {
-    name_routines(program_routines());
     DeckFile file;
     file.open_read_only(DECK_NAME);
     DeckChannel deck(file, false);

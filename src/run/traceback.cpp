@@ -27,8 +27,6 @@ namespace {
 
 constexpr int MAX_ROWS = 20;
 
-std::span<const Routine> routines;  // the program's, as named
-
 struct Walk {
     backtrace_state* state;
     std::string* text;
@@ -60,7 +58,7 @@ void on_error(void*, const char*, int) {}
 const char* routine_at(backtrace_state* state, std::uintptr_t pc) {
     std::uintptr_t entry = 0;
     backtrace_syminfo(state, pc, on_symbol, on_error, &entry);
-    for (const Routine& r : routines) {
+    for (const Routine& r : program_routines()) {
         if (entry != 0 && r.entry == entry) {
             return r.name;
         }
@@ -142,8 +140,6 @@ int on_frame(void* data, std::uintptr_t pc, const char* filename, int lineno, co
 
 }  // namespace
 
-void name_routines(std::span<const Routine> table) { routines = table; }
-
 void append_traceback(std::string& text) {
     pad(text, "Image", 19, false);
     pad(text, "PC", 10, false);
@@ -151,7 +147,9 @@ void append_traceback(std::string& text) {
     pad(text, "Line", 12, false);
     pad(text, "Source", 19, false);
     text += '\n';
-    static backtrace_state* state = backtrace_create_state(nullptr, 0, on_error, nullptr);
+    // libbacktrace keeps what it has read of the binary in its state, which
+    // lives as long as the process: made once, at the first traceback.
+    static backtrace_state* const state = backtrace_create_state(nullptr, 0, on_error, nullptr);
     if (state == nullptr) {
         return;
     }

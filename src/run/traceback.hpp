@@ -19,8 +19,8 @@ struct Routine {
     const char* name;
 };
 
-// The routines the rows are named by (none until this is called); the table
-// must outlive every traceback.
-void name_routines(std::span<const Routine> table);
+// The program's routines, which name the rows: a constant table of the run
+// sequence (vaultmix.cpp).
+std::span<const Routine> program_routines();
 
 }  // namespace vaultmix

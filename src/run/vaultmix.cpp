@@ -90,7 +90,6 @@ void warn(const std::string& text) {
 std::span<const Routine> program_routines() { return ROUTINES; }
 
 int VAULTMIX(PropertySet properties) {
-    name_routines(ROUTINES);
     DeckFile deck_file;
     ReportFile report;
     ConsoleOutput console;

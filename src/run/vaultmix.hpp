@@ -9,8 +9,6 @@
 
 namespace vaultmix {
 
-// The program's routines by which a traceback names its rows.
-std::span<const Routine> program_routines();
 
 // The run with the saturation properties of `properties`; a run that is not
 // on the fits says so in one line on standard error once its files are open.

@@ -115,7 +115,6 @@ TEST(Traceback, RowsNameTheRoutinesWithTheirOwnLines) {
     if (!VAULTMIX_LINE_INFO) {
         GTEST_SKIP() << "built without debug information: the traceback shows no source lines";
     }
-    name_routines(program_routines());
     const std::string warning = " Out of property validity range";
     struct Case {
         const char* name;
