@@ -16,7 +16,7 @@ constexpr SystemCalls REAL = {
     real_open, ::close,  ::read,  ::write, ::pread, ::pwrite, ::ftruncate,
     ::lseek,   ::fstat,  ::stat,  ::flock, real_fcntl, ::poll, ::unlink,
     ::pipe2,   ::dup2,   ::waitpid, ::getcwd, ::isatty, ::kill, ::posix_spawnp,
-    ::realpath, real_getrlimit, ::mmap, ::munmap, ::chdir,
+    ::realpath, real_getrlimit, ::mmap, ::munmap, ::chdir, ::readlink,
 };
 
 }  // namespace

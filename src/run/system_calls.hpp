@@ -52,6 +52,7 @@ struct SystemCalls {
     void* (*mmap)(void* at, std::size_t size, int protection, int flags, int fd, off_t offset);
     int (*munmap)(void* at, std::size_t size);
     int (*chdir)(const char* path);
+    ssize_t (*readlink)(const char* path, char* buffer, std::size_t size);
 };
 
 // The table of the real calls, for a test to copy and change one entry of.
@@ -130,6 +131,9 @@ inline int getrlimit(int resource, struct rlimit* limit) noexcept {
 inline void* mmap(void* at, std::size_t size, int protection, int flags, int fd, off_t offset) noexcept {
     return calls_override ? calls_override->mmap(at, size, protection, flags, fd, offset)
                           : ::mmap(at, size, protection, flags, fd, offset);
+}
+inline ssize_t readlink(const char* path, char* buffer, std::size_t size) noexcept {
+    return calls_override ? calls_override->readlink(path, buffer, size) : ::readlink(path, buffer, size);
 }
 inline int chdir(const char* path) noexcept { return calls_override ? calls_override->chdir(path) : ::chdir(path); }
 inline int munmap(void* at, std::size_t size) noexcept {

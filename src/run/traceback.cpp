@@ -15,6 +15,8 @@
 #include <string_view>
 #include <unistd.h>
 
+#include "run/system_calls.hpp"
+
 // The executable's own image, from its first byte to the end of its code.
 // Its rows are named from the system's name for the executable: the loader
 // knows none for a static one and reports argv[0], which the caller chose,
@@ -155,7 +157,7 @@ void append_traceback(std::string& text) {
     }
     Walk walk{state, &text};
     char exe[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    const ssize_t n = sys::readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n > 0) {
         exe[n] = '\0';
         const std::string_view b = base_name(exe);
