@@ -64,14 +64,18 @@ WaterState find_mixture(double v, double u) {
     return w;
 }
 
-// The liquid's pressure at T with volume v, or -1 (volume larger than the
-// saturated liquid's: T too low) or +1 (smaller than at 100 MPa: T too high).
-struct Liquid {
+// Where the isotherm T of a region has volume v: its pressure, or the side
+// of T where there is one (out_of_range -1: a higher T; +1: a lower T), with
+// the region's pressure limit at T (for the liquid, the saturation pressure).
+struct IsothermPoint {
     int out_of_range;
     double p;
     double psat;
 };
-Liquid liquid_at(double T, double v) {
+
+// The liquid's pressure at T with volume v, or -1 (volume larger than the
+// saturated liquid's: T too low) or +1 (smaller than at 100 MPa: T too high).
+IsothermPoint liquid_at(double T, double v) {
     const double psat = if97::saturation_pressure(T);
     if (if97::region1(psat, T).v < v) return {-1, psat, psat};
     if (if97::region1(P_MAX, T).v > v) return {1, P_MAX, psat};
@@ -79,19 +83,31 @@ Liquid liquid_at(double T, double v) {
     return {0, p, psat};
 }
 
-WaterState find_liquid(double v, double u) {
+// The temperature from T_MIN to `T_high` at which `region` (explicit in p
+// and T) has volume v and energy u, with its pressure there: `at` gives the
+// pressure of volume v at T, or the side of T where there is one. Found is
+// false when no temperature meets u.
+struct Found {
+    bool found;
+    double T;
+    IsothermPoint at;
+};
+template <class Region, class At>
+Found find_by_temperature(double v, double u, double T_high, Region region, At at) {
     const auto side = [&](double T) {
-        const Liquid l = liquid_at(T, v);
+        const IsothermPoint l = at(T, v);
         if (l.out_of_range != 0) return l.out_of_range;
-        return if97::region1(l.p, T).u > u ? 1 : -1;
+        return region(l.p, T).u > u ? 1 : -1;
     };
-    WaterState w;
-    const double T = bisect(T_MIN, T_MAX, side);
-    const Liquid l = liquid_at(T, v);
-    if (l.out_of_range == 0 && meets(if97::region1(l.p, T).u, u)) {
-        w = {WaterPhase::liquid, l.p, T - 273.15, 0.0, l.psat};
-    }
-    return w;
+    const double T = bisect(T_MIN, T_high, side);
+    const IsothermPoint l = at(T, v);
+    return {l.out_of_range == 0 && meets(region(l.p, T).u, u), T, l};
+}
+
+WaterState find_liquid(double v, double u) {
+    const Found f = find_by_temperature(v, u, T_MAX, if97::region1, liquid_at);
+    if (!f.found) return {};
+    return {WaterPhase::liquid, f.at.p, f.T - 273.15, 0.0, f.at.psat};
 }
 
 // Region 3 is explicit in density and temperature, so along the isochore
@@ -153,7 +169,7 @@ double steam_pressure_limit(double T) {
 // region allows, or thinner than at P_LOWEST, lies at a higher T (-1). Where
 // the limit is 100 MPa (above the B23 line's 863.15 K), the densest steam
 // thins out as T rises: a denser state lies at a lower T (+1).
-Liquid steam_at(double T, double v) {
+IsothermPoint steam_at(double T, double v) {
     const double top = steam_pressure_limit(T);
     if (if97::region2(top, T).v > v) return {top == P_MAX ? 1 : -1, top, top};
     if (if97::region2(P_LOWEST, T).v < v) return {-1, top, top};
@@ -162,19 +178,10 @@ Liquid steam_at(double T, double v) {
 }
 
 WaterState find_region2_steam(double v, double u) {
-    const auto side = [&](double T) {
-        const Liquid s = steam_at(T, v);
-        if (s.out_of_range != 0) return s.out_of_range;
-        return if97::region2(s.p, T).u > u ? 1 : -1;
-    };
-    WaterState w;
-    const double T = bisect(T_MIN, T_STEAM_MAX, side);
-    const Liquid s = steam_at(T, v);
-    if (s.out_of_range == 0 && meets(if97::region2(s.p, T).u, u)) {
-        w = {WaterPhase::vapour, s.p, T - 273.15, 1.0,
-             T <= if97::CRITICAL_TEMPERATURE ? if97::saturation_pressure(T) : 0.0};
-    }
-    return w;
+    const Found f = find_by_temperature(v, u, T_STEAM_MAX, if97::region2, steam_at);
+    if (!f.found) return {};
+    return {WaterPhase::vapour, f.at.p, f.T - 273.15, 1.0,
+            f.T <= if97::CRITICAL_TEMPERATURE ? if97::saturation_pressure(f.T) : 0.0};
 }
 
 // Below the critical temperature a state of region 3 less dense than at the

@@ -9,24 +9,14 @@
 #include "model/residual.hpp"
 #include "model/search.hpp"
 #include "model/recording_observer.hpp"
+#include "model/reference_state.hpp"
 
 namespace vaultmix {
 namespace {
 
 using testing::Event;
 using testing::RecordingObserver;
-
-// MIXSTATE after the start-up on the reference deck.
-MixState reference_state() {
-    MixState s;
-    s.MAIR = 55595.62383496793;
-    s.MWAT = 232298.40961748856;
-    s.UTOT = 293369117618.6123;
-    s.VTOT = 50300.0;
-    s.CVAIR = 726.9393081543878;
-    s.TREFK = 273.15;
-    return s;
-}
+using testing::reference_state;
 
 void expect_5_digits(double actual, double reference) {
     EXPECT_NEAR(actual, reference, std::fabs(reference) * 5e-5) << "reference " << reference;

@@ -11,24 +11,14 @@
 #include <string>
 
 #include "model/correlations.hpp"
+#include "model/reference_state.hpp"
 #include "report/memory_sink.hpp"
 
 namespace vaultmix {
 namespace {
 
 using testing::MemorySink;
-
-// MIXSTATE after the start-up on the reference deck.
-MixState reference_state() {
-    MixState s;
-    s.MAIR = 55595.62383496793;
-    s.MWAT = 232298.40961748856;
-    s.UTOT = 293369117618.6123;
-    s.VTOT = 50300.0;
-    s.CVAIR = 726.9393081543878;
-    s.TREFK = 273.15;
-    return s;
-}
+using testing::reference_state;
 
 TEST(ReportObserver, PassesAndFinalBlockToReportThenConsole) {
     MemorySink out;
