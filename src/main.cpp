@@ -6,6 +6,7 @@
 
 #include "run/arguments.hpp"
 #include "run/check.hpp"
+#include "run/diagnostics.hpp"
 #include "run/platform.hpp"
 #include "run/vaultmix.hpp"
 
@@ -15,7 +16,15 @@ int main(int argc, char** argv) {
         return vaultmix::finish_command_line(*args.end);
     }
     vaultmix::platform_start_up();
+    int status;
+    try {
+        status = args.check ? vaultmix::CHECK(args.properties) : vaultmix::VAULTMIX(args.properties);
+    } catch (const vaultmix::SevereFailure& failure) {
+        // A file that could not be opened, read, written or closed: its
+        // diagnostic, once, with the traceback of where it happened.
+        status = vaultmix::report_severe(failure);
+    }
     // The run's files are closed and its lines written: nothing is left for
     // exit's handlers and destructors to do.
-    std::_Exit(args.check ? vaultmix::CHECK(args.properties) : vaultmix::VAULTMIX(args.properties));
+    std::_Exit(status);
 }

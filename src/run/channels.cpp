@@ -26,12 +26,11 @@ namespace {
 using Channel = ChannelFile;  // an open channel, by its short name here
 constexpr std::size_t MAX_NAME = MAX_CHANNEL_NAME;
 
-// Ends the run with the severe diagnostic `number` about the channel.
-[[noreturn]] void fail(Channel& ch, int number) {
-    if (ch.voice != nullptr) {
-        ch.voice->severe(number, ch.name, ch.saved_errno, ch.note);
-    }
-    severe(number, ch.number, ch.name, ch.saved_errno, ch.note);
+// Throws the severe diagnostic `number` about the channel, after the lines
+// `preface` (each ending in CR LF).
+[[noreturn]] void fail(Channel& ch, int number, std::string preface = {}) {
+    throw_severe({number, ch.number, ch.name, ch.saved_errno, ch.note, std::move(preface), {}},
+                 ch.voice == nullptr || ch.voice->traceback);
 }
 
 [[noreturn]] void fail_open(Channel& ch, int err) {
@@ -241,14 +240,11 @@ void drop_channel(Channel& ch) noexcept {
     }
 }
 
-// The run's voice: its lines on standard error as a text stream, the
-// severe ending with its traceback.
+// The run's voice: its lines on standard error as a text stream, a
+// traceback with a severe failure.
 struct RunVoice final : DeckVoice {
-    constexpr RunVoice() : DeckVoice("vaultmix") {}
+    constexpr RunVoice() : DeckVoice("vaultmix", true) {}
     void locator(const std::string& line) const override { write_stderr_text(line.data(), line.size()); }
-    [[noreturn]] void severe(int number, const char* file_name, int os_error, const char* note) const override {
-        vaultmix::severe(number, DECK_CHANNEL, file_name, os_error, note);
-    }
 };
 
 constinit const RunVoice RUN_VOICE;
@@ -347,15 +343,15 @@ int restore_head(Channel& ch, const OldHead& old) {
     return lost;
 }
 
-// Says on standard error that the report's old start is lost, before the
+// The line that says the report's old start is lost, before the
 // diagnostic that ends the run.
-void say_old_head_lost(const Channel& ch, int err) {
+std::string old_head_lost(const Channel& ch, int err) {
     std::string text = "vaultmix: the old start of ";
     text += ch.name;
     text += " could not be put back: ";
     text += std::strerror(err);
     text += "\r\n";
-    write_stderr_text(text.data(), text.size());
+    return text;
 }
 
 // The first record on a disk file: written over the old content's start,
@@ -373,12 +369,9 @@ void write_first_record(Channel& ch, const char* bytes, std::size_t size) {
     }
     if (err != 0) {
         const int lost = restore_head(ch, old);
-        held.reset();  // the diagnostic ends the process: let interrupts through first
-        if (lost != 0) {
-            say_old_head_lost(ch, lost);
-        }
+        held.reset();  // the failure ends the run: let interrupts through first
         ch.saved_errno = err;
-        fail(ch, DIAG_WRITE_ERROR);
+        fail(ch, DIAG_WRITE_ERROR, lost != 0 ? old_head_lost(ch, lost) : std::string());
     }
     ch.cut_pending = false;
     ch.whole_end = static_cast<off_t>(size);
@@ -415,7 +408,7 @@ void ReportFile::close() { close_channel(ch_); }
 
 void ConsoleOutput::write(const char* bytes, std::size_t size) {
     if (const int err = write_all(STDOUT_FILENO, bytes, size); err != 0) {
-        severe(DIAG_WRITE_ERROR, CONSOLE_CHANNEL, "CONOUT$", err);
+        throw_severe({DIAG_WRITE_ERROR, CONSOLE_CHANNEL, "CONOUT$", err, nullptr, {}, {}});
     }
 }
 

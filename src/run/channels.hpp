@@ -2,8 +2,8 @@
 // the report file (channel 6), ConsoleOutput the console (standard output,
 // channel -1, shown as "CONOUT$"). The run sequence owns them. Opening,
 // giving the deck's descriptor, writing a record and closing; every failure
-// ends the run with its severe diagnostic, so these calls return only on
-// success.
+// throws its severe diagnostic as a SevereFailure (diagnostics.hpp) for the
+// program's main to report, so these calls return only on success.
 #pragma once
 
 #include <cstddef>
@@ -32,27 +32,23 @@ struct ChannelFile {
     int saved_errno = 0;
     char name[MAX_CHANNEL_NAME + 1] = {};
     const char* note = nullptr;  // a line of the run's own before the diagnostic
-    const DeckVoice* voice = nullptr;  // who ends on a failure; nullptr: severe()
+    const DeckVoice* voice = nullptr;  // how a deck failure is told; nullptr: the run's way
     bool disk_file = false;      // a regular file: cut back after a failed write
     off_t whole_end = 0;         // end of the last whole record written
 };
 
 // How a program speaks of its deck: its name at the head of each line,
-// where the line that points at a deck fault goes, and how a severe
-// diagnostic about the deck ends the process. run_voice() is the run's:
-// standard error as a text stream, a traceback after the diagnostic.
+// where the line that points at a deck fault goes, and whether a severe
+// failure about the deck takes the traceback of where it happened.
+// run_voice() is the run's: standard error as a text stream, a traceback.
 struct DeckVoice {
     const char* program;  // "vaultmix"
+    bool traceback;
     // Writes a locator line (ending in "\n").
     virtual void locator(const std::string& line) const = 0;
-    // Ends the process with severe diagnostic `number` about the deck shown
-    // as `file_name`, after the system's text for `os_error` (when not 0) or
-    // else `note` (when not nullptr) on a line of its own.
-    [[noreturn]] virtual void severe(int number, const char* file_name, int os_error,
-                                     const char* note) const = 0;
 
 protected:
-    explicit constexpr DeckVoice(const char* name) : program(name) {}
+    constexpr DeckVoice(const char* name, bool with_traceback) : program(name), traceback(with_traceback) {}
     ~DeckVoice() = default;
 };
 
@@ -86,8 +82,8 @@ public:
     // The name the deck was opened by, as given.
     const std::string& given_name() const noexcept { return given_; }
     const DeckVoice& voice() const noexcept { return ch_.voice != nullptr ? *ch_.voice : run_voice(); }
-    // Ends the run with `diagnostic` about the deck, after the system's text
-    // for `os_error` where the diagnostic takes one.
+    // Throws `diagnostic` about the deck, with the system's error `os_error`
+    // (shown where the diagnostic takes one).
     [[noreturn]] void fail(int diagnostic, int os_error = 0);
     // Closes the deck (diagnostic 28 if the system fails the close).
     void close();

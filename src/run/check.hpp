@@ -37,8 +37,8 @@ std::string check_text(const DeckValues& deck, PropertySet set, int& implausible
 // deck on standard output and returns the status: 0 when nothing is
 // implausible (notes alone), 3 when something is, that of a failed write
 // when standard output takes no text (said on standard error). A deck that
-// cannot be opened or read ends the process with its usual locator line
-// and severe diagnostic.
+// cannot be opened or read throws its severe diagnostic (SevereFailure),
+// after its usual locator line.
 int CHECK(PropertySet set);
 
 }  // namespace vaultmix

@@ -21,7 +21,7 @@ inline constexpr std::size_t DECK_BLOCK = VAULTMIX_DECK_BLOCK;
 
 class DeckStream {
 public:
-    // What ends the program when the descriptor cannot be read.
+    // What fails the read when the descriptor cannot be read.
     class ReadFailure {
     public:
         [[noreturn]] virtual void read_failed(int os_error) = 0;

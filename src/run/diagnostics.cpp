@@ -149,21 +149,31 @@ void append_diagnostic_text(std::string& text, int number, int channel, const ch
     }
 }
 
-void severe(int number, int channel, const char* file_name, int os_error, const char* note) {
-    std::string text;
-    if (os_error != 0 && diagnostic(number).with_os_line) {
-        append_tagged_line(text, std::strerror(os_error));
-    } else if (note != nullptr) {
-        append_tagged_line(text, note);
+void throw_severe(SevereFailure failure, bool with_traceback) {
+    if (with_traceback) {
+        append_traceback(failure.traceback);
     }
-    append_diagnostic_line(text, "severe", number, channel, file_name);
-    append_traceback(text);
+    throw failure;
+}
+
+std::string severe_text(const SevereFailure& failure) {
+    std::string text = failure.preface;
+    if (failure.os_error != 0 && diagnostic(failure.number).with_os_line) {
+        append_tagged_line(text, std::strerror(failure.os_error));
+    } else if (failure.note != nullptr) {
+        append_tagged_line(text, failure.note);
+    }
+    append_diagnostic_line(text, "severe", failure.number, failure.channel, failure.file_name.c_str());
+    text += failure.traceback;
+    return text;
+}
+
+int report_severe(const SevereFailure& failure) {
+    const std::string text = severe_text(failure);
     write_stderr_text(text.data(), text.size());
     close_registered_descriptors();
-    // The full code is hex C0000000 plus the number; a Linux parent sees its
-    // low byte, which is the number itself.
-    const std::uint32_t code = 0xC0000000u | static_cast<std::uint32_t>(number);
-    std::_Exit(static_cast<int>(code & 0xFFu));
+    const std::uint32_t code = 0xC0000000u | static_cast<std::uint32_t>(failure.number);
+    return static_cast<int>(code & 0xFFu);
 }
 
 void error_diagnostic(int number) {

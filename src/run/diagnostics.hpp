@@ -48,13 +48,37 @@ void show_control_bytes_as_marks(std::string& text);
 // file name filled in, without a line end.
 void append_diagnostic_text(std::string& text, int number, int channel, const char* file_name);
 
-// Severe diagnostic `number` about `channel` named `file_name`: writes the
-// system's text for `os_error` (when not 0 and the diagnostic takes one) or
-// else `note` (when not nullptr) on a line of its own, then the diagnostic
-// and its traceback; closes the registered descriptors and ends the process
-// with the code's low byte (the number) as exit status.
-[[noreturn]] void severe(int number, int channel, const char* file_name, int os_error,
-                         const char* note = nullptr);
+// A severe failure on its way to the program's main, which reports it
+// once: the diagnostic's number, the channel and its file name, the
+// system's error (0 for none) or else a line of the program's own, whole
+// lines the run says before them, and the traceback of the calls in
+// progress where it happened ("" where the program shows none).
+struct SevereFailure {
+    int number;
+    int channel;
+    std::string file_name;
+    int os_error = 0;
+    const char* note = nullptr;  // static text, or nullptr
+    std::string preface;         // lines ending in CR LF, or ""
+    std::string traceback;
+};
+
+// Throws `failure`, with the traceback of the calls in progress when
+// `with_traceback`.
+[[noreturn]] void throw_severe(SevereFailure failure, bool with_traceback = true);
+
+// The run's lines for `failure`: its preface, the system's text for its
+// error (when not 0 and the diagnostic takes one) or else its note on a
+// line of its own,
+// then "vaultmix: severe (N): ...", each ending in CR LF as the run has
+// always written them (the text stream adds its own CR), and the traceback.
+std::string severe_text(const SevereFailure& failure);
+
+// Reports `failure` as the run does (severe_text on standard error as a
+// text stream), closes the registered descriptors and returns the exit
+// status: the low byte of the code hex C0000000 plus the number, which is
+// the number itself.
+int report_severe(const SevereFailure& failure);
 
 // Error diagnostic about the run's outcome (201, 202): one line, no
 // traceback; returns to the caller.

@@ -1,35 +1,19 @@
 #include "sweep/deck_file.hpp"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "run/channels.hpp"
 #include "run/deck_channel.hpp"
-#include "run/diagnostics.hpp"
 
 namespace vaultmix::sweep {
 namespace {
 
 // The sweep's voice: plain lines on standard error under its own name, and
-// a severe diagnostic that ends the process with its number as status,
-// without a traceback.
+// no traceback with a severe failure.
 struct SweepVoice final : DeckVoice {
-    constexpr SweepVoice() : DeckVoice("vaultmix-sweep") {}
+    constexpr SweepVoice() : DeckVoice("vaultmix-sweep", false) {}
     void locator(const std::string& line) const override { std::fwrite(line.data(), 1, line.size(), stderr); }
-    [[noreturn]] void severe(int number, const char* file_name, int os_error, const char* note) const override {
-        std::string text;
-        const char* before = os_error != 0 ? std::strerror(os_error) : note;
-        if (before != nullptr) {
-            text = text + "vaultmix-sweep: " + before + '\n';
-        }
-        text += "vaultmix-sweep: severe (" + std::to_string(number) + "): ";
-        append_diagnostic_text(text, number, DECK_CHANNEL, file_name);
-        text += '\n';
-        std::fwrite(text.data(), 1, text.size(), stderr);
-        std::fflush(stderr);
-        std::_Exit(number);
-    }
 };
 
 constinit const SweepVoice SWEEP_VOICE;
@@ -44,6 +28,18 @@ DeckValues read_deck_file(const std::string& path, std::string* title) {
     read_deck(deck, values, title, TITLE_KEPT);
     file.close();
     return values;
+}
+
+std::string deck_failure_text(const SevereFailure& failure) {
+    std::string text;
+    const char* before = failure.os_error != 0 ? std::strerror(failure.os_error) : failure.note;
+    if (before != nullptr) {
+        text = text + "vaultmix-sweep: " + before + '\n';
+    }
+    text += "vaultmix-sweep: severe (" + std::to_string(failure.number) + "): ";
+    append_diagnostic_text(text, failure.number, failure.channel, failure.file_name.c_str());
+    text += '\n';
+    return text;
 }
 
 }  // namespace vaultmix::sweep

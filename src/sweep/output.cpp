@@ -214,15 +214,14 @@ void Output::put(const char* rows, std::size_t size, std::uint64_t cases) {
         // nothing here, but ext4 then writes the whole file back at the
         // close (its guard for files rewritten from the start).
         if (file && st.st_size != 0 && sys::ftruncate(fd_, 0) != 0) {
-            to_stderr("vaultmix-sweep: error writing " + shown(name_) + ": " + std::strerror(errno) + "\n");
-            std::_Exit(STATUS_WRITE_FAILURE);
+            fail("vaultmix-sweep: error writing " + shown(name_) + ": " + std::strerror(errno) + "\n");
         }
     }
     const off_t at = file ? sys::lseek(fd_, 0, SEEK_CUR) : -1;
     rows_in_flight(cases, at < 0 ? -1 : static_cast<long long>(at + static_cast<off_t>(size)));
     if (const int err = write_all(fd_, rows, size); err != 0) {
         if (err == EPIPE) {
-            std::_Exit(reader_gone_ ? reader_gone_() : 0);  // the reader has all it wants (| head)
+            throw OutputFailure{0, "", true};
         }
         write_failed(err, rows, file ? at : -1);
     }
@@ -245,9 +244,10 @@ void Output::write_failed(int err, const char* rows, off_t at) {
             text += "; " + shown(name_) + " is cut back to its last whole row: it holds " + holds(lines);
         }
     }
-    to_stderr(text + "\n");
-    std::_Exit(STATUS_WRITE_FAILURE);
+    fail(text + "\n");
 }
+
+void Output::fail(std::string message) const { throw OutputFailure{STATUS_WRITE_FAILURE, std::move(message)}; }
 
 // What an output of `lines` whole lines holds: "the header and N rows".
 std::string Output::holds(std::uint64_t lines) const {
@@ -274,8 +274,7 @@ void Output::close() {
     flush();
     closed_ = true;
     if (fd_ != STDOUT_FILENO && sys::close(fd_) != 0) {
-        to_stderr("vaultmix-sweep: error closing " + shown(name_) + ": " + std::strerror(errno) + "\n");
-        std::_Exit(STATUS_WRITE_FAILURE);
+        fail("vaultmix-sweep: error closing " + shown(name_) + ": " + std::strerror(errno) + "\n");
     }
 }
 

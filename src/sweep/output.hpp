@@ -52,16 +52,21 @@ struct PlotFile {
 bool open_plot_file(const std::string& name, const std::vector<std::string>& inputs, const char* input_word,
                     int csv_fd, PlotFile& plot);
 
-// Buffered writes of the CSV; a failed write ends the program with status
-// STATUS_WRITE_FAILURE (a file cut back to its last whole row, the message
-// saying how many rows it holds), a reader that has gone (EPIPE) with the
-// status that the hook set by on_reader_gone returns (0 without one).
+// Why the CSV could not be written: the program ends with `status` after
+// `message` on standard error ("" when there is nothing to say).
+struct OutputFailure {
+    int status;
+    std::string message;
+    bool reader_gone = false;  // EPIPE: the reader has all it wants (| head), status 0
+};
+
+// Buffered writes of the CSV. A failed write, emptying or close throws
+// OutputFailure with status STATUS_WRITE_FAILURE (a file cut back to its
+// last whole row, the message saying how many rows it holds); a reader
+// that has gone (EPIPE) throws it with status 0 and no message.
 class Output {
 public:
     Output(int fd, std::string name);
-    // What ends the program when the CSV's reader has gone (| head): the
-    // hook says so where it must and returns the exit status.
-    void on_reader_gone(std::function<int()> hook) { reader_gone_ = std::move(hook); }
     // Appends rows of `cases` cases (0 for the header line).
     void add(const std::string& text, std::uint64_t cases);
     void flush();
@@ -81,6 +86,7 @@ public:
 private:
     void put(const char* rows, std::size_t size, std::uint64_t cases);
     [[noreturn]] void write_failed(int err, const char* rows, off_t at);
+    [[noreturn]] void fail(std::string message) const;
     std::string holds(std::uint64_t lines) const;
 
     int fd_;
@@ -92,7 +98,6 @@ private:
     std::string made_;      // the -o file this run made, "" when it was there
     bool closed_ = false;
     std::uint64_t lines_ = 0;  // whole lines written
-    std::function<int()> reader_gone_;
 };
 
 }  // namespace vaultmix::sweep

@@ -180,20 +180,10 @@ RunSettings settings_for(const Options& o, const Study& study) {
 
 // The plot, when one is asked for; a plot that cannot be started is left
 // out (run.plot stays null) after a line on standard error.
-std::unique_ptr<Plot> open_plot(const Options& o, PlotFile file, const PlotFrame& frame, RunSettings& run,
-                                Output& out) {
+std::unique_ptr<Plot> open_plot(const Options& o, PlotFile file, const PlotFrame& frame, RunSettings& run) {
     std::unique_ptr<Plot> plot;
     if (!o.plot.empty()) {
         plot = std::make_unique<Plot>(o.plot, std::move(file), frame);
-        // A reader that stops early leaves the plot unmade: status 5.
-        out.on_reader_gone([p = plot.get(), &o] {
-            if (p->ok()) {
-                p->abandon();
-                const std::string csv = o.output.empty() ? "standard output" : o.output;
-                to_stderr("vaultmix-sweep: the reader of " + csv + " stopped early; no plot made in " + o.plot + "\n");
-            }
-            return STATUS_PLOT_FAILURE;
-        });
         if (plot->ok()) {
             run.plot = &frame;
         } else {
@@ -290,7 +280,7 @@ int study_into(const Options& o, Study& study, RunSettings& run, Output& out, st
                std::uint64_t& done) {
     const PlotFrame frame = solve ? solve_plot_frame(study, *solve, deck_title)
                                   : plot_frame(study, deck_title, property_set_name(o.properties));
-    plot = open_plot(o, std::move(plot_file), frame, run, out);
+    plot = open_plot(o, std::move(plot_file), frame, run);
     // The summary of the cases run: the whole study's, or this part's.
     SummaryShape shape = run.summary;
     shape.cases = run.last - run.first;
@@ -317,6 +307,23 @@ int study_into(const Options& o, Study& study, RunSettings& run, Output& out, st
     return end_plot(plot.get());
 }
 
+// A study whose CSV could not be written leaves its plot unmade; a reader
+// that stopped early (| head) makes that status 5, and says so.
+int output_failed(const Options& o, const OutputFailure& failure, Plot* plot) {
+    const bool plotting = plot != nullptr && plot->ok();
+    if (plot != nullptr) plot->abandon();
+    if (failure.reader_gone) {
+        if (plot == nullptr) return failure.status;
+        if (plotting) {
+            const std::string csv = o.output.empty() ? "standard output" : o.output;
+            to_stderr("vaultmix-sweep: the reader of " + csv + " stopped early; no plot made in " + o.plot + "\n");
+        }
+        return STATUS_PLOT_FAILURE;
+    }
+    to_stderr(failure.message);
+    return failure.status;
+}
+
 // Runs the study; a study that cannot have the memory it needs ends with
 // status 7, its -o file left as it was when no row had been written yet.
 int run_study(const Options& o, Study& study, RunSettings& run, int fd, const std::string& made, PlotFile plot_file,
@@ -327,6 +334,8 @@ int run_study(const Options& o, Study& study, RunSettings& run, int fd, const st
     std::uint64_t done = 0;
     try {
         return study_into(o, study, run, out, plot, std::move(plot_file), deck_title, solve, done);
+    } catch (const OutputFailure& failure) {
+        return output_failed(o, failure, plot.get());
     } catch (const std::bad_alloc&) {
         if (plot) plot->abandon();
         const std::string holds = out.abandon();

@@ -1485,7 +1485,8 @@ TEST(SweepThreads, AddressSpaceLimitsNeverAbort) {
 }
 
 // The file-size limit (ulimit -f) fails the write instead of killing the
-// study: 38 for the CSV, cut back to its last whole row; 5 for the plot.
+// study: 38 for the CSV, cut back to its last whole row, and no plot; 5 for
+// the plot.
 TEST(SweepOutput, FileSizeLimitFailsTheWrite) {
     TempDir dir;
     dir.write("base.dat", BASE);
@@ -1509,6 +1510,12 @@ TEST(SweepOutput, FileSizeLimitFailsTheWrite) {
     EXPECT_EQ(p.status, 5) << p.err;
     EXPECT_NE(p.err.find("writing g.svg: File too large"), std::string::npos) << p.err;
     EXPECT_EQ(csv_rows(dir.read("g.csv")).size(), 3u);
+    // A CSV that fails leaves no plot behind: the file this study made goes.
+    const SweepRun both = sweep(dir, {"-o", "h.csv", "--plot", "h.svg", "base.dat", "VPS=1:3000:3000"}, nullptr,
+                                limit(20000));
+    EXPECT_EQ(both.status, 38) << both.err;
+    EXPECT_EQ(both.err.find("vaultmix-sweep: error writing h.csv: File too large"), 0u) << both.err;
+    EXPECT_FALSE(dir.exists("h.svg"));
 }
 
 // --summarize's only output is its summary: a standard error that cannot

@@ -1,7 +1,8 @@
 // The report and deck objects when the system fails them: the first
 // record's rollback and what it says when the old start cannot be put back,
-// the cut back after a later failed write, and a failed close, each reached
-// through the system-call seam in a death test's child.
+// the cut back after a later failed write, a failed close and a failed
+// deck read, each reached through the system-call seam and thrown as the
+// severe failure the program's main reports.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -54,12 +55,25 @@ protected:
         s << std::ifstream(name, std::ios::binary).rdbuf();
         return s.str();
     }
-    // The start of standard error, as a regular expression, up to the
-    // severe diagnostic's line about `unit` and `file`.
+    // The run's lines for a severe failure, up to the diagnostic's line
+    // about `unit` and `file` (the traceback follows).
     std::string severe_start(const std::string& lines_before, int number, const char* text, int unit,
                              const char* file) const {
-        return "^" + lines_before + "vaultmix: severe \\(" + std::to_string(number) + "\\): " + text +
-               ", unit " + std::to_string(unit) + ", file " + dir_ + "/" + file + "\r\r\n";
+        return lines_before + "vaultmix: severe (" + std::to_string(number) + "): " + text + ", unit " +
+               std::to_string(unit) + ", file " + dir_ + "/" + file + "\r\n";
+    }
+    // What `work` ends with: its failure's status and its lines up to the
+    // traceback's, or status 0 and "" when it returns.
+    template <class Work>
+    static std::pair<int, std::string> ending_of(Work work) {
+        try {
+            work();
+        } catch (const SevereFailure& failure) {
+            const std::string text = severe_text(failure);
+            EXPECT_TRUE(failure.traceback.starts_with("Image")) << failure.traceback;
+            return {failure.number, text.substr(0, text.size() - failure.traceback.size())};
+        }
+        return {0, ""};
     }
 
     std::string dir_;
@@ -80,13 +94,12 @@ void write_records(std::initializer_list<const char*> records, const std::vector
         if (--left == 0) failing.emplace(rules);
         report.write(record, std::char_traits<char>::length(record));
     }
-    std::_Exit(0);
 }
 
 TEST_F(ChannelFaults, FailedFirstRecordLeavesTheOldReportOrSaysItCannot) {
-    const std::string no_space = "vaultmix: No space left on device\r\r\n";
+    const std::string no_space = "vaultmix: No space left on device\r\n";
     const std::string lost = "vaultmix: the old start of " + dir_ +
-                             "/vaultmix.out could not be put back: Input/output error\r\r\n";
+                             "/vaultmix.out could not be put back: Input/output error\r\n";
     // The record goes half out, then the disk is full.
     const FailRule half{Call::write, 1, 0, true}, full{Call::write, 2, ENOSPC};
     const struct Case {
@@ -107,9 +120,9 @@ TEST_F(ChannelFaults, FailedFirstRecordLeavesTheOldReportOrSaysItCannot) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         write_file("vaultmix.out", OLD);
-        EXPECT_EXIT(write_records({FIRST}, c.rules), ::testing::ExitedWithCode(38),
-                    severe_start((c.restored ? "" : lost) + no_space, 38, "error during write", 6,
-                                 "vaultmix.out"));
+        EXPECT_EQ(ending_of([&] { write_records({FIRST}, c.rules); }),
+                  std::make_pair(38, severe_start((c.restored ? "" : lost) + no_space, 38, "error during write", 6,
+                                                   "vaultmix.out")));
         if (c.restored) {
             EXPECT_EQ(read_file("vaultmix.out"), OLD);
         }
@@ -127,9 +140,9 @@ TEST_F(ChannelFaults, FailedLaterRecordIsCutBackToTheLastWholeOne) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         write_file("vaultmix.out", OLD);
-        EXPECT_EXIT(write_records({FIRST, SECOND}, c.rules), ::testing::ExitedWithCode(38),
-                    severe_start("vaultmix: No space left on device\r\r\n", 38, "error during write", 6,
-                                 "vaultmix.out"));
+        EXPECT_EQ(ending_of([&] { write_records({FIRST, SECOND}, c.rules); }),
+                  std::make_pair(38, severe_start("vaultmix: No space left on device\r\n", 38, "error during write", 6,
+                                                   "vaultmix.out")));
         EXPECT_EQ(read_file("vaultmix.out"), FIRST);
     }
 }
@@ -144,7 +157,6 @@ void open_and_close(const std::vector<FailRule>& rules) {
     FailingCalls failing(rules);
     deck.close();
     report.close();
-    std::_Exit(0);
 }
 
 TEST_F(ChannelFaults, FailedCloseIsDiagnostic28) {
@@ -159,12 +171,12 @@ TEST_F(ChannelFaults, FailedCloseIsDiagnostic28) {
         {"the report's close", {{Call::close, 2, ENOSPC}}, 28,
          severe_start("", 28, "CLOSE error", 6, "vaultmix.out")},
         // An interrupted close has closed the descriptor all the same.
-        {"an interrupted close", {{Call::close, 1, EINTR}, {Call::close, 2, EINTR}}, 0, "^$"},
+        {"an interrupted close", {{Call::close, 1, EINTR}, {Call::close, 2, EINTR}}, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         write_file("vaultmix.dat", "deck\n");
-        EXPECT_EXIT(open_and_close(c.rules), ::testing::ExitedWithCode(c.status), c.err);
+        EXPECT_EQ(ending_of([&] { open_and_close(c.rules); }), std::make_pair(c.status, c.err));
     }
 }
 
@@ -181,7 +193,6 @@ void read_failing_deck(bool read_only, int err) {
     FailingCalls failing({{Call::read, 1, err}});
     DeckValues values;
     read_deck(deck, values);
-    std::_Exit(0);
 }
 
 // A deck that cannot be read is diagnostic 39, after a line with the
@@ -198,9 +209,9 @@ TEST_F(ChannelFaults, FailedDeckReadNamesTheSystemsReason) {
         for (const bool read_only : {false, true}) {
             SCOPED_TRACE(std::string(c.reason) + (read_only ? ", deck check" : ", run"));
             write_file("vaultmix.dat", "title\n50000.0 1.01E5 30.0 273.15\n");
-            EXPECT_EXIT(read_failing_deck(read_only, c.err), ::testing::ExitedWithCode(39),
-                        severe_start(std::string("vaultmix: ") + c.reason + "\r\r\n", 39, "error during read", 5,
-                                     "vaultmix.dat"));
+            EXPECT_EQ(ending_of([&] { read_failing_deck(read_only, c.err); }),
+                      std::make_pair(39, severe_start(std::string("vaultmix: ") + c.reason + "\r\n", 39, "error during read", 5,
+                                                      "vaultmix.dat")));
         }
     }
 }

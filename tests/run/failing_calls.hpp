@@ -1,7 +1,7 @@
 // System calls that fail on cue: while a FailingCalls lives, the seam's
 // table makes the calls its rules name fail (or take only half of their
 // bytes), and every other call is the real one. Counting starts when the
-// FailingCalls is made; a death test's child counts its own calls.
+// FailingCalls is made.
 #pragma once
 
 #include <cerrno>
@@ -31,7 +31,14 @@ public:
         rules_ = std::move(rules);
         for (int& c : counts_) c = 0;
         table_ = sys::real_calls();
-        table_.close = [](int fd) { return fails(Call::close) ? -1 : real().close(fd); };
+        // Linux frees the descriptor whatever a close reports.
+        table_.close = [](int fd) {
+            if (!fails(Call::close)) return real().close(fd);
+            const int err = errno;
+            (void)real().close(fd);
+            errno = err;
+            return -1;
+        };
         table_.read = [](int fd, void* b, std::size_t n) -> ssize_t {
             return fails(Call::read) ? -1 : real().read(fd, b, n);
         };

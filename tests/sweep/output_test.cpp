@@ -1,11 +1,12 @@
-// The CSV file when the system fails it: the emptying of an old file and
-// the close each end the program with status 38 and say why, reached
-// through the system-call seam in a death test's child. A file that is
-// already empty is not emptied again.
+// The CSV file when the system fails it: the emptying of an old file, a
+// write and the close each fail with status 38 and say why, reached
+// through the system-call seam. A file that is already empty is not
+// emptied again.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -21,16 +22,28 @@ using test::Call;
 using test::FailingCalls;
 using test::FailRule;
 
-// Opens `path`, writes a header row and closes it, the system failing the
-// calls that `rules` name from the first write on.
-void write_csv(const std::string& path, const std::vector<FailRule>& rules) {
+// Runs `write` on an Output over `path`, the system failing the calls that
+// `rules` name; returns its failure, or nothing when all went out.
+template <class Write>
+std::optional<OutputFailure> failure_of(const std::string& path, const std::vector<FailRule>& rules, Write write) {
     const int fd = open_output({path, "", ""});
-    if (fd < 0) std::_Exit(99);
+    EXPECT_GE(fd, 0) << path;
     Output out(fd, path);
-    FailingCalls failing(rules);
-    out.add("case,TFIN\n", 0);
-    out.close();
-    std::_Exit(0);
+    std::optional<FailingCalls> failing(rules);
+    try {
+        write(out);
+        out.close();
+    } catch (const OutputFailure& failure) {
+        failing.reset();
+        (void)out.abandon();  // closes the descriptor unless the close was what failed
+        return failure;
+    }
+    return std::nullopt;
+}
+
+// Writes a header row to `path` and closes it.
+std::optional<OutputFailure> write_csv(const std::string& path, const std::vector<FailRule>& rules) {
+    return failure_of(path, rules, [](Output& out) { out.add("case,TFIN\n", 0); });
 }
 
 TEST(OutputFaults, FailedEmptyingOrCloseSaysWhy) {
@@ -45,15 +58,17 @@ TEST(OutputFaults, FailedEmptyingOrCloseSaysWhy) {
         std::string err;
     } cases[] = {
         {"emptying the old file", "old rows\n", {{Call::ftruncate, 1, EIO}}, STATUS_WRITE_FAILURE,
-         "^vaultmix-sweep: error writing " + path + ": Input/output error\n$"},
+         "vaultmix-sweep: error writing " + path + ": Input/output error\n"},
         {"the close", "", {{Call::close, 1, EIO}}, STATUS_WRITE_FAILURE,
-         "^vaultmix-sweep: error closing " + path + ": Input/output error\n$"},
-        {"an empty file, not emptied again", "", {{Call::ftruncate, 1, EIO}}, 0, "^$"},
+         "vaultmix-sweep: error closing " + path + ": Input/output error\n"},
+        {"an empty file, not emptied again", "", {{Call::ftruncate, 1, EIO}}, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::ofstream(path, std::ios::binary) << c.old;
-        EXPECT_EXIT(write_csv(path, c.rules), ::testing::ExitedWithCode(c.status), c.err);
+        const std::optional<OutputFailure> failure = write_csv(path, c.rules);
+        EXPECT_EQ(failure ? failure->status : 0, c.status);
+        EXPECT_EQ(failure ? failure->message : "", c.err);
     }
     std::stringstream kept;
     kept << std::ifstream(path, std::ios::binary).rdbuf();
@@ -64,17 +79,14 @@ TEST(OutputFaults, FailedEmptyingOrCloseSaysWhy) {
 
 // Writes a header and `rows` rows of eleven bytes each to `path` in one block,
 // the system failing the calls that `rules` name.
-void write_rows(const std::string& path, int rows, bool header, const std::vector<FailRule>& rules) {
-    const int fd = open_output({path, "", ""});
-    if (fd < 0) std::_Exit(99);
-    Output out(fd, path);
-    FailingCalls failing(rules);
-    if (header) out.add("case,TFIN\n", 0);
-    std::string block;
-    for (int k = 0; k < rows; ++k) block += "row " + std::to_string(1000 + k) + ",x\n";
-    out.add(block, static_cast<std::uint64_t>(rows));
-    out.close();
-    std::_Exit(0);
+std::optional<OutputFailure> write_rows(const std::string& path, int rows, bool header,
+                                        const std::vector<FailRule>& rules) {
+    return failure_of(path, rules, [&](Output& out) {
+        if (header) out.add("case,TFIN\n", 0);
+        std::string block;
+        for (int k = 0; k < rows; ++k) block += "row " + std::to_string(1000 + k) + ",x\n";
+        out.add(block, static_cast<std::uint64_t>(rows));
+    });
 }
 
 // A disk that fills during a write: the file is cut back to its last whole
@@ -104,9 +116,11 @@ TEST(OutputFaults, FullDiskCutsTheFileBackToItsLastWholeRow) {
         SCOPED_TRACE(c.what);
         std::ofstream(path, std::ios::binary) << "an old file\n";
         const int rows = c.header ? 6 : 7;
-        EXPECT_EXIT(write_rows(path, rows, c.header, c.rules), ::testing::ExitedWithCode(STATUS_WRITE_FAILURE),
-                    "^vaultmix-sweep: error writing " + path + ": No space left on device; " + path +
-                        " is cut back to its last whole row: " + c.holds + "\n$");
+        const std::optional<OutputFailure> failure = write_rows(path, rows, c.header, c.rules);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->status, STATUS_WRITE_FAILURE);
+        EXPECT_EQ(failure->message, "vaultmix-sweep: error writing " + path + ": No space left on device; " + path +
+                                        " is cut back to its last whole row: " + c.holds + "\n");
         std::stringstream kept;
         kept << std::ifstream(path, std::ios::binary).rdbuf();
         EXPECT_EQ(kept.str(), c.kept);
