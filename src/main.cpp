@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "run/arguments.hpp"
+#include "run/case_run.hpp"
 #include "run/check.hpp"
 #include "run/diagnostics.hpp"
 #include "run/platform.hpp"
@@ -18,7 +19,13 @@ int main(int argc, char** argv) {
     vaultmix::platform_start_up();
     int status;
     try {
-        status = args.check ? vaultmix::CHECK(args.properties) : vaultmix::VAULTMIX(args.properties);
+        if (!args.case_file.empty()) {
+            vaultmix::CaseOptions o{args.case_file, args.record, args.json, args.passes, args.check, std::nullopt};
+            if (args.properties_given) o.properties = args.properties;
+            status = vaultmix::run_case(o);
+        } else {
+            status = args.check ? vaultmix::CHECK(args.properties) : vaultmix::VAULTMIX(args.properties);
+        }
     } catch (const vaultmix::SevereFailure& failure) {
         // A file that could not be opened, read, written or closed: its
         // diagnostic, once, with the traceback of where it happened.

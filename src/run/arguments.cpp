@@ -23,7 +23,10 @@ namespace {
 const std::string VERSION_LINE = std::string("vaultmix ") + VERSION + "\n";
 
 const char* const USAGE =
-    "Usage: vaultmix [-C DIR] [--properties fits|if97] [--check] | --help | --version\n"
+    "Usage: vaultmix [-C DIR] [--properties fits|if97] [--check]\n"
+    "       vaultmix [-C DIR] [--properties fits|if97] [--check] [--passes] [--record FILE]\n"
+    "                [--json FILE] CASE.toml\n"
+    "       vaultmix --help | --version\n"
     "\n"
     "Computes the final equilibrium state of a closed containment after the\n"
     "liquid water of a primary system is released into it.\n"
@@ -60,13 +63,24 @@ const char* const USAGE =
     "               likely cause (every run warns of it) and notes on what may be\n"
     "               intended; status 0 when nothing is implausible, 3 when something is\n"
     "  -C DIR       run in DIR, as if started there (several: each from the last)\n"
+    "\n"
+    "A case file (CASE.toml) states the containment and its releases with units:\n"
+    "humidity, several releases, releases by pressure and temperature or quality,\n"
+    "masses entering by a break with their enthalpy (man vaultmix). Its run writes\n"
+    "the calculation record CASE.record.txt (UTF-8) beside it; properties default\n"
+    "to if97 there. Statuses as above; 59 a case file that is not TOML, 64 one with\n"
+    "a wrong or missing value (each named with its line, column and key).\n"
+    "  --record FILE  the record's name instead of CASE.record.txt\n"
+    "  --json FILE  the record as JSON too\n"
+    "  --passes     each pass of the search in the record\n"
     "  -h, --help   show this text\n"
     "  --version    show the version\n"
     "\n"
     "More in the manual: man vaultmix\n";
 
 // Every spelling of an option, for the one an unknown option is closest to.
-constexpr std::string_view OPTION_NAMES[] = {"--help", "-h", "--version", "--properties", "--check", "-C"};
+constexpr std::string_view OPTION_NAMES[] = {"--help",   "-h",     "--version", "--properties", "--check",
+                                             "-C",       "--json", "--record",  "--passes"};
 
 // After an argument the program does not take: what it works on instead.
 const char* const NO_OPERANDS =
@@ -152,9 +166,18 @@ Arguments handle_arguments(int argc, const char* const* argv) {
         } else if (a == "--properties" || a.starts_with("--properties=")) {
             std::string error;
             args.properties = properties_value(argc, argv, i, error);
+            args.properties_given = true;
             if (!error.empty()) return usage(error);
         } else if (a == "--check") {
             args.check = true;
+        } else if (a == "--passes") {
+            args.passes = true;
+        } else if (a == "--json" || a == "--record") {
+            if (++i == argc) return usage("vaultmix: " + a + " needs a file name (see vaultmix --help)\n");
+            (a == "--json" ? args.json : args.record) = argv[i];
+        } else if (a.ends_with(".toml") && a.size() > 5 && a[0] != '-') {
+            if (!args.case_file.empty()) return usage("vaultmix: one case file at a time (see vaultmix --help)\n");
+            args.case_file = a;
         } else if (a != "-C") {
             return usage(usage_error(argv[i]));
         } else if (++i == argc) {
@@ -164,6 +187,10 @@ Arguments handle_arguments(int argc, const char* const* argv) {
     if (help || version) {
         args.end = CommandLineEnd{0, help ? USAGE : VERSION_LINE, ""};
         return args;
+    }
+    if (args.case_file.empty() && (args.passes || !args.record.empty() || !args.json.empty())) {
+        return usage("vaultmix: --passes, --record and --json shape a case file's record: name the case file "
+                     "(CASE.toml) too (see vaultmix --help)\n");
     }
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-C") != 0) continue;

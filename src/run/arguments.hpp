@@ -22,12 +22,18 @@ struct CommandLineEnd {
 // What the command line asks of a run that goes on, or how it ends.
 struct Arguments {
     PropertySet properties = PropertySet::fits;  // --properties fits|if97
+    bool properties_given = false;  // --properties was on the command line
     bool check = false;  // --check: read the deck and say what it holds, nothing more
+    std::string case_file;  // CASE.toml: the run is on this case file, not on the deck
+    std::string json;       // --json FILE
+    std::string record;     // --record FILE (a case file's record)
+    bool passes = false;    // --passes (each pass in a case file's record)
     std::optional<CommandLineEnd> end;  // set: the program ends here, nothing opened
 };
 
 // Returns what the run is to do when it goes on: without arguments a run on
-// the fits; --properties fits|if97 (or --properties=...) names the property
+// the fits; one operand ending in ".toml" makes it a run on that case file,
+// which --record FILE, --json FILE and --passes shape; --properties fits|if97 (or --properties=...) names the property
 // set, the last one counting; --check asks for the deck's check instead of
 // a run; -C DIR makes the run go on in DIR (several: each taken from the one
 // before, as make -C and git -C do; a DIR that cannot be entered is a usage

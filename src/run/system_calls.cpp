@@ -3,6 +3,8 @@
 // table's fixed signature.
 #include "run/system_calls.hpp"
 
+#include <cstdio>
+
 namespace vaultmix::sys {
 namespace {
 
@@ -16,7 +18,7 @@ constexpr SystemCalls REAL = {
     real_open, ::close,  ::read,  ::write, ::pread, ::pwrite, ::ftruncate,
     ::lseek,   ::fstat,  ::stat,  ::flock, real_fcntl, ::poll, ::unlink,
     ::pipe2,   ::dup2,   ::waitpid, ::getcwd, ::isatty, ::kill, ::posix_spawnp,
-    ::realpath, real_getrlimit, ::mmap, ::munmap, ::chdir, ::readlink,
+    ::realpath, real_getrlimit, ::mmap, ::munmap, ::chdir, ::readlink, std::rename,
 };
 
 }  // namespace

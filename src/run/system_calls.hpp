@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -53,6 +54,7 @@ struct SystemCalls {
     int (*munmap)(void* at, std::size_t size);
     int (*chdir)(const char* path);
     ssize_t (*readlink)(const char* path, char* buffer, std::size_t size);
+    int (*rename)(const char* from, const char* to);
 };
 
 // The table of the real calls, for a test to copy and change one entry of.
@@ -138,6 +140,9 @@ inline ssize_t readlink(const char* path, char* buffer, std::size_t size) noexce
 inline int chdir(const char* path) noexcept { return calls_override ? calls_override->chdir(path) : ::chdir(path); }
 inline int munmap(void* at, std::size_t size) noexcept {
     return calls_override ? calls_override->munmap(at, size) : ::munmap(at, size);
+}
+inline int rename(const char* from, const char* to) noexcept {
+    return calls_override ? calls_override->rename(from, to) : std::rename(from, to);
 }
 
 }  // namespace vaultmix::sys

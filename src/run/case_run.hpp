@@ -1,0 +1,37 @@
+// A run on a case file: read and judge the whole case before anything is
+// written (every problem named with its file, line, column and key), solve
+// it, then write its calculation record beside it (CASE.record.txt, or the
+// name --record gives) and, with --json, the record as JSON; each written
+// to a new file that then takes the old one's place, so that an old record
+// stays whole until the new one is. Standard output gets the answer in
+// three lines; the record holds the rest.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "model/property_set.hpp"
+
+namespace vaultmix {
+
+struct CaseOptions {
+    std::string case_file;  // as named on the command line
+    std::string record;     // --record FILE; "" for CASE.record.txt
+    std::string json;       // --json FILE; "" for none
+    bool passes = false;    // --passes: each pass in the text record
+    bool check = false;     // --check: judge and show the inputs and inventory; nothing written
+    std::optional<PropertySet> properties;  // --properties: instead of the case file's
+};
+
+// The statuses are the deck run's: 0 converged, 1 no root, 2 not
+// converged, 3 a result outside the model; a case file that cannot be read
+// gives the diagnostic's number (29 not found, 9 permission, 39 read
+// error), one that is not TOML 59, one with a wrong or missing value 64; a
+// record that cannot be written 38.
+int run_case(const CaseOptions& options);
+
+// The record's name for `case_file`: its name with ".toml" (or, failing
+// that, nothing) replaced by ".record.txt".
+std::string record_name(const std::string& case_file);
+
+}  // namespace vaultmix

@@ -1,0 +1,434 @@
+#include "run/case_spec.hpp"
+
+#include <cmath>
+#include <optional>
+#include <string_view>
+
+#include "model/property_set.hpp"
+#include "model/water_state.hpp"
+#include "report/shortest_form.hpp"
+#include "run/suggest.hpp"
+#include "run/units.hpp"
+
+namespace vaultmix {
+namespace {
+
+struct KeyRule {
+    std::string_view section;
+    std::string_view name;
+    Quantity quantity;
+    bool numeric;  // a number or a number with a unit; else a string
+};
+
+constexpr KeyRule KEYS[] = {
+    {"", "title", Quantity::quality, false},
+    {"", "properties", Quantity::quality, false},
+    {"containment", "volume", Quantity::volume, true},
+    {"containment", "pressure", Quantity::pressure, true},
+    {"containment", "temperature", Quantity::temperature, true},
+    {"containment", "humidity", Quantity::humidity, true},
+    {"air", "gas_constant", Quantity::specific_heat, true},
+    {"air", "cp", Quantity::specific_heat, true},
+    {"air", "reference_temperature", Quantity::absolute_temperature, true},
+    {"release", "name", Quantity::quality, false},
+    {"release", "volume", Quantity::volume, true},
+    {"release", "mass", Quantity::mass, true},
+    {"release", "specific_volume", Quantity::specific_volume, true},
+    {"release", "internal_energy", Quantity::specific_energy, true},
+    {"release", "enthalpy", Quantity::specific_energy, true},
+    {"release", "pressure", Quantity::pressure, true},
+    {"release", "temperature", Quantity::temperature, true},
+    {"release", "quality", Quantity::quality, true},
+    {"release", "state", Quantity::quality, false},
+};
+
+// The top level's own names: its values and its tables.
+constexpr std::string_view TOP_NAMES[] = {"title", "properties", "containment", "air", "release"};
+
+const KeyRule* rule_of(const CaseEntry& e) {
+    for (const KeyRule& r : KEYS) {
+        if (r.section == e.section && r.name == e.name) return &r;
+    }
+    return nullptr;
+}
+
+std::vector<std::string_view> names_in(std::string_view section) {
+    std::vector<std::string_view> names;
+    if (section.empty()) return {std::begin(TOP_NAMES), std::end(TOP_NAMES)};
+    for (const KeyRule& r : KEYS) {
+        if (r.section == section) names.push_back(r.name);
+    }
+    return names;
+}
+
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::string number_text(double x) { return shortest_text(x); }
+
+class Converter {
+public:
+    Converter(const CaseScan& scan, std::optional<PropertySet> forced) : scan_(scan), forced_(forced) {}
+    CaseRead run();
+
+private:
+    void name_releases();
+    void check_keys();
+    void read_top();
+    void read_containment();
+    void read_air();
+    void read_release(int n);
+    void state_release(int n, ReleaseSpec& r);
+    void read_water(int n, ReleaseSpec& r);
+    std::optional<double> release_quality(int n);
+    void judge_containment();
+
+    const CaseEntry* find(std::string_view section, int release, std::string_view name) const;
+    std::optional<double> value(std::string_view section, int release, std::string_view name);
+    void problem(const CaseEntry& e, std::string what) {
+        out_.problems.push_back({e.at, entry_key(e, names_), std::move(what)});
+    }
+    void problem_at(SourcePlace at, std::string key, std::string what) {
+        out_.problems.push_back({at, std::move(key), std::move(what)});
+    }
+    std::string release_key(int n) const { return "release." + names_[static_cast<std::size_t>(n - 1)]; }
+    SourcePlace release_at(int n) const { return scan_.releases_at[static_cast<std::size_t>(n - 1)]; }
+
+    const CaseScan& scan_;
+    std::optional<PropertySet> forced_;
+    CaseRead out_;
+    std::vector<std::string> names_;  // each release's name in keys
+};
+
+const CaseEntry* Converter::find(std::string_view section, int release, std::string_view name) const {
+    for (const CaseEntry& e : scan_.entries) {
+        if (e.section == section && e.release == release && e.name == name) return &e;
+    }
+    return nullptr;
+}
+
+void Converter::name_releases() {
+    for (std::size_t n = 1; n <= scan_.releases_at.size(); ++n) {
+        const CaseEntry* e = find("release", static_cast<int>(n), "name");
+        const bool named = e != nullptr && e->kind == EntryKind::text && !e->text.empty() &&
+                           e->text.find_first_of(". \t\"") == std::string::npos;
+        names_.push_back(named ? e->text : std::to_string(n));
+        out_.spec.releases.push_back({});
+        out_.spec.releases.back().name = e != nullptr && e->kind == EntryKind::text ? e->text
+                                                                                     : "release " + std::to_string(n);
+    }
+}
+
+void Converter::check_keys() {
+    for (const CaseEntry& e : scan_.entries) {
+        const KeyRule* rule = rule_of(e);
+        if (e.section.empty() && (e.name == "containment" || e.name == "air")) {
+            problem(e, "is a table: write [" + e.name + "] above its keys");
+        } else if (rule == nullptr) {
+            const std::vector<std::string_view> names = names_in(e.section);
+            const std::string hint = did_you_mean(e.name, names);
+            problem(e, "is not a key of " + (e.section.empty() ? std::string("a case file") : "[" + e.section + "]") +
+                           (hint.empty() ? "" : "; " + hint));
+        } else if (rule->numeric ? e.kind == EntryKind::other : e.kind != EntryKind::text) {
+            problem(e, rule->numeric ? "expected " + std::string(quantity_words(rule->quantity)) +
+                                           ": a number, or a string with a number and a unit"
+                                     : "expected a string");
+        }
+    }
+}
+
+// The value of a numeric key in the unit the program computes in, echoed;
+// nothing when it is absent or fails (the failure is a problem).
+std::optional<double> Converter::value(std::string_view section, int release, std::string_view name) {
+    const CaseEntry* e = find(section, release, name);
+    if (e == nullptr || e->kind == EntryKind::other) return std::nullopt;
+    const KeyRule* rule = rule_of(*e);
+    const Quantity q = rule->quantity;
+    const UnitValue v = e->kind == EntryKind::number ? bare_value(e->number, q) : text_value(e->text, q);
+    const std::string expected = "expected " + std::string(quantity_words(q)) +
+                                 (units_of(q).empty() ? "" : " in " + units_of(q)) +
+                                 (si_unit(q).empty() ? "" : " (a bare number is in " + std::string(si_unit(q)) + ")");
+    switch (v.error) {
+    case UnitError::none:
+        break;
+    case UnitError::no_number:
+        problem(*e, (e->kind == EntryKind::text ? quoted(e->text) + " does not start with a number; " : "is not finite; ") +
+                        expected);
+        return std::nullopt;
+    case UnitError::no_unit:
+        problem(*e, quoted(e->text) + " has no unit; " + expected);
+        return std::nullopt;
+    case UnitError::unknown_unit:
+        problem(*e, quoted(e->text) + ": the unit \"" + std::string(v.unit) + "\" is not one the program knows; " +
+                        expected);
+        return std::nullopt;
+    case UnitError::wrong_kind:
+        problem(*e, quoted(e->text) + " is " + std::string(quantity_words(v.found->quantity)) + ", not " +
+                        std::string(quantity_words(q)) + "; " + expected);
+        return std::nullopt;
+    }
+    const bool percent = q == Quantity::humidity;
+    out_.spec.inputs.push_back({entry_key(*e, names_), e->kind == EntryKind::text ? e->text : number_text(e->number),
+                                percent ? v.si * 100.0 : v.si, percent ? "%" : std::string(si_unit(q))});
+    return v.si;
+}
+
+}  // namespace
+
+CaseRead Converter::run() {
+    name_releases();
+    check_keys();
+    read_top();
+    if (!scan_.has_containment) {
+        problem_at({1, 1}, "containment", "missing: a case file states its [containment] table");
+    } else {
+        read_containment();
+    }
+    read_air();
+    if (scan_.releases_at.empty()) {
+        problem_at({1, 1}, "release", "missing: a case file states at least one [[release]] table");
+    }
+    for (int n = 1; n <= static_cast<int>(scan_.releases_at.size()); ++n) read_release(n);
+    if (out_.problems.empty()) judge_containment();
+    return std::move(out_);
+}
+
+void Converter::read_top() {
+    CaseSpec& spec = out_.spec;
+    if (const CaseEntry* t = find("", 0, "title"); t != nullptr && t->kind == EntryKind::text) spec.title = t->text;
+    spec.inventory.properties = PropertySet::if97;
+    if (const CaseEntry* p = find("", 0, "properties"); p != nullptr && p->kind == EntryKind::text) {
+        if (!parse_property_set(p->text, spec.inventory.properties)) {
+            problem(*p, quoted(p->text) + ": expected \"if97\" or \"fits\"");
+        }
+    }
+    if (forced_) spec.inventory.properties = *forced_;
+}
+
+void Converter::read_containment() {
+    Containment& c = out_.spec.inventory.containment;
+    const std::string_view required[] = {"volume", "pressure", "temperature"};
+    double* const into[] = {&c.volume, &c.pressure, &c.temperature};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::optional<double> x = value("containment", 0, required[i]);
+        if (x) *into[i] = *x;
+        if (find("containment", 0, required[i]) == nullptr) {
+            problem_at(scan_.containment_at, "containment." + std::string(required[i]),
+                       "missing: [containment] states its volume, pressure and temperature");
+        }
+    }
+    c.humidity = value("containment", 0, "humidity").value_or(1.0);
+}
+
+// Values the balance cannot take, once every value is read.
+void Converter::judge_containment() {
+    const CaseInventory& k = out_.spec.inventory;
+    const Containment& c = k.containment;
+    const auto at = [this](std::string_view name) { return *find("containment", 0, name); };
+    if (!(c.volume > 0.0)) problem(at("volume"), "expected a volume above 0");
+    if (!(c.pressure > 0.0)) problem(at("pressure"), "expected a pressure above 0");
+    const ValidityRange range = validity_range(k.properties);
+    if (!(c.temperature >= range.low && c.temperature <= range.high)) {
+        problem(at("temperature"), "expected a temperature from " + number_text(range.low) + " to " +
+                                       number_text(range.high) + " degC, where the " +
+                                       property_set_name(k.properties) + " properties hold");
+        return;
+    }
+    if (!(c.humidity >= 0.0 && c.humidity <= 1.0)) {
+        problem(at("humidity"), "expected a relative humidity from 0 to 100 %");
+        return;
+    }
+    const InitialState s = initial_state(k);
+    if (!(s.PAIR0 > 0.0)) {
+        problem(at("pressure"), "the vapour alone, " + number_text(s.PVAP0) +
+                                    " Pa at this temperature and humidity, leaves no pressure for the air");
+    }
+    const AirConstants& air = k.air;
+    if (!(air.gas_constant > 0.0 && air.cp > air.gas_constant && air.TREFK > 0.0)) {
+        problem_at({1, 1}, "air", "expected a gas constant above 0, cp above it and a reference temperature above 0 K");
+    }
+}
+
+void Converter::read_air() {
+    AirConstants& air = out_.spec.inventory.air;
+    air.gas_constant = value("air", 0, "gas_constant").value_or(air.gas_constant);
+    air.cp = value("air", 0, "cp").value_or(air.cp);
+    air.TREFK = value("air", 0, "reference_temperature").value_or(air.TREFK);
+}
+
+namespace {
+
+constexpr std::string_view WAYS =
+    "state the water one way: specific_volume and internal_energy (a volume), enthalpy (a mass), "
+    "or pressure or temperature with temperature, quality or state";
+
+constexpr double ENTHALPY_MAX = 4.5e6;  // J/kg: above steam at 800 degC
+
+// "saturated liquid" and "saturated steam" as a quality; nothing else.
+std::optional<double> state_quality(std::string_view state) {
+    if (state == "saturated liquid") return 0.0;
+    if (state == "saturated steam" || state == "saturated vapour" || state == "saturated vapor") return 1.0;
+    return std::nullopt;
+}
+
+ReleaseWater from_volume_and_energy(double v, double u) {
+    const WaterState w = find_water_state(v, u);
+    return {w.phase, w.p, w.T, w.quality, v, u, u + w.p * v};
+}
+
+}  // namespace
+
+void Converter::read_release(int n) {
+    ReleaseSpec& r = out_.spec.releases[static_cast<std::size_t>(n - 1)];
+    const CaseEntry* volume = find("release", n, "volume");
+    const CaseEntry* mass = find("release", n, "mass");
+    if ((volume == nullptr) == (mass == nullptr)) {
+        problem_at(volume != nullptr ? mass->at : release_at(n), release_key(n) + (volume ? ".mass" : ""),
+                   volume != nullptr ? "a release states its volume or its mass, not both"
+                                     : "missing: a release states its volume (a ruptured system's, which joins "
+                                       "the containment) or its mass (water entering through a break)");
+        return;
+    }
+    r.by_volume = volume != nullptr;
+    const std::optional<double> amount = value("release", n, r.by_volume ? "volume" : "mass");
+    const std::size_t before = out_.problems.size();
+    state_release(n, r);
+    if (!amount || out_.problems.size() != before) return;
+    const CaseEntry& e = *(r.by_volume ? volume : mass);
+    if (!(*amount > 0.0)) {
+        problem(e, std::string("expected ") + (r.by_volume ? "a volume" : "a mass") + " above 0");
+        return;
+    }
+    ReleaseInventory& inv = r.inventory;
+    if (r.by_volume) {
+        inv.volume = *amount;
+        inv.mass = *amount / r.water.v;
+        inv.energy = inv.mass * r.water.u;
+    } else {
+        inv.mass = *amount;
+        inv.energy = inv.mass * r.water.h;
+    }
+    out_.spec.inventory.releases.push_back(inv);
+}
+
+void Converter::state_release(int n, ReleaseSpec& r) {
+    const auto has = [&](std::string_view name) { return find("release", n, name) != nullptr; };
+    const bool v = has("specific_volume"), u = has("internal_energy"), p = has("pressure"), T = has("temperature"),
+               h = has("enthalpy"), x = has("quality") || has("state");
+    const std::string key = release_key(n);
+    if (has("quality") && has("state")) {
+        problem_at(find("release", n, "state")->at, key + ".state", "a release states its quality or its state, not both");
+        return;
+    }
+    const int given = v + u + p + T + h + x;
+    if (given == 2 && v && u) {
+        r.statement = Statement::volume_and_energy;
+    } else if (given == 1 && h) {
+        r.statement = Statement::enthalpy;
+    } else if (given == 2 && p && T) {
+        r.statement = Statement::pressure_temperature;
+    } else if (given == 2 && p && x) {
+        r.statement = Statement::pressure_quality;
+    } else if (given == 2 && T && x) {
+        r.statement = Statement::temperature_quality;
+    } else {
+        problem_at(release_at(n), key, std::string(given == 0 ? "missing: " : "") + std::string(WAYS));
+        return;
+    }
+    const bool volume_only = r.statement == Statement::volume_and_energy, mass_only = r.statement == Statement::enthalpy;
+    if ((volume_only && !r.by_volume) || (mass_only && r.by_volume)) {
+        problem_at(release_at(n), key,
+                   volume_only ? "specific_volume and internal_energy state a volume release; a mass entering "
+                                 "through a break states its enthalpy, or its pressure with temperature, quality or state"
+                               : "enthalpy alone states a mass entering through a break; a volume states "
+                                 "specific_volume and internal_energy, or pressure with temperature, quality or state");
+        return;
+    }
+    read_water(n, r);
+}
+
+// The quality a release states, by its quality or its state; nothing after
+// a problem.
+std::optional<double> Converter::release_quality(int n) {
+    if (const CaseEntry* st = find("release", n, "state")) {
+        const std::optional<double> x = st->kind == EntryKind::text ? state_quality(st->text) : std::nullopt;
+        if (!x) problem(*st, "expected \"saturated liquid\" or \"saturated steam\"");
+        if (x) out_.spec.inputs.push_back({entry_key(*st, names_), st->text, *x, ""});
+        return x;
+    }
+    const std::optional<double> x = value("release", n, "quality");
+    if (x && !(*x >= 0.0 && *x <= 1.0)) {
+        problem(*find("release", n, "quality"), "expected a vapour quality from 0 to 1 (or 0 to 100 %)");
+        return std::nullopt;
+    }
+    return x;
+}
+
+// The water of a release whose statement is known and sound.
+void Converter::read_water(int n, ReleaseSpec& r) {
+    const auto num = [&](std::string_view name) { return value("release", n, name); };
+    std::optional<double> x = 0.0;
+    if (r.statement == Statement::pressure_quality || r.statement == Statement::temperature_quality) {
+        x = release_quality(n);
+        if (!x) return;
+    }
+    const CaseEntry* at = find("release", n, r.statement == Statement::temperature_quality ? "temperature"
+                                             : r.statement == Statement::volume_and_energy ? "specific_volume"
+                                             : r.statement == Statement::enthalpy          ? "enthalpy"
+                                                                                           : "pressure");
+    switch (r.statement) {
+    case Statement::volume_and_energy: {
+        const std::optional<double> sv = num("specific_volume"), se = num("internal_energy");
+        if (!sv || !se) return;
+        r.water = from_volume_and_energy(*sv, *se);
+        if (r.water.phase == WaterPhase::none) {
+            problem(*at, "no liquid, mixture or steam (IF97, up to 100 MPa and 800 degC) has this specific volume "
+                         "and internal energy together");
+        }
+        return;
+    }
+    case Statement::enthalpy: {
+        const std::optional<double> hh = num("enthalpy");
+        if (!hh) return;
+        r.water.h = *hh;
+        if (!(*hh >= 0.0 && *hh <= ENTHALPY_MAX)) problem(*at, "expected an enthalpy from 0 to 4500 kJ/kg");
+        return;
+    }
+    case Statement::pressure_temperature: {
+        const std::optional<double> pp = num("pressure"), tt = num("temperature");
+        if (!pp || !tt) return;
+        r.water = water_at_pressure_temperature(*pp, *tt);
+        if (r.water.phase == WaterPhase::none) {
+            problem(*at, "no water at " + number_text(*pp) + " Pa and " + number_text(*tt) +
+                             " degC: IF97 holds up to 100 MPa and 800 degC, and on the saturation line the quality "
+                             "is needed (state it with quality or state)");
+        }
+        return;
+    }
+    default:
+        break;
+    }
+    const bool by_p = r.statement == Statement::pressure_quality;
+    const std::optional<double> given = num(by_p ? "pressure" : "temperature");
+    if (!given || !x) return;
+    r.water = by_p ? water_at_pressure_quality(*given, *x) : water_at_temperature_quality(*given, *x);
+    if (r.water.phase == WaterPhase::none) {
+        problem(*at, by_p ? "expected a saturation pressure from 611.213 Pa to 22.064 MPa"
+                          : "expected a saturation temperature from 0.01 to 373.946 degC");
+    }
+}
+
+std::string entry_key(const CaseEntry& e, const std::vector<std::string>& release_names) {
+    if (e.section.empty()) return e.name;
+    if (e.release == 0) return e.section + "." + e.name;
+    const std::size_t n = static_cast<std::size_t>(e.release);
+    const std::string id = n <= release_names.size() ? release_names[n - 1] : std::to_string(n);
+    return "release." + id + "." + e.name;
+}
+
+
+CaseRead convert_case(const CaseScan& scan, std::optional<PropertySet> forced) {
+    if (!scan.problems.empty()) return {{}, scan.problems};
+    return Converter(scan, forced).run();
+}
+
+}  // namespace vaultmix
