@@ -74,7 +74,7 @@ enum class FinalPhase {
     superheated,  // vapour alone, below saturation
 };
 
-struct CaseResult {
+struct CaseSolution {
     SearchResult search;  // the final figures, XQUAL 1 for vapour alone
     FinalPhase phase = FinalPhase::saturated;
     std::int32_t saturated_passes = 0;  // passes of the mixture's search, before the vapour's
@@ -99,8 +99,8 @@ SearchResult search_unsaturated(Observer& observer, const MixState& state, doubl
 // quality above 1 there (at the root, or at the top of the range without
 // one), the vapour's search takes over, its passes numbered on.
 template <class Observer>
-CaseResult search_case(Observer& observer, const MixState& state, double RAIR) {
-    CaseResult c;
+CaseSolution search_case(Observer& observer, const MixState& state, double RAIR) {
+    CaseSolution c;
     c.search = search_equilibrium(observer, state, RAIR);
     c.saturated_passes = c.search.passes;
     const bool unsaturated = c.search.end != SearchEnd::not_converged && c.search.XQUAL > 1.0 + QUALITY_MARGIN;

@@ -167,7 +167,7 @@ CaseRecord head_record(const CaseOptions& o, const CaseSpec& spec, const std::st
     return r;
 }
 
-void fill_result(CaseRecord& r, const CaseResult& c, const InitialState& s, CaseObserver& seen) {
+void fill_result(CaseRecord& r, const CaseSolution& c, const InitialState& s, CaseObserver& seen) {
     const SearchResult& f = c.search;
     r.MAIR = s.state.MAIR;
     r.MWAT = s.state.MWAT;
@@ -253,7 +253,7 @@ int run_case(const CaseOptions& o) {
     CaseRecord record = head_record(o, read.spec, file.bytes);
     record.components = components(read.spec, start);
     record.list_passes = o.passes;
-    const CaseResult result = search_case(seen, start.state, start.RAIR);
+    const CaseSolution result = search_case(seen, start.state, start.RAIR);
     fill_result(record, result, start, seen);
     std::string written;
     if (o.check) {

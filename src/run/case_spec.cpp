@@ -1,5 +1,6 @@
 #include "run/case_spec.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string_view>
@@ -168,7 +169,7 @@ std::optional<double> Converter::value(std::string_view section, int release, st
     }
     const bool percent = q == Quantity::humidity;
     out_.spec.inputs.push_back({entry_key(*e, names_), e->kind == EntryKind::text ? e->text : number_text(e->number),
-                                percent ? v.si * 100.0 : v.si, percent ? "%" : std::string(si_unit(q))});
+                                percent ? v.si * 100.0 : v.si, percent ? "%" : std::string(si_unit(q)), e->at});
     return v.si;
 }
 
@@ -189,6 +190,9 @@ CaseRead Converter::run() {
     }
     for (int n = 1; n <= static_cast<int>(scan_.releases_at.size()); ++n) read_release(n);
     if (out_.problems.empty()) judge_containment();
+    std::ranges::stable_sort(out_.spec.inputs, [](const InputEcho& a, const InputEcho& b) {
+        return a.at.line != b.at.line ? a.at.line < b.at.line : a.at.column < b.at.column;
+    });
     return std::move(out_);
 }
 
@@ -215,32 +219,32 @@ void Converter::read_containment() {
             problem_at(scan_.containment_at, "containment." + std::string(required[i]),
                        "missing: [containment] states its volume, pressure and temperature");
         }
+        if (x && i < 2 && !(*x > 0.0)) {
+            problem(*find("containment", 0, required[i]), std::string("expected ") +
+                                                              (i == 0 ? "a volume" : "a pressure") + " above 0");
+        }
+    }
+    const ValidityRange range = validity_range(out_.spec.inventory.properties);
+    if (find("containment", 0, "temperature") != nullptr && !(c.temperature >= range.low && c.temperature <= range.high)) {
+        problem(*find("containment", 0, "temperature"),
+                "expected a temperature from " + number_text(range.low) + " to " + number_text(range.high) +
+                    " degC, where the " + property_set_name(out_.spec.inventory.properties) + " properties hold");
     }
     c.humidity = value("containment", 0, "humidity").value_or(1.0);
+    if (!(c.humidity >= 0.0 && c.humidity <= 1.0)) {
+        problem(*find("containment", 0, "humidity"), "expected a relative humidity from 0 to 100 %");
+    }
 }
 
-// Values the balance cannot take, once every value is read.
+// What only the whole case tells: whether the vapour leaves room for the
+// air, and whether the air's constants make sense together.
 void Converter::judge_containment() {
     const CaseInventory& k = out_.spec.inventory;
-    const Containment& c = k.containment;
-    const auto at = [this](std::string_view name) { return *find("containment", 0, name); };
-    if (!(c.volume > 0.0)) problem(at("volume"), "expected a volume above 0");
-    if (!(c.pressure > 0.0)) problem(at("pressure"), "expected a pressure above 0");
-    const ValidityRange range = validity_range(k.properties);
-    if (!(c.temperature >= range.low && c.temperature <= range.high)) {
-        problem(at("temperature"), "expected a temperature from " + number_text(range.low) + " to " +
-                                       number_text(range.high) + " degC, where the " +
-                                       property_set_name(k.properties) + " properties hold");
-        return;
-    }
-    if (!(c.humidity >= 0.0 && c.humidity <= 1.0)) {
-        problem(at("humidity"), "expected a relative humidity from 0 to 100 %");
-        return;
-    }
     const InitialState s = initial_state(k);
     if (!(s.PAIR0 > 0.0)) {
-        problem(at("pressure"), "the vapour alone, " + number_text(s.PVAP0) +
-                                    " Pa at this temperature and humidity, leaves no pressure for the air");
+        problem(*find("containment", 0, "pressure"), "the vapour alone, " + number_text(s.PVAP0) +
+                                                         " Pa at this temperature and humidity, leaves no pressure "
+                                                         "for the air");
     }
     const AirConstants& air = k.air;
     if (!(air.gas_constant > 0.0 && air.cp > air.gas_constant && air.TREFK > 0.0)) {
@@ -352,7 +356,7 @@ std::optional<double> Converter::release_quality(int n) {
     if (const CaseEntry* st = find("release", n, "state")) {
         const std::optional<double> x = st->kind == EntryKind::text ? state_quality(st->text) : std::nullopt;
         if (!x) problem(*st, "expected \"saturated liquid\" or \"saturated steam\"");
-        if (x) out_.spec.inputs.push_back({entry_key(*st, names_), st->text, *x, ""});
+        if (x) out_.spec.inputs.push_back({entry_key(*st, names_), st->text, *x, "", st->at});
         return x;
     }
     const std::optional<double> x = value("release", n, "quality");

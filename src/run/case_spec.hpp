@@ -31,6 +31,7 @@ struct InputEcho {
     std::string written;  // "0.1013 MPa", or a bare number's shortest form
     double value = 0.0;
     std::string unit;     // "Pa"; "" for the quality, "%" for the humidity
+    SourcePlace at;
 };
 
 struct ReleaseSpec {
