@@ -25,6 +25,9 @@ int main(int argc, char** argv) {
             status = vaultmix::run_case(o);
         } else {
             status = args.check ? vaultmix::CHECK(args.properties) : vaultmix::VAULTMIX(args.properties);
+            if (!args.json.empty() && status <= vaultmix::STATUS_OUTSIDE_MODEL) {
+                status = vaultmix::write_deck_json(args.json, args.properties, status);
+            }
         }
     } catch (const vaultmix::SevereFailure& failure) {
         // A file that could not be opened, read, written or closed: its

@@ -23,7 +23,7 @@ namespace {
 const std::string VERSION_LINE = std::string("vaultmix ") + VERSION + "\n";
 
 const char* const USAGE =
-    "Usage: vaultmix [-C DIR] [--properties fits|if97] [--check]\n"
+    "Usage: vaultmix [-C DIR] [--properties fits|if97] [--check | --json FILE]\n"
     "       vaultmix [-C DIR] [--properties fits|if97] [--check] [--passes] [--record FILE]\n"
     "                [--json FILE] CASE.toml\n"
     "       vaultmix --help | --version\n"
@@ -71,7 +71,8 @@ const char* const USAGE =
     "to if97 there. Statuses as above; 59 a case file that is not TOML, 64 one with\n"
     "a wrong or missing value (each named with its line, column and key).\n"
     "  --record FILE  the record's name instead of CASE.record.txt\n"
-    "  --json FILE  the record as JSON too\n"
+    "  --json FILE  the record as JSON too (also after a run on vaultmix.dat, whose\n"
+    "               report and console stay as they are)\n"
     "  --passes     each pass of the search in the record\n"
     "  -h, --help   show this text\n"
     "  --version    show the version\n"
@@ -188,9 +189,12 @@ Arguments handle_arguments(int argc, const char* const* argv) {
         args.end = CommandLineEnd{0, help ? USAGE : VERSION_LINE, ""};
         return args;
     }
-    if (args.case_file.empty() && (args.passes || !args.record.empty() || !args.json.empty())) {
-        return usage("vaultmix: --passes, --record and --json shape a case file's record: name the case file "
+    if (args.case_file.empty() && (args.passes || !args.record.empty())) {
+        return usage("vaultmix: --passes and --record shape a case file's record: name the case file "
                      "(CASE.toml) too (see vaultmix --help)\n");
+    }
+    if (args.case_file.empty() && args.check && !args.json.empty()) {
+        return usage("vaultmix: --json records a run; --check runs nothing (see vaultmix --help)\n");
     }
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-C") != 0) continue;

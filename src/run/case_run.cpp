@@ -9,13 +9,17 @@
 
 #include "model/case_balance.hpp"
 #include "model/if97_region3.hpp"
+#include "model/water_state.hpp"
+#include "report/shortest_form.hpp"
 #include "report/case_record.hpp"
 #include "run/case_file.hpp"
 #include "run/case_spec.hpp"
 #include "run/diagnostics.hpp"
 #include "run/exit_status.hpp"
 #include "run/platform.hpp"
+#include "run/memory_deck.hpp"
 #include "run/plausibility.hpp"
+#include "run/startup.hpp"
 #include "run/sha256.hpp"
 #include "run/system_calls.hpp"
 #include "version.hpp"
@@ -194,6 +198,10 @@ void fill_result(CaseRecord& r, const CaseSolution& c, const InitialState& s, Ca
         r.warnings.push_back("the liquid alone does not fit in the volume (quality " + figure_text(f.XQUAL, 4) +
                              "): the result lies outside the model");
     }
+    if (f.end != SearchEnd::no_root && c.phase == FinalPhase::saturated && !(f.XQUAL <= 1.0 + QUALITY_MARGIN)) {
+        r.warnings.push_back("the water cannot saturate the volume (quality " + figure_text(f.XQUAL, 4) +
+                             "): the result lies outside the model");
+    }
 }
 
 int case_status(const CaseRecord& r) {
@@ -239,7 +247,64 @@ int read_failure(const CaseOptions& o, int err) {
     return err == EISDIR ? STATUS_OPEN_FAILURE : number == DIAG_OPEN_FAILURE ? DIAG_READ_ERROR : number;
 }
 
+
+// The deck as the case it states: saturated, the run's air, one release.
+CaseSpec deck_case(const DeckValues& d, PropertySet set) {
+    CaseSpec spec;
+    CaseInventory& k = spec.inventory;
+    k.properties = set;
+    k.containment = {d.VCONT, d.PCONT, d.TCONT, 1.0};
+    k.air.TREFK = d.TREFK;
+    ReleaseSpec r;
+    r.name = "primary system";
+    const double MPS = d.VPS / d.VSPPS;
+    r.inventory = {MPS, MPS * d.UPS, d.VPS};
+    r.water = {find_water_state(d.VSPPS, d.UPS).phase, 0.0, 0.0, 0.0, d.VSPPS, d.UPS, 0.0};
+    const WaterState w = find_water_state(d.VSPPS, d.UPS);
+    r.water.p = w.p;
+    r.water.T = w.T;
+    r.water.quality = w.quality;
+    r.water.h = d.UPS + w.p * d.VSPPS;
+    spec.releases.push_back(r);
+    k.releases.push_back(r.inventory);
+    const char* const names[] = {"VCONT", "PCONT", "TCONT", "TREFK", "VPS", "VSPPS", "UPS"};
+    const char* const units[] = {"m3", "Pa", "degC", "K", "m3", "m3/kg", "J/kg"};
+    const double values[] = {d.VCONT, d.PCONT, d.TCONT, d.TREFK, d.VPS, d.VSPPS, d.UPS};
+    for (int i = 0; i < 7; ++i) spec.inputs.push_back({names[i], shortest_text(values[i]), values[i], units[i], {}});
+    return spec;
+}
+
 }  // namespace
+
+int write_deck_json(const std::string& path, PropertySet set, int run_status) {
+    const FileBytes file = read_whole("vaultmix.dat");
+    if (file.error != 0) return read_failure({"vaultmix.dat", "", "", false, false, set}, file.error);
+    MemoryDeck deck(file.bytes);
+    DeckValues d;
+    std::string title;
+    try {
+        read_deck(deck, d, &title, 80);
+    } catch (const DeckFailure&) {
+        say("vaultmix.dat changed during the run: no JSON written");
+        return STATUS_WRITE_FAILURE;
+    }
+    const CaseSpec spec = deck_case(d, set);
+    CaseObserver seen;
+    const InitialState start = initial_state(spec.inventory, &seen);
+    CaseOptions o{"vaultmix.dat", "", path, false, false, set};
+    CaseRecord record = head_record(o, spec, file.bytes);
+    while (!title.empty() && (title.back() == '\r' || title.back() == ' ')) title.pop_back();
+    record.title = title;
+    record.components = components(spec, start);
+    const SearchResult run = search_equilibrium(seen, start.state, start.RAIR);
+    fill_result(record, {run, FinalPhase::saturated, run.passes}, start, seen);
+    for (const Finding& f : deck_slips(d, set)) record.warnings.push_back(f.text);
+    if (const int err = replace_file(path, record_json(record)); err != 0) {
+        say("cannot write " + path + ": " + std::strerror(err));
+        return STATUS_WRITE_FAILURE;
+    }
+    return run_status;
+}
 
 int run_case(const CaseOptions& o) {
     const FileBytes file = read_whole(o.case_file);

@@ -30,6 +30,14 @@ struct CaseOptions {
 // record that cannot be written 38.
 int run_case(const CaseOptions& options);
 
+// After a run on the deck vaultmix.dat that ended with `run_status`
+// (0 to 3), writes its record as JSON to `path`, as a case file's run does:
+// the deck's seven values as its inputs, the inventory, the final state,
+// every pass, the deck's slips as warnings. The run's report and console
+// are left as they are. Returns `run_status`, or 38 when the file cannot
+// be written.
+int write_deck_json(const std::string& path, PropertySet set, int run_status);
+
 // The record's name for `case_file`: its name with ".toml" (or, failing
 // that, nothing) replaced by ".record.txt".
 std::string record_name(const std::string& case_file);

@@ -106,7 +106,8 @@ TEST(CaseRun, CaseFileThatCannotBeReadHasTheDecksStatuses) {
     EXPECT_EQ(run_case(dir, {"absent.toml"}).exit_status, 29);
     std::filesystem::create_directory(dir.file("folder.toml"));
     EXPECT_EQ(run_case(dir, {"folder.toml"}).exit_status, 30);
-    EXPECT_EQ(run_case(dir, {"--json", "x.json"}).exit_status, 4) << "--json without a case file";
+    EXPECT_EQ(run_case(dir, {"--passes"}).exit_status, 4) << "--passes without a case file";
+    EXPECT_EQ(run_case(dir, {"--check", "--json", "x.json"}).exit_status, 4) << "--json with the deck's check";
 }
 
 TEST(CaseRun, CheckShowsTheRecordAndWritesNothing) {
@@ -126,6 +127,32 @@ TEST(CaseRun, RecordThatCannotBeWrittenIsAFailedWrite) {
     EXPECT_EQ(r.exit_status, 38);
     EXPECT_EQ(r.err, "vaultmix: cannot write the record missing/r.txt: No such file or directory\n");
     EXPECT_EQ(names_in(dir), std::set<std::string>{"case.toml"});
+}
+
+}  // namespace
+}  // namespace vaultmix::testing
+
+namespace vaultmix::testing {
+namespace {
+
+// --json after a run on the deck: the report, console and status are the
+// run's own, byte for byte; the JSON has every pass the console echoed.
+TEST(CaseRun, DeckRunWithJsonKeepsItsReportAndConsole) {
+    const std::string deck = read_file(std::string(VAULTMIX_SOURCE_DIR) + "/examples/textbook/vaultmix.dat");
+    TempDir plain, with_json;
+    plain.write("vaultmix.dat", deck);
+    with_json.write("vaultmix.dat", deck);
+    const RunResult a = run_vaultmix(plain.path());
+    RunOptions options;
+    options.arguments = {"--json", "run.json"};
+    const RunResult b = run_vaultmix(with_json.path(), options);
+    EXPECT_EQ(b.exit_status, a.exit_status);
+    EXPECT_EQ(b.out, a.out);
+    EXPECT_EQ(b.err, a.err);
+    EXPECT_EQ(with_json.read("vaultmix.out"), plain.read("vaultmix.out"));
+    const std::string json = with_json.read("run.json");
+    EXPECT_EQ(count(json, "\"residual_J\""), count(a.out, "Iter ="));
+    EXPECT_NE(json.find("\"key\": \"VSPPS\", \"written\": \"0.0016824\""), std::string::npos) << json;
 }
 
 }  // namespace
