@@ -1,5 +1,10 @@
-// The one file that sees toml++ (header-only, its errors as values).
+// The one file that sees toml++ (header-only, its errors as values). Its
+// numbers go through std::from_chars and it formats nothing, so that no
+// stream or locale of the C++ library joins the program: their start-up
+// would cost every run.
 #define TOML_EXCEPTIONS 0
+#define TOML_FLOAT_CHARCONV 1
+#define TOML_ENABLE_FORMATTERS 0
 #include "run/case_file.hpp"
 
 #include <toml++/toml.h>
