@@ -1,8 +1,11 @@
 // The one file that sees toml++ (header-only, its errors as values). Its
 // numbers go through std::from_chars and it formats nothing, so that no
 // stream or locale of the C++ library joins the program: their start-up
-// would cost every run.
+// would cost every run. Its SIMD paths stay out: a case file is small, and
+// the fuzzing build (clang) must not meet GCC's intrinsics headers, which
+// share a folder with libbacktrace's.
 #define TOML_EXCEPTIONS 0
+#define TOML_ENABLE_SIMD 0
 #define TOML_FLOAT_CHARCONV 1
 #define TOML_ENABLE_FORMATTERS 0
 #include "run/case_file.hpp"
