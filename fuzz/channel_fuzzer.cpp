@@ -19,18 +19,11 @@ namespace {
 using namespace vaultmix;
 using namespace vaultmix::fuzz;
 
-// The run's deck channel with its locator line kept instead of written and
-// its failure thrown, as a MemoryDeck throws it; a deck that cannot be read
-// at all is a finding.
+// The run's deck channel with its locator line kept instead of written; its
+// failures come as SevereFailure, without a traceback.
 struct KeptVoice final : DeckVoice {
-    KeptVoice() : DeckVoice("vaultmix") {}
+    KeptVoice() : DeckVoice("vaultmix", false) {}
     void locator(const std::string& line) const override { kept = line; }
-    [[noreturn]] void severe(int number, const char*, int, const char*) const override {
-        if (number == DIAG_READ_ERROR) {
-            violated("the deck cannot be read", __FILE__, __LINE__);
-        }
-        throw DeckFailure{number, {}, 0};
-    }
     mutable std::string kept;
 };
 
@@ -72,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         DeckChannel channel(file, false);
         real = read_values(channel);
+        CHECK(real.diagnostic != DIAG_READ_ERROR);  // a deck that cannot be read at all is a finding
         // Once at its end, the channel stays there.
         if (real.diagnostic == DIAG_END_OF_FILE) {
             CHECK(!channel.stream().next_line());

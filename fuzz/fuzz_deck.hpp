@@ -11,6 +11,7 @@
 
 #include "run/channels.hpp"
 #include "run/deck_input.hpp"
+#include "run/diagnostics.hpp"
 #include "run/deck_locator.hpp"
 #include "run/memory_deck.hpp"
 #include "run/startup.hpp"
@@ -42,7 +43,8 @@ inline bool same_bits(const MixState& a, const MixState& b) {
     return same_bits(bits(a), bits(b)) && a.properties == b.properties;
 }
 
-// read_deck's values, or the failure that an input's fail() threw.
+// read_deck's values, or the failure that an input's fail() threw (a
+// MemoryDeck's DeckFailure, a channel's SevereFailure).
 struct Outcome {
     DeckValues values;
     int diagnostic = 0;  // 0: the deck read
@@ -62,6 +64,8 @@ inline Outcome read_values(DeckInput& deck) {
         o.diagnostic = failure.diagnostic;
         o.fault = failure.fault;
         o.lines = failure.lines;
+    } catch (const SevereFailure& failure) {
+        o.diagnostic = failure.number;
     }
     return o;
 }

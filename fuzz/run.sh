@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang 14, -DVAULTMIX_FUZZ=ON) in BUILD_DIR and runs
-# each for half of SECONDS on a copy of the seed corpus with the deck
-# dictionary: deck_fuzzer (decks in memory, up to 4 KB) and channel_fuzzer
-# (the deck channel on a memfd or a pipe against memory, up to 64 KB).
+# each for a third of SECONDS on a copy of its seed corpus with its
+# dictionary: deck_fuzzer (decks in memory, up to 4 KB), channel_fuzzer
+# (the deck channel on a memfd or a pipe against memory, up to 64 KB) and
+# case_fuzzer (case files in memory, up to 4 KB).
 #
 #   fuzz/run.sh [BUILD_DIR [SECONDS]]     defaults: build-fuzz 120
 #
@@ -18,22 +19,22 @@ seconds="${2:-120}"
 
 cmake -S . -B "$build" -DVAULTMIX_FUZZ=ON -DVAULTMIX_TESTS=OFF \
     -DCMAKE_C_COMPILER="${FUZZ_CC:-clang-14}" -DCMAKE_CXX_COMPILER="${FUZZ_CXX:-clang++-14}" >/dev/null
-cmake --build "$build" -j2 --target deck_fuzzer channel_fuzzer
+cmake --build "$build" -j2 --target deck_fuzzer channel_fuzzer case_fuzzer
 
 findings="$build/findings"
 rm -rf "$findings"
 mkdir -p "$findings"
-half=$(( seconds / 2 > 0 ? seconds / 2 : 1 ))
+third=$(( seconds / 3 > 0 ? seconds / 3 : 1 ))
 status=0
-for run in deck_fuzzer:4096 channel_fuzzer:65536; do
-    name="${run%%:*}"
+for run in deck_fuzzer:4096:corpus:deck channel_fuzzer:65536:corpus:deck case_fuzzer:4096:case_corpus:case; do
+    IFS=: read -r name max_len seeds dict <<<"$run"
     # A fresh copy: the fuzzer adds what it finds to its working corpus.
     corpus="$build/corpus-$name"
     rm -rf "$corpus"
-    cp -r fuzz/corpus "$corpus"
-    echo "fuzz/run.sh: fuzzing $name for ${half}s"
+    cp -r "fuzz/$seeds" "$corpus"
+    echo "fuzz/run.sh: fuzzing $name for ${third}s"
     UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" "$build/fuzz/$name" "$corpus" \
-        -dict=fuzz/deck.dict -max_total_time="$half" -max_len="${run#*:}" -timeout=10 \
+        -dict="fuzz/$dict.dict" -max_total_time="$third" -max_len="$max_len" -timeout=10 \
         -rss_limit_mb=2048 -artifact_prefix="$findings/" -print_final_stats=1 || status=$?
 done
 

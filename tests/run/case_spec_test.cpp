@@ -77,7 +77,8 @@ TEST(CaseFile, DeckStatedAsACaseFileGivesTheDecksFiguresToTheLastBit) {
 }
 
 TEST(CaseFile, SoundCaseWithItsDefaultsAndEveryInputEchoed) {
-    const CaseRead read = read_case(R"(title = "Two releases"
+    const CaseRead read = read_case(R"(title = "Two releases"  # at 30 °C, in the room 'Ölkühler'
+
 [containment]
 volume = "50970 m3"
 pressure = "1.013 bar"
@@ -174,6 +175,11 @@ TEST(CaseFile, EachProblemIsNamedWithItsPlaceKeyAndWhatWasExpected) {
          7, "release.1.specific_volume", "no liquid, mixture or steam"},
         {"an unknown property set", "properties = \"iapws\"\n" + std::string(ROOM) + RELEASE, 1, "properties",
          "expected \"if97\" or \"fits\""},
+        // TOML has no such character outside strings and comments; the
+        // parser must never see one there.
+        {"a degree sign after a bare number", "[containment]\nvolume = 1000\npressure = 1e5\ntemperature = 30 °C\n" +
+                                                  std::string(RELEASE),
+         4, "", "a character outside a string"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
