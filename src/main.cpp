@@ -11,6 +11,20 @@
 #include "run/platform.hpp"
 #include "run/vaultmix.hpp"
 
+namespace {
+
+// The run on the deck; with --json, its record as JSON after it.
+int run_deck(const vaultmix::Arguments& args) {
+    if (args.json.empty()) return vaultmix::VAULTMIX(args.properties);
+    if (const int refused = vaultmix::refuse_deck_json(args.json); refused != 0) return refused;
+    vaultmix::DeckRun run;
+    const int status = vaultmix::VAULTMIX(args.properties, &run);
+    return status <= vaultmix::STATUS_OUTSIDE_MODEL ? vaultmix::write_deck_json(args.json, args.properties, run, status)
+                                                   : status;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     const vaultmix::Arguments args = vaultmix::handle_arguments(argc, argv);
     if (args.end) {
@@ -24,10 +38,7 @@ int main(int argc, char** argv) {
             if (args.properties_given) o.properties = args.properties;
             status = vaultmix::run_case(o);
         } else {
-            status = args.check ? vaultmix::CHECK(args.properties) : vaultmix::VAULTMIX(args.properties);
-            if (!args.json.empty() && status <= vaultmix::STATUS_OUTSIDE_MODEL) {
-                status = vaultmix::write_deck_json(args.json, args.properties, status);
-            }
+            status = args.check ? vaultmix::CHECK(args.properties) : run_deck(args);
         }
     } catch (const vaultmix::SevereFailure& failure) {
         // A file that could not be opened, read, written or closed: its

@@ -78,6 +78,10 @@ struct CaseSolution {
     SearchResult search;  // the final figures, XQUAL 1 for vapour alone
     FinalPhase phase = FinalPhase::saturated;
     std::int32_t saturated_passes = 0;  // passes of the mixture's search, before the vapour's
+    // The water cannot saturate the volume, and vapour alone balances the
+    // energy nowhere in the range (it would be hotter than its top): no
+    // final state (search.end no_root).
+    bool vapour_beyond_range = false;
 };
 
 // Vapour alone filling the volume at T (degrees C) with specific volume v:
@@ -97,7 +101,9 @@ SearchResult search_unsaturated(Observer& observer, const MixState& state, doubl
 
 // The final state: the mixture's search; when the water would need a
 // quality above 1 there (at the root, or at the top of the range without
-// one), the vapour's search takes over, its passes numbered on.
+// one), the vapour's search takes over, its passes numbered on. A mixture
+// of quality above 1 is never a final state: when vapour alone has no root
+// either, there is none (no_root, vapour_beyond_range).
 template <class Observer>
 CaseSolution search_case(Observer& observer, const MixState& state, double RAIR) {
     CaseSolution c;
@@ -106,11 +112,15 @@ CaseSolution search_case(Observer& observer, const MixState& state, double RAIR)
     const bool unsaturated = c.search.end != SearchEnd::not_converged && c.search.XQUAL > 1.0 + QUALITY_MARGIN;
     if (unsaturated) {
         SearchResult vapour = search_unsaturated(observer, state, RAIR);
-        if (vapour.end != SearchEnd::no_root) {
-            vapour.passes += c.saturated_passes;
-            c.search = vapour;
-            c.phase = FinalPhase::superheated;
+        vapour.passes += c.saturated_passes;
+        c.vapour_beyond_range = vapour.end == SearchEnd::no_root;
+        if (c.vapour_beyond_range) {
+            vapour = SearchResult{};
+            vapour.passes = c.saturated_passes;
+            vapour.XQUAL = 1.0;
         }
+        c.search = vapour;
+        c.phase = FinalPhase::superheated;
     }
     return c;
 }

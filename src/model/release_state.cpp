@@ -118,8 +118,9 @@ ReleaseWater water_at_pressure_quality(double p, double x) {
 
 ReleaseWater water_at_temperature_quality(double T_C, double x) {
     const double T = T_C + KELVIN;
-    if (!(T >= T_MIN && T < if97::CRITICAL_TEMPERATURE && x >= 0.0 && x <= 1.0)) return {};
-    return mixed(saturated_at(T), x);
+    // In degrees C: 0.01 + 273.15 falls a rounding short of 273.16 K.
+    if (!(T_C >= 0.01 && T < if97::CRITICAL_TEMPERATURE && x >= 0.0 && x <= 1.0)) return {};
+    return mixed(saturated_at(std::fmax(T, T_MIN)), x);
 }
 
 }  // namespace vaultmix

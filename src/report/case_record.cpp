@@ -112,20 +112,49 @@ std::string record_text(const CaseRecord& r) {
     return out;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at `at` (1 to 4), or 0.
+std::size_t utf8_length(const std::string& text, std::size_t at) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(at);
+    const std::size_t n = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xF0 && lead <= 0xF4                    ? 4
+                                                                           : 0;
+    if (n == 0 || at + n > text.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((byte(at + k) & 0xC0) != 0x80) return 0;
+    }
+    const unsigned char second = n > 1 ? byte(at + 1) : 0x80;
+    const bool overlong_or_surrogate = (lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
+                                       (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90);
+    return overlong_or_surrogate ? 0 : n;
+}
+
+}  // namespace
+
 std::string json_string(const std::string& text) {
+    static constexpr char HEX[] = "0123456789abcdef";
     std::string out = "\"";
-    for (unsigned char c : text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t n = utf8_length(text, i);
+        if (n == 0) {
+            out += "\\ufffd";  // not UTF-8 (a file name in another encoding): the replacement character
+            ++i;
+            continue;
+        }
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
         } else if (c < 0x20 || c == 0x7F) {
-            static constexpr char HEX[] = "0123456789abcdef";
             out += "\\u00";
             out += HEX[c >> 4];
             out += HEX[c & 0xF];
         } else {
-            out += static_cast<char>(c);
+            out.append(text, i, n);
         }
+        i += n;
     }
     return out + "\"";
 }

@@ -59,7 +59,8 @@ std::string record_text(const CaseRecord& r);
 // null where not finite).
 std::string record_json(const CaseRecord& r);
 
-// `text` as a JSON string, quotes included.
+// `text` as a JSON string, quotes included: control characters escaped,
+// bytes that are not UTF-8 each as U+FFFD.
 std::string json_string(const std::string& text);
 
 }  // namespace vaultmix

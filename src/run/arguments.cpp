@@ -193,8 +193,8 @@ Arguments handle_arguments(int argc, const char* const* argv) {
         return usage("vaultmix: --passes and --record shape a case file's record: name the case file "
                      "(CASE.toml) too (see vaultmix --help)\n");
     }
-    if (args.case_file.empty() && args.check && !args.json.empty()) {
-        return usage("vaultmix: --json records a run; --check runs nothing (see vaultmix --help)\n");
+    if (args.check && !args.json.empty()) {
+        return usage("vaultmix: --json records a run; --check writes nothing (see vaultmix --help)\n");
     }
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-C") != 0) continue;

@@ -77,7 +77,7 @@ void scan_releases(const toml::node& node, const toml::key& key, CaseScan& scan)
 // at the line's end, where the parser will say so.
 std::optional<SourcePlace> non_ascii_outside_strings(std::string_view t) {
     SourcePlace at{1, 1};
-    std::size_t i = 0;
+    std::size_t i = t.starts_with("\xEF\xBB\xBF") ? 3 : 0;  // a UTF-8 byte-order mark, which TOML allows
     const auto step = [&] {
         if (t[i] == '\n') {
             ++at.line;
@@ -115,12 +115,14 @@ CaseScan scan_case(std::string_view text, std::string_view file_name) {
     if (const std::optional<SourcePlace> at = non_ascii_outside_strings(text)) {
         scan.problems.push_back({*at, "", "not TOML: a character outside a string; a unit goes inside the quotes "
                                           "with its number (temperature = \"26.85 degC\")"});
+        scan.not_toml = true;
         return scan;
     }
     toml::parse_result parsed = toml::parse(text, file_name);
     if (!parsed) {
         const toml::parse_error& e = parsed.error();
         scan.problems.push_back({place_of(e.source()), "", "not TOML: " + std::string(e.description())});
+        scan.not_toml = true;
         return scan;
     }
     const toml::table& top = parsed.table();

@@ -46,6 +46,7 @@ struct CaseScan {
     SourcePlace containment_at;
     std::vector<SourcePlace> releases_at;  // each [[release]]'s header
     std::vector<CaseProblem> problems;     // the file's shape; empty when sound
+    bool not_toml = false;                 // the problem is the text's: it is no TOML
 };
 
 // Scans `text`, the case file `file_name`. A TOML syntax error is one

@@ -13,11 +13,11 @@
 #include "report/shortest_form.hpp"
 #include "report/case_record.hpp"
 #include "run/case_file.hpp"
+#include "run/case_io.hpp"
 #include "run/case_spec.hpp"
 #include "run/diagnostics.hpp"
 #include "run/exit_status.hpp"
 #include "run/platform.hpp"
-#include "run/memory_deck.hpp"
 #include "run/plausibility.hpp"
 #include "run/startup.hpp"
 #include "run/sha256.hpp"
@@ -27,52 +27,13 @@
 namespace vaultmix {
 namespace {
 
-constexpr int STATUS_CASE_SYNTAX = 59;  // as a deck's syntax error
-constexpr int STATUS_CASE_VALUE = 64;   // as a deck's conversion error
-
-void say(std::string text) {
+void say_as(const char* program, std::string text) {
     show_control_bytes_as_marks(text);
-    text = "vaultmix: " + text + "\n";
+    text = std::string(program) + ": " + text + "\n";
     (void)write_all(STDERR_FILENO, text.data(), text.size());
 }
 
-// The whole file, or the error that kept it from being read.
-struct FileBytes {
-    std::string bytes;
-    int error = 0;
-};
-
-FileBytes read_whole(const std::string& path) {
-    FileBytes f;
-    const int fd = sys::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        f.error = errno;
-        return f;
-    }
-    char block[65536];
-    for (;;) {
-        const ssize_t n = sys::read(fd, block, sizeof block);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) f.error = errno;
-        if (n <= 0) break;
-        f.bytes.append(block, static_cast<std::size_t>(n));
-    }
-    sys::close(fd);
-    return f;
-}
-
-// Writes `text` to a new file beside `path`, then puts it in path's place.
-// Returns 0 or the error.
-int replace_file(const std::string& path, const std::string& text) {
-    const std::string temporary = path + ".new-" + std::to_string(::getpid());
-    const int fd = sys::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return errno;
-    int err = write_all(fd, text.data(), text.size());
-    if (sys::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
-    if (err == 0 && sys::rename(temporary.c_str(), path.c_str()) != 0) err = errno;
-    if (err != 0) sys::unlink(temporary.c_str());
-    return err;
-}
+void say(std::string text) { say_as("vaultmix", std::move(text)); }
 
 // "now" in ISO 8601, UTC; SOURCE_DATE_EPOCH, when set, in its place (for
 // records that must come out the same twice).
@@ -86,16 +47,6 @@ std::string record_date() {
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
     return text;
-}
-
-int report_problems(const std::string& file, const std::vector<CaseProblem>& problems, bool syntax) {
-    for (const CaseProblem& p : problems) {
-        std::string where = file;
-        if (p.at.line > 0) where += ":" + std::to_string(p.at.line) + ":" + std::to_string(p.at.column);
-        say(where + ": " + (p.key.empty() ? "" : p.key + ": ") + p.what);
-    }
-    say(file + ": nothing computed, nothing written");
-    return syntax ? STATUS_CASE_SYNTAX : STATUS_CASE_VALUE;
 }
 
 // The search's passes and the properties evaluated outside their range.
@@ -135,9 +86,8 @@ std::string water_words(const ReleaseSpec& r) {
         words = "liquid-vapour mixture at " + at_text(w.p, w.T) + ", quality " + figure_text(w.quality, 4);
         break;
     case WaterPhase::vapour:
-        words = (saturated ? "saturated steam at "
-                 : w.T + 273.15 >= if97::CRITICAL_TEMPERATURE ? "supercritical fluid at "
-                                                              : "superheated steam at ") +
+        const bool supercritical = w.T + 273.15 >= if97::CRITICAL_TEMPERATURE && w.p >= if97::CRITICAL_PRESSURE;
+        words = (saturated ? "saturated steam at " : supercritical ? "supercritical fluid at " : "superheated steam at ") +
                 at_text(w.p, w.T);
         break;
     }
@@ -162,6 +112,7 @@ std::vector<RecordComponent> components(const CaseSpec& spec, const InitialState
 CaseRecord head_record(const CaseOptions& o, const CaseSpec& spec, const std::string& bytes) {
     CaseRecord r;
     r.title = spec.title;
+    show_control_bytes_as_marks(r.title);  // one line in the text record, whatever the escapes held
     r.version = VERSION;
     r.properties = property_set_name(spec.inventory.properties);
     r.date = record_date();
@@ -179,6 +130,7 @@ void fill_result(CaseRecord& r, const CaseSolution& c, const InitialState& s, Ca
     r.VTOT = s.state.VTOT;
     r.ending = f.end == SearchEnd::converged ? "converged" : f.end == SearchEnd::no_root ? "no_root" : "not_converged";
     r.phase = f.end == SearchEnd::no_root ? "" : c.phase == FinalPhase::superheated ? "superheated" : "saturated";
+    if (c.vapour_beyond_range) r.phase = "";
     r.TFIN = f.TFIN;
     r.PTFIN = f.PTFIN;
     r.PVFIN = f.PVFIN;
@@ -198,6 +150,11 @@ void fill_result(CaseRecord& r, const CaseSolution& c, const InitialState& s, Ca
         r.warnings.push_back("the liquid alone does not fit in the volume (quality " + figure_text(f.XQUAL, 4) +
                              "): the result lies outside the model");
     }
+    if (c.vapour_beyond_range) {
+        r.warnings.push_back(std::string("the water cannot saturate the volume, and as vapour alone it would be "
+                                         "hotter than the properties reach (") +
+                             (r.properties == "if97" ? "800 °C" : "200 °C with the fits") + "): no final state");
+    }
     if (f.end != SearchEnd::no_root && c.phase == FinalPhase::saturated && !(f.XQUAL <= 1.0 + QUALITY_MARGIN)) {
         r.warnings.push_back("the water cannot saturate the volume (quality " + figure_text(f.XQUAL, 4) +
                              "): the result lies outside the model");
@@ -207,12 +164,15 @@ void fill_result(CaseRecord& r, const CaseSolution& c, const InitialState& s, Ca
 int case_status(const CaseRecord& r) {
     if (r.ending == "no_root") return STATUS_NO_ROOT;
     if (r.ending == "not_converged") return STATUS_NOT_CONVERGED;
-    return r.XQUAL < -QUALITY_MARGIN ? STATUS_OUTSIDE_MODEL : STATUS_CONVERGED;
+    const bool inside = r.XQUAL >= -QUALITY_MARGIN && r.XQUAL <= 1.0 + QUALITY_MARGIN;
+    return inside ? STATUS_CONVERGED : STATUS_OUTSIDE_MODEL;
 }
 
 // The answer in a few lines on standard output.
 std::string summary(const CaseRecord& r, const std::string& written) {
-    std::string text = r.title.empty() ? "" : r.title + "\n";
+    std::string title = r.title;
+    show_control_bytes_as_marks(title);  // a title's escapes never drive the terminal
+    std::string text = title.empty() ? "" : title + "\n";
     if (r.ending == "no_root") {
         text += "no final state: the energy balance has no root in the properties' range\n";
     } else {
@@ -225,13 +185,13 @@ std::string summary(const CaseRecord& r, const std::string& written) {
 
 int write_records(const CaseOptions& o, const CaseRecord& r, std::string& written) {
     const std::string record = o.record.empty() ? record_name(o.case_file) : o.record;
-    if (const int err = replace_file(record, record_text(r)); err != 0) {
+    if (const int err = write_whole_file(record, record_text(r)); err != 0) {
         say("cannot write the record " + record + ": " + std::strerror(err));
         return STATUS_WRITE_FAILURE;
     }
     written = "record: " + record + "\n";
     if (!o.json.empty()) {
-        if (const int err = replace_file(o.json, record_json(r)); err != 0) {
+        if (const int err = write_whole_file(o.json, record_json(r)); err != 0) {
             say("cannot write " + o.json + ": " + std::strerror(err));
             return STATUS_WRITE_FAILURE;
         }
@@ -240,13 +200,34 @@ int write_records(const CaseOptions& o, const CaseRecord& r, std::string& writte
     return 0;
 }
 
-int read_failure(const CaseOptions& o, int err) {
-    bool with_os_line = false;
-    const int number = diagnostic_for_open_error(err, with_os_line);
-    say("cannot read the case file " + o.case_file + ": " + std::strerror(err));
-    return err == EISDIR ? STATUS_OPEN_FAILURE : number == DIAG_OPEN_FAILURE ? DIAG_READ_ERROR : number;
+// Writes `text` on standard output; a failure is said and is status 38.
+int to_stdout(const std::string& text) {
+    if (write_all(STDOUT_FILENO, text.data(), text.size()) == 0) return 0;
+    say("cannot write to standard output");
+    return STATUS_WRITE_FAILURE;
 }
 
+// The files the run writes must be none of those it reads or writes else:
+// the refusal is said, and is status 30, before anything is computed.
+int refuse_collisions(const CaseOptions& o) {
+    const std::string record = o.record.empty() ? record_name(o.case_file) : o.record;
+    const struct {
+        const std::string& path;
+        const std::string& other;
+        const char* what;
+        const char* it_is;
+    } pairs[] = {
+        {record, o.case_file, "the record ", "the case file"},
+        {o.json, o.case_file, "", "the case file"},
+        {o.json, record, "", "the record"},
+    };
+    for (const auto& p : pairs) {
+        if (p.path.empty() || o.check || !same_file(p.path, p.other)) continue;
+        say("cannot write " + std::string(p.what) + p.path + ": it is " + p.it_is);
+        return STATUS_OPEN_FAILURE;
+    }
+    return 0;
+}
 
 // The deck as the case it states: saturated, the run's air, one release.
 CaseSpec deck_case(const DeckValues& d, PropertySet set) {
@@ -276,30 +257,33 @@ CaseSpec deck_case(const DeckValues& d, PropertySet set) {
 
 }  // namespace
 
-int write_deck_json(const std::string& path, PropertySet set, int run_status) {
-    const FileBytes file = read_whole("vaultmix.dat");
-    if (file.error != 0) return read_failure({"vaultmix.dat", "", "", false, false, set}, file.error);
-    MemoryDeck deck(file.bytes);
-    DeckValues d;
-    std::string title;
-    try {
-        read_deck(deck, d, &title, 80);
-    } catch (const DeckFailure&) {
-        say("vaultmix.dat changed during the run: no JSON written");
-        return STATUS_WRITE_FAILURE;
+int refuse_deck_json(const std::string& path) {
+    for (const char* file : {"vaultmix.dat", "vaultmix.out"}) {
+        if (same_file(path, file)) {
+            say("cannot write " + path + ": it is " + (file[9] == 'd' ? "the deck" : "the report file"));
+            return STATUS_OPEN_FAILURE;
+        }
     }
-    const CaseSpec spec = deck_case(d, set);
+    return 0;
+}
+
+int write_deck_json(const std::string& path, PropertySet set, const DeckRun& run, int run_status) {
+    if (!run.ran) return run_status;
+    const CaseSpec spec = deck_case(run.values, set);
     CaseObserver seen;
     const InitialState start = initial_state(spec.inventory, &seen);
     CaseOptions o{"vaultmix.dat", "", path, false, false, set};
-    CaseRecord record = head_record(o, spec, file.bytes);
+    CaseRecord record = head_record(o, spec, "");
+    record.sha256.clear();
+    std::string title = run.title;
     while (!title.empty() && (title.back() == '\r' || title.back() == ' ')) title.pop_back();
     record.title = title;
     record.components = components(spec, start);
-    const SearchResult run = search_equilibrium(seen, start.state, start.RAIR);
-    fill_result(record, {run, FinalPhase::saturated, run.passes}, start, seen);
-    for (const Finding& f : deck_slips(d, set)) record.warnings.push_back(f.text);
-    if (const int err = replace_file(path, record_json(record)); err != 0) {
+    // The search again, as the run made it, for its passes.
+    const SearchResult again = search_equilibrium(seen, start.state, start.RAIR);
+    fill_result(record, {again, FinalPhase::saturated, again.passes}, start, seen);
+    for (const Finding& f : deck_slips(run.values, set)) record.warnings.push_back(f.text);
+    if (const int err = write_whole_file(path, record_json(record)); err != 0) {
         say("cannot write " + path + ": " + std::strerror(err));
         return STATUS_WRITE_FAILURE;
     }
@@ -307,12 +291,13 @@ int write_deck_json(const std::string& path, PropertySet set, int run_status) {
 }
 
 int run_case(const CaseOptions& o) {
-    const FileBytes file = read_whole(o.case_file);
-    if (file.error != 0) return read_failure(o, file.error);
+    const FileBytes file = read_case_file(o.case_file);
+    if (file.error != 0) return report_case_unread("vaultmix", o.case_file, file.error);
     const CaseScan scan = scan_case(file.bytes, o.case_file);
-    if (!scan.problems.empty()) return report_problems(o.case_file, scan.problems, true);
+    if (!scan.problems.empty()) return report_case_problems("vaultmix", o.case_file, scan.problems, scan.not_toml);
     const CaseRead read = convert_case(scan, o.properties);
-    if (!read.problems.empty()) return report_problems(o.case_file, read.problems, false);
+    if (!read.problems.empty()) return report_case_problems("vaultmix", o.case_file, read.problems, false);
+    if (const int status = refuse_collisions(o); status != 0) return status;
     CaseObserver seen;
     const InitialState start = initial_state(read.spec.inventory, &seen);
     CaseRecord record = head_record(o, read.spec, file.bytes);
@@ -320,16 +305,34 @@ int run_case(const CaseOptions& o) {
     record.list_passes = o.passes;
     const CaseSolution result = search_case(seen, start.state, start.RAIR);
     fill_result(record, result, start, seen);
+    if (o.check) return to_stdout(record_text(record));
     std::string written;
-    if (o.check) {
-        const std::string text = record_text(record);
-        return write_all(STDOUT_FILENO, text.data(), text.size()) == 0 ? 0 : STATUS_WRITE_FAILURE;
-    }
     if (const int status = write_records(o, record, written); status != 0) return status;
     for (const std::string& w : record.warnings) say(w);
-    const std::string text = summary(record, written);
-    if (write_all(STDOUT_FILENO, text.data(), text.size()) != 0) return STATUS_WRITE_FAILURE;
+    if (const int status = to_stdout(summary(record, written)); status != 0) return status;
     return case_status(record);
+}
+
+int report_case_problems(const char* program, const std::string& file, const std::vector<CaseProblem>& problems,
+                         bool not_toml) {
+    for (const CaseProblem& p : problems) {
+        std::string where = file;
+        if (p.at.line > 0) where += ":" + std::to_string(p.at.line) + ":" + std::to_string(p.at.column);
+        say_as(program, where + ": " + (p.key.empty() ? "" : p.key + ": ") + p.what);
+    }
+    say_as(program, file + ": nothing computed, nothing written");
+    return not_toml ? STATUS_CASE_SYNTAX : STATUS_CASE_VALUE;
+}
+
+int report_case_unread(const char* program, const std::string& file, int err) {
+    if (err == EFBIG) {
+        say_as(program, "cannot read the case file " + file + ": it is larger than 1 MiB, which no case file is");
+        return STATUS_OPEN_FAILURE;
+    }
+    bool with_os_line = false;
+    const int number = diagnostic_for_open_error(err, with_os_line);
+    say_as(program, "cannot read the case file " + file + ": " + std::strerror(err));
+    return err == EISDIR ? STATUS_OPEN_FAILURE : number == DIAG_OPEN_FAILURE ? DIAG_READ_ERROR : number;
 }
 
 std::string record_name(const std::string& case_file) {

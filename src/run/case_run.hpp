@@ -9,8 +9,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/property_set.hpp"
+#include "run/case_file.hpp"
+#include "run/vaultmix.hpp"
 
 namespace vaultmix {
 
@@ -30,13 +33,28 @@ struct CaseOptions {
 // record that cannot be written 38.
 int run_case(const CaseOptions& options);
 
-// After a run on the deck vaultmix.dat that ended with `run_status`
-// (0 to 3), writes its record as JSON to `path`, as a case file's run does:
-// the deck's seven values as its inputs, the inventory, the final state,
-// every pass, the deck's slips as warnings. The run's report and console
-// are left as they are. Returns `run_status`, or 38 when the file cannot
-// be written.
-int write_deck_json(const std::string& path, PropertySet set, int run_status);
+// Before a run on the deck with --json FILE: a FILE that is the deck or the
+// report is refused (said on standard error; status 30), else 0.
+int refuse_deck_json(const std::string& path);
+
+// After a run on the deck that ended with `run_status` (0 to 3), writes its
+// record as JSON to `path`, as a case file's run does, from what the run
+// read and found: the deck's seven values as its inputs, the inventory, the
+// final state, every pass, the deck's slips as warnings (the deck may be a
+// pipe, so no SHA-256). The run's report and console are left as they are.
+// Returns `run_status`, or 38 when the file cannot be written.
+int write_deck_json(const std::string& path, PropertySet set, const DeckRun& run, int run_status);
+
+// Says each problem on standard error under `program` ("vaultmix:
+// case.toml:3:12: containment.pressure: ...") and that nothing was done;
+// returns 59 when the text is no TOML, else 64.
+int report_case_problems(const char* program, const std::string& file, const std::vector<CaseProblem>& problems,
+                         bool not_toml);
+
+// Says why the case file could not be read (`err`, EFBIG for one too large)
+// and returns the status: 29 not found, 9 permission, 39 a read error, 30
+// a folder or a file too large.
+int report_case_unread(const char* program, const std::string& file, int err);
 
 // The record's name for `case_file`: its name with ".toml" (or, failing
 // that, nothing) replaced by ".record.txt".

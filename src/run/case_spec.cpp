@@ -14,50 +14,59 @@
 namespace vaultmix {
 namespace {
 
-struct KeyRule {
+// The keys that take a string.
+struct TextKey {
     std::string_view section;
     std::string_view name;
-    Quantity quantity;
-    bool numeric;  // a number or a number with a unit; else a string
 };
 
-constexpr KeyRule KEYS[] = {
-    {"", "title", Quantity::quality, false},
-    {"", "properties", Quantity::quality, false},
-    {"containment", "volume", Quantity::volume, true},
-    {"containment", "pressure", Quantity::pressure, true},
-    {"containment", "temperature", Quantity::temperature, true},
-    {"containment", "humidity", Quantity::humidity, true},
-    {"air", "gas_constant", Quantity::specific_heat, true},
-    {"air", "cp", Quantity::specific_heat, true},
-    {"air", "reference_temperature", Quantity::absolute_temperature, true},
-    {"release", "name", Quantity::quality, false},
-    {"release", "volume", Quantity::volume, true},
-    {"release", "mass", Quantity::mass, true},
-    {"release", "specific_volume", Quantity::specific_volume, true},
-    {"release", "internal_energy", Quantity::specific_energy, true},
-    {"release", "enthalpy", Quantity::specific_energy, true},
-    {"release", "pressure", Quantity::pressure, true},
-    {"release", "temperature", Quantity::temperature, true},
-    {"release", "quality", Quantity::quality, true},
-    {"release", "state", Quantity::quality, false},
+constexpr TextKey TEXT_KEYS[] = {{"", "title"}, {"", "properties"}, {"release", "name"}, {"release", "state"}};
+
+constexpr NumericKey NUMERIC_KEYS[] = {
+    {"containment", "volume", Quantity::volume},
+    {"containment", "pressure", Quantity::pressure},
+    {"containment", "temperature", Quantity::temperature},
+    {"containment", "humidity", Quantity::humidity},
+    {"air", "gas_constant", Quantity::specific_heat},
+    {"air", "cp", Quantity::specific_heat},
+    {"air", "reference_temperature", Quantity::absolute_temperature},
+    {"release", "volume", Quantity::volume},
+    {"release", "mass", Quantity::mass},
+    {"release", "specific_volume", Quantity::specific_volume},
+    {"release", "internal_energy", Quantity::specific_energy},
+    {"release", "enthalpy", Quantity::specific_energy},
+    {"release", "pressure", Quantity::pressure},
+    {"release", "temperature", Quantity::temperature},
+    {"release", "quality", Quantity::quality},
+};
+
+// A key of either kind: its quantity, for one that takes a number.
+struct KeyRule {
+    bool numeric;
+    Quantity quantity;
 };
 
 // The top level's own names: its values and its tables.
 constexpr std::string_view TOP_NAMES[] = {"title", "properties", "containment", "air", "release"};
 
-const KeyRule* rule_of(const CaseEntry& e) {
-    for (const KeyRule& r : KEYS) {
-        if (r.section == e.section && r.name == e.name) return &r;
+std::optional<KeyRule> rule_of(const CaseEntry& e) {
+    for (const NumericKey& k : NUMERIC_KEYS) {
+        if (k.section == e.section && k.name == e.name) return KeyRule{true, k.quantity};
     }
-    return nullptr;
+    for (const TextKey& k : TEXT_KEYS) {
+        if (k.section == e.section && k.name == e.name) return KeyRule{false, Quantity::quality};
+    }
+    return std::nullopt;
 }
 
 std::vector<std::string_view> names_in(std::string_view section) {
     std::vector<std::string_view> names;
     if (section.empty()) return {std::begin(TOP_NAMES), std::end(TOP_NAMES)};
-    for (const KeyRule& r : KEYS) {
-        if (r.section == section) names.push_back(r.name);
+    for (const NumericKey& k : NUMERIC_KEYS) {
+        if (k.section == section) names.push_back(k.name);
+    }
+    for (const TextKey& k : TEXT_KEYS) {
+        if (k.section == section) names.push_back(k.name);
     }
     return names;
 }
@@ -76,6 +85,7 @@ private:
     void check_keys();
     void read_top();
     void read_containment();
+    void read_humidity();
     void read_air();
     void read_release(int n);
     void state_release(int n, ReleaseSpec& r);
@@ -107,24 +117,37 @@ const CaseEntry* Converter::find(std::string_view section, int release, std::str
     return nullptr;
 }
 
+// A release's name is a word of its keys ("release.primary.mass"): no dot,
+// blank, quote or control character, not a number (release.2 is the
+// second release), and no other release's.
+bool good_name(const std::string& name) {
+    if (name.empty() || name.find_first_not_of("0123456789") == std::string::npos) return false;
+    for (unsigned char c : name) {
+        if (c <= ' ' || c == '.' || c == '"' || c == '\'' || c == 0x7F) return false;
+    }
+    return true;
+}
+
 void Converter::name_releases() {
+    names_ = release_ids(scan_);
     for (std::size_t n = 1; n <= scan_.releases_at.size(); ++n) {
         const CaseEntry* e = find("release", static_cast<int>(n), "name");
-        const bool named = e != nullptr && e->kind == EntryKind::text && !e->text.empty() &&
-                           e->text.find_first_of(". \t\"") == std::string::npos;
-        names_.push_back(named ? e->text : std::to_string(n));
+        if (e != nullptr && e->kind == EntryKind::text && !good_name(e->text)) {
+            problem(*e, "expected a name of its own keys: no dot, blank or quote, and not a number alone");
+        } else if (e != nullptr && e->kind == EntryKind::text && names_[n - 1] != e->text) {
+            problem(*e, "another release is named \"" + e->text + "\": each release's name is its own");
+        }
         out_.spec.releases.push_back({});
-        out_.spec.releases.back().name = e != nullptr && e->kind == EntryKind::text ? e->text
-                                                                                     : "release " + std::to_string(n);
+        out_.spec.releases.back().name = names_[n - 1];
     }
 }
 
 void Converter::check_keys() {
     for (const CaseEntry& e : scan_.entries) {
-        const KeyRule* rule = rule_of(e);
+        const std::optional<KeyRule> rule = rule_of(e);
         if (e.section.empty() && (e.name == "containment" || e.name == "air")) {
             problem(e, "is a table: write [" + e.name + "] above its keys");
-        } else if (rule == nullptr) {
+        } else if (!rule) {
             const std::vector<std::string_view> names = names_in(e.section);
             const std::string hint = did_you_mean(e.name, names);
             problem(e, "is not a key of " + (e.section.empty() ? std::string("a case file") : "[" + e.section + "]") +
@@ -142,8 +165,7 @@ void Converter::check_keys() {
 std::optional<double> Converter::value(std::string_view section, int release, std::string_view name) {
     const CaseEntry* e = find(section, release, name);
     if (e == nullptr || e->kind == EntryKind::other) return std::nullopt;
-    const KeyRule* rule = rule_of(*e);
-    const Quantity q = rule->quantity;
+    const Quantity q = rule_of(*e)->quantity;
     const UnitValue v = e->kind == EntryKind::number ? bare_value(e->number, q) : text_value(e->text, q);
     const std::string expected = "expected " + std::string(quantity_words(q)) +
                                  (units_of(q).empty() ? "" : " in " + units_of(q)) +
@@ -154,6 +176,9 @@ std::optional<double> Converter::value(std::string_view section, int release, st
     case UnitError::no_number:
         problem(*e, (e->kind == EntryKind::text ? quoted(e->text) + " does not start with a number; " : "is not finite; ") +
                         expected);
+        return std::nullopt;
+    case UnitError::too_large:
+        problem(*e, quoted(e->text) + ": the number is beyond any that can be computed with; " + expected);
         return std::nullopt;
     case UnitError::no_unit:
         problem(*e, quoted(e->text) + " has no unit; " + expected);
@@ -208,31 +233,54 @@ void Converter::read_top() {
     if (forced_) spec.inventory.properties = *forced_;
 }
 
+// The bounds a containment's and a release's amounts keep: no plant holds
+// less or more, and beyond them the balance's figures leave the doubles.
+constexpr double CONTAINMENT_VOLUME[] = {1e-3, 1e7};  // m3
+constexpr double PRESSURE_MAX = 100e6;                // Pa
+constexpr double RELEASE_VOLUME[] = {1e-6, 1e7};      // m3
+constexpr double RELEASE_MASS[] = {1e-6, 1e12};       // kg
+
 void Converter::read_containment() {
     Containment& c = out_.spec.inventory.containment;
     const std::string_view required[] = {"volume", "pressure", "temperature"};
     double* const into[] = {&c.volume, &c.pressure, &c.temperature};
+    std::optional<double> read[3];
     for (std::size_t i = 0; i < 3; ++i) {
-        const std::optional<double> x = value("containment", 0, required[i]);
-        if (x) *into[i] = *x;
+        read[i] = value("containment", 0, required[i]);
+        if (read[i]) *into[i] = *read[i];
         if (find("containment", 0, required[i]) == nullptr) {
             problem_at(scan_.containment_at, "containment." + std::string(required[i]),
                        "missing: [containment] states its volume, pressure and temperature");
         }
-        if (x && i < 2 && !(*x > 0.0)) {
-            problem(*find("containment", 0, required[i]), std::string("expected ") +
-                                                              (i == 0 ? "a volume" : "a pressure") + " above 0");
-        }
+    }
+    const auto at = [this](std::string_view name) { return *find("containment", 0, name); };
+    if (read[0] && !(c.volume >= CONTAINMENT_VOLUME[0] && c.volume <= CONTAINMENT_VOLUME[1])) {
+        problem(at("volume"), "expected a volume from 0.001 to 1e7 m3");
+    }
+    if (read[1] && !(c.pressure > 0.0 && c.pressure <= PRESSURE_MAX)) {
+        problem(at("pressure"), "expected a pressure above 0 and up to 100 MPa");
     }
     const ValidityRange range = validity_range(out_.spec.inventory.properties);
-    if (find("containment", 0, "temperature") != nullptr && !(c.temperature >= range.low && c.temperature <= range.high)) {
-        problem(*find("containment", 0, "temperature"),
-                "expected a temperature from " + number_text(range.low) + " to " + number_text(range.high) +
-                    " degC, where the " + property_set_name(out_.spec.inventory.properties) + " properties hold");
+    if (read[2] && !(c.temperature >= range.low && c.temperature <= range.high)) {
+        problem(at("temperature"), "expected a temperature from " + number_text(range.low) + " to " +
+                                       number_text(range.high) + " degC, where the " +
+                                       property_set_name(out_.spec.inventory.properties) + " properties hold");
     }
+    read_humidity();
+}
+
+// A bare humidity is a percentage: 0.5 is half a per cent, which is far
+// more likely a fraction meant as 50 %; it is named rather than taken.
+void Converter::read_humidity() {
+    Containment& c = out_.spec.inventory.containment;
+    const CaseEntry* e = find("containment", 0, "humidity");
     c.humidity = value("containment", 0, "humidity").value_or(1.0);
-    if (!(c.humidity >= 0.0 && c.humidity <= 1.0)) {
-        problem(*find("containment", 0, "humidity"), "expected a relative humidity from 0 to 100 %");
+    if (e != nullptr && e->kind == EntryKind::number && e->number > 0.0 && e->number <= 1.0) {
+        problem(*e, "a bare humidity is in %: " + number_text(e->number) + " is " + number_text(e->number) +
+                        " %; write \"" + number_text(e->number) + " %\" if that is meant, or " +
+                        number_text(e->number * 100.0) + " for " + number_text(e->number * 100.0) + " %");
+    } else if (!(c.humidity >= 0.0 && c.humidity <= 1.0)) {
+        problem(*e, "expected a relative humidity from 0 to 100 %");
     }
 }
 
@@ -267,13 +315,6 @@ constexpr std::string_view WAYS =
 
 constexpr double ENTHALPY_MAX = 4.5e6;  // J/kg: above steam at 800 degC
 
-// "saturated liquid" and "saturated steam" as a quality; nothing else.
-std::optional<double> state_quality(std::string_view state) {
-    if (state == "saturated liquid") return 0.0;
-    if (state == "saturated steam" || state == "saturated vapour" || state == "saturated vapor") return 1.0;
-    return std::nullopt;
-}
-
 ReleaseWater from_volume_and_energy(double v, double u) {
     const WaterState w = find_water_state(v, u);
     return {w.phase, w.p, w.T, w.quality, v, u, u + w.p * v};
@@ -298,8 +339,9 @@ void Converter::read_release(int n) {
     state_release(n, r);
     if (!amount || out_.problems.size() != before) return;
     const CaseEntry& e = *(r.by_volume ? volume : mass);
-    if (!(*amount > 0.0)) {
-        problem(e, std::string("expected ") + (r.by_volume ? "a volume" : "a mass") + " above 0");
+    const double* bounds = r.by_volume ? RELEASE_VOLUME : RELEASE_MASS;
+    if (!(*amount >= bounds[0] && *amount <= bounds[1])) {
+        problem(e, r.by_volume ? "expected a volume from 1e-6 to 1e7 m3" : "expected a mass from 1e-6 to 1e12 kg");
         return;
     }
     ReleaseInventory& inv = r.inventory;
@@ -385,8 +427,9 @@ void Converter::read_water(int n, ReleaseSpec& r) {
         if (!sv || !se) return;
         r.water = from_volume_and_energy(*sv, *se);
         if (r.water.phase == WaterPhase::none) {
-            problem(*at, "no liquid, mixture or steam (IF97, up to 100 MPa and 800 degC) has this specific volume "
-                         "and internal energy together");
+            problem(*at, "no water the program finds by its specific volume and internal energy has these two (IF97: "
+                         "liquid up to the critical temperature, a mixture up to 350 degC, steam up to 800 degC, "
+                         "all up to 100 MPa); state it by pressure and temperature, or quality, instead");
         }
         return;
     }
@@ -419,6 +462,34 @@ void Converter::read_water(int n, ReleaseSpec& r) {
         problem(*at, by_p ? "expected a saturation pressure from 611.213 Pa to 22.064 MPa"
                           : "expected a saturation temperature from 0.01 to 373.946 degC");
     }
+}
+
+std::optional<double> state_quality(std::string_view state) {
+    if (state == "saturated liquid") return 0.0;
+    if (state == "saturated steam" || state == "saturated vapour" || state == "saturated vapor") return 1.0;
+    return std::nullopt;
+}
+
+std::span<const NumericKey> numeric_keys() { return NUMERIC_KEYS; }
+
+std::optional<Quantity> numeric_key_quantity(std::string_view section, std::string_view name) {
+    for (const NumericKey& k : NUMERIC_KEYS) {
+        if (k.section == section && k.name == name) return k.quantity;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> release_ids(const CaseScan& scan) {
+    std::vector<std::string> ids;
+    for (std::size_t n = 1; n <= scan.releases_at.size(); ++n) {
+        const auto named = std::find_if(scan.entries.begin(), scan.entries.end(), [&](const CaseEntry& e) {
+            return e.section == "release" && e.release == static_cast<int>(n) && e.name == "name";
+        });
+        const bool usable = named != scan.entries.end() && named->kind == EntryKind::text && good_name(named->text) &&
+                            std::find(ids.begin(), ids.end(), named->text) == ids.end();
+        ids.push_back(usable ? named->text : std::to_string(n));
+    }
+    return ids;
 }
 
 std::string entry_key(const CaseEntry& e, const std::vector<std::string>& release_names) {

@@ -6,12 +6,15 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/case_balance.hpp"
 #include "model/release_state.hpp"
 #include "run/case_file.hpp"
+#include "run/units.hpp"
 
 namespace vaultmix {
 
@@ -35,7 +38,7 @@ struct InputEcho {
 };
 
 struct ReleaseSpec {
-    std::string name;        // as given, or "release N"
+    std::string name;        // its word in keys: as given, or its number ("2")
     bool by_volume = true;   // its volume joins the containment; else it enters by a break
     Statement statement = Statement::volume_and_energy;
     ReleaseWater water;      // the state; for a mass by enthalpy, h alone (phase none)
@@ -57,8 +60,31 @@ struct CaseRead {
 // The case the scan describes. The properties default to if97 (`forced`,
 // when given, takes the case file's place), the humidity to 100 %, the air
 // to the run's constants and reference temperature, a release's name to
-// "release N".
+// its number.
 CaseRead convert_case(const CaseScan& scan, std::optional<PropertySet> forced = std::nullopt);
+
+// Each release's word in keys, in the file's order: its name when it is a
+// sound one of its own (no dot, blank, quote or control character, not a
+// number alone, no earlier release's), else its number from 1.
+std::vector<std::string> release_ids(const CaseScan& scan);
+
+// A key that takes a number, and its quantity.
+struct NumericKey {
+    std::string_view section;  // "containment", "air" or "release"
+    std::string_view name;
+    Quantity quantity;
+};
+
+// Every key that takes a number, in the manual's order.
+std::span<const NumericKey> numeric_keys();
+
+// The quantity of a key that takes a number ("containment", "pressure");
+// nothing for a key that takes a string, or none at all.
+std::optional<Quantity> numeric_key_quantity(std::string_view section, std::string_view name);
+
+// The quality of a release's `state`: 0 for "saturated liquid", 1 for
+// "saturated steam" (or vapour, or vapor); nothing for anything else.
+std::optional<double> state_quality(std::string_view state);
 
 // The key a problem or an echo names: "containment.volume",
 // "release.primary.pressure" (by name when the release has one, else

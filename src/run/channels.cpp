@@ -19,6 +19,7 @@
 #include "run/diagnostics.hpp"
 #include "run/platform.hpp"
 #include "run/system_calls.hpp"
+#include "run/traceback.hpp"
 
 namespace vaultmix {
 namespace {
@@ -27,11 +28,18 @@ using Channel = ChannelFile;  // an open channel, by its short name here
 constexpr std::size_t MAX_NAME = MAX_CHANNEL_NAME;
 
 // Throws the severe diagnostic `number` about the channel, after the lines
-// `preface` (each ending in CR LF).
-[[noreturn]] void fail(Channel& ch, int number, std::string preface = {}) {
-    throw_severe({number, ch.number, ch.name, ch.saved_errno, ch.note, std::move(preface), {}},
-                 ch.voice == nullptr || ch.voice->traceback);
+// `preface` (each ending in CR LF; nullptr for none). Out of line, so that
+// fail() stays one call wherever it is inlined, and a traceback shows the
+// same rows as it always has.
+[[noreturn, gnu::noinline]] void throw_failure(const Channel& ch, int number, const std::string* preface) {
+    SevereFailure failure{number, ch.number, ch.name, ch.saved_errno, ch.note, preface != nullptr ? *preface : "", {}};
+    if (ch.voice == nullptr || ch.voice->traceback) {
+        append_traceback(failure.traceback);  // taken here: no frame of its own between the fault and the table
+    }
+    throw failure;
 }
+
+[[noreturn]] void fail(Channel& ch, int number) { throw_failure(ch, number, nullptr); }
 
 [[noreturn]] void fail_open(Channel& ch, int err) {
     bool with_os_line;
@@ -371,7 +379,8 @@ void write_first_record(Channel& ch, const char* bytes, std::size_t size) {
         const int lost = restore_head(ch, old);
         held.reset();  // the failure ends the run: let interrupts through first
         ch.saved_errno = err;
-        fail(ch, DIAG_WRITE_ERROR, lost != 0 ? old_head_lost(ch, lost) : std::string());
+        const std::string preface = lost != 0 ? old_head_lost(ch, lost) : std::string();
+        throw_failure(ch, DIAG_WRITE_ERROR, &preface);
     }
     ch.cut_pending = false;
     ch.whole_end = static_cast<off_t>(size);

@@ -17,6 +17,11 @@ inline constexpr int STATUS_OUTSIDE_MODEL = 3;  // converged, the result outside
 // vaultmix --check: something in the deck is implausible.
 inline constexpr int STATUS_IMPLAUSIBLE = 3;
 
+// Both programs: a case file that is not TOML, one with a wrong or missing
+// value (the deck's statuses for the like).
+inline constexpr int STATUS_CASE_SYNTAX = 59;
+inline constexpr int STATUS_CASE_VALUE = 64;
+
 // Both programs: a command line not accepted, an output that cannot be
 // opened, a write that failed (standard output, the CSV).
 inline constexpr int STATUS_USAGE = 4;

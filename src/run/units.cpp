@@ -96,7 +96,7 @@ UnitValue bare_value(double x, Quantity q) {
         v.error = UnitError::no_number;
         return v;
     }
-    v.si = q == Quantity::humidity ? x / 100.0 : x;  // a bare humidity is a percentage
+    v.si = q == Quantity::humidity ? 1e-2 * x : x;  // a bare humidity is a percentage, as "x %" converts
     return v;
 }
 
@@ -104,9 +104,14 @@ UnitValue text_value(std::string_view text, Quantity q) {
     UnitValue v;
     std::size_t i = 0;
     while (i < text.size() && blank(text[i])) ++i;
+    if (i + 1 < text.size() && text[i] == '+' && text[i + 1] != '-') ++i;  // "+1 m3", as TOML writes numbers
     double x = 0.0;
     const char* const first = text.data() + i;
     const auto [end, ec] = std::from_chars(first, text.data() + text.size(), x);
+    if (ec == std::errc::result_out_of_range) {
+        v.error = UnitError::too_large;
+        return v;
+    }
     if (ec != std::errc() || !std::isfinite(x)) {
         v.error = UnitError::no_number;
         return v;

@@ -49,6 +49,7 @@ std::string units_of(Quantity q);
 enum class UnitError {
     none,
     no_number,     // the text does not start with a finite number
+    too_large,     // it starts with a number beyond the doubles ("1e400 m3")
     no_unit,       // a number without a unit in a string
     unknown_unit,  // a unit not in the table
     wrong_kind,    // a unit of another quantity

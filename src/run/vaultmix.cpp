@@ -89,7 +89,7 @@ void warn(const std::string& text) {
 
 std::span<const Routine> program_routines() { return ROUTINES; }
 
-int VAULTMIX(PropertySet properties) {
+int VAULTMIX(PropertySet properties, DeckRun* kept) {
     DeckFile deck_file;
     ReportFile report;
     ConsoleOutput console;
@@ -101,12 +101,17 @@ int VAULTMIX(PropertySet properties) {
     DeckChannel deck(deck_file, deck_file.open(DECK_NAME));
     report.open(REPORT_NAME);
     warn(property_set_note(properties));
-    read_deck(deck, values);
+    read_deck(deck, values, kept != nullptr ? &kept->title : nullptr, kept != nullptr ? 80 : 0);
     const double RAIR = start_up(out, values, state);
 
     ReportObserver observer(out);
     const SearchResult result = search_equilibrium(observer, state, RAIR);
     const OutsideModel outside = check_run(values, state, result);
+    if (kept != nullptr) {
+        kept->ran = true;
+        kept->values = values;
+        kept->result = result;
+    }
     switch (result.end) {
     case SearchEnd::converged:
         break;

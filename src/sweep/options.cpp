@@ -53,6 +53,12 @@ std::string option_error(std::string_view arg, std::string_view name, const Opti
 
 std::span<const OptionName> option_names() { return OPTION_NAMES; }
 
+bool is_case_file(std::string_view name) {
+    const std::size_t slash = name.rfind('/');
+    const std::string_view base = slash == std::string_view::npos ? name : name.substr(slash + 1);
+    return base.size() > 5 && base.ends_with(".toml");
+}
+
 std::string assignment_error(std::string_view assignment) {
     const std::size_t eq = assignment.find('=');
     const std::string_view name = assignment.substr(0, eq);
@@ -71,26 +77,37 @@ const char* usage_text() {
            "       vaultmix-sweep --solve VAR --target OUT=VALUE [--within A:B] [options] DECK [VAR2=VALUES ...]\n"
            "       vaultmix-sweep --summarize [--plot FILE.svg] FILE.csv...\n"
            "       vaultmix-sweep --help | --version\n"
-           "VAR: VCONT PCONT TCONT TREFK VPS VSPPS UPS\n"
-           "VALUES: FROM:TO:N, FROM:TO:N:log or a comma list; DIST: uniform:A:B or normal:MEAN:SD\n"
+           "VAR: VCONT PCONT TCONT TREFK VPS VSPPS UPS; with a DECK named CASE.toml, its keys:\n"
+           "     containment.NAME, air.NAME, release.ID.NAME (ID a release's name or number)\n"
+           "VALUES: FROM:TO:N, FROM:TO:N:log or a comma list; DIST: uniform:A:B or normal:MEAN:SD;\n"
+           "     a case file's key takes a unit after them: 0.1:0.3:5:MPa\n"
            "OUT: TFIN PTFIN PVFIN PAFIN\n";
 }
 
-const char* help_text() {
-    return "usage: vaultmix-sweep [options] DECK VAR=VALUES [VAR=VALUES]\n"
+namespace {
+
+// The --help text, its option list matching OPTION_NAMES.
+constexpr const char HELP_TEXT[] =
+           "usage: vaultmix-sweep [options] DECK VAR=VALUES [VAR=VALUES]\n"
            "       vaultmix-sweep --samples N [--seed S] [options] DECK VAR=DIST [VAR=DIST]...\n"
            "       vaultmix-sweep --solve VAR --target OUT=VALUE [--within A:B] [options] DECK\n"
            "                      [VAR2=VALUES [VAR3=VALUES]]\n"
            "       vaultmix-sweep --summarize [--plot FILE.svg] FILE.csv...\n"
            "       vaultmix-sweep --help | --version\n"
            "Runs the vaultmix model on the deck DECK with some of its values replaced: one\n"
-           "CSV row per case, then a summary of the study on standard error.\n"
+           "CSV row per case, then a summary of the study on standard error. A DECK named\n"
+           "CASE.toml is a case file, whose keys the study varies.\n"
            "\n"
            "VAR     VCONT (m3), PCONT (Pa), TCONT (°C), TREFK (K), VPS (m3), VSPPS (m3/kg), UPS (J/kg)\n"
+           "        of a case file: containment.NAME, air.NAME or release.ID.NAME (ID a\n"
+           "        release's name or its number from 1), a key it states (or the humidity,\n"
+           "        the air's constants, a release's quality for its state)\n"
            "VALUES  FROM:TO:N       N evenly spaced values, both ends included\n"
            "        FROM:TO:N:log   N geometrically spaced values (FROM, TO of one sign)\n"
            "        A,B,C           a list of values (one value fixes the variable)\n"
            "        A grid study varies one or two VARs; the first varies fastest.\n"
+           "        A case file's key reads VALUES and DIST in the unit the file writes it\n"
+           "        in, or in the one after them: 0.1:0.3:5:MPa, 300,354:m3, normal:5:1:t\n"
            "DIST    uniform:A:B     uniform from A to B\n"
            "        normal:MEAN:SD  normal with that mean and standard deviation\n"
            "OUT     TFIN (°C), PTFIN, PVFIN, PAFIN (Pa)\n"
@@ -103,9 +120,10 @@ const char* help_text() {
            "  --part K/N         run only the K-th of N slices of the cases (default: 1/1, all)\n"
            "  --properties fits|if97\n"
            "                     the property set of every case: the polynomial fits, 5 to\n"
-           "                     200 °C, or IAPWS-IF97, 0.01 to 350 °C (default: fits)\n"
+           "                     200 °C, or IAPWS-IF97, 0.01 to 350 °C (default: fits; a\n"
+           "                     case file's own)\n"
            "  --plot FILE.svg    draw PTFIN and TFIN against the first VAR with gnuplot\n"
-           "                     (default: no plot)\n"
+           "                     (default: no plot; a deck's study only)\n"
            "  --solve VAR        find the VAR at which the final OUT of --target OUT=VALUE\n"
            "                     is met, for the deck or each case of the VAR2 grid; the\n"
            "                     row adds target and solution (exact, unconverged, none)\n"
@@ -113,7 +131,7 @@ const char* help_text() {
            "                     the target of --solve: the final OUT equal to VALUE; each\n"
            "                     of --solve and --target needs the other\n"
            "  --within A:B       search VAR from A to B (default: a bracket grown from the\n"
-           "                     deck's value inside physical limits)\n"
+           "                     deck's value inside physical limits); A:B:UNIT for a key\n"
            "  --summarize        read the CSV files of one study (its parts in any order, or\n"
            "                     joined) and print the whole study's summary; no option\n"
            "                     but --plot goes with it\n"
@@ -124,18 +142,35 @@ const char* help_text() {
            "  0   the study ran, whatever its cases' endings\n"
            "  4   a bad argument\n"
            "  5   the plot could not be made (the CSV is complete)\n"
-           "  6   --summarize: the files are not one whole study\n"
+           "  6   --summarize: the files are not one whole study of a deck\n"
            "  7   the study could not have the memory it needs\n"
-           "  9, 24, 29, 30, 39, 42, 43, 59, 64  a bad deck, as vaultmix numbers it\n"
+           "  9, 24, 29, 30, 39, 42, 43, 59, 64  a bad deck or case file, as vaultmix numbers it\n"
            "  30  the output file cannot be opened, or the output or plot file is the deck,\n"
            "      standard output or error, or a CSV file the run reads or writes\n"
            "  38  writing the CSV, or the summary of --summarize, failed\n"
            "\n"
            "The CSV's columns, the summary and the recipes for GNU parallel and array jobs:\n"
            "man vaultmix-sweep\n";
-}
+
+}  // namespace
+
+const char* help_text() { return HELP_TEXT; }
 
 namespace {
+
+// "" or why `value` cannot name the plot file (`shown` as given).
+std::string plot_name_error(std::string_view value, const std::string& shown) {
+    if (value.empty()) return "'" + shown + "': empty file name";
+    // The name goes into gnuplot's commands: no line breaks or other
+    // control characters in it.
+    for (const char c : value) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return "'--plot': the file name holds a control character";
+    }
+    if (plot_terminal(value).empty()) {
+        return "'" + shown + "': the plot's name must end in .svg, .png or .pdf, which give its format";
+    }
+    return "";
+}
 
 // Sets the option `name` (a known one) to `value`.
 bool set_option(std::string_view name, std::string_view value, Options& o, std::string& error) {
@@ -145,22 +180,12 @@ bool set_option(std::string_view name, std::string_view value, Options& o, std::
         if (value.empty()) { error = "'" + shown + "': empty file name"; return false; }
         o.output = value;
     } else if (name == "--plot") {
-        if (value.empty()) { error = "'" + shown + "': empty file name"; return false; }
-        // The name goes into gnuplot's commands: no line breaks or other
-        // control characters in it.
-        for (const char c : value) {
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-                error = "'--plot': the file name holds a control character";
-                return false;
-            }
-        }
-        if (plot_terminal(value).empty()) {
-            error = "'" + shown + "': the plot's name must end in .svg, .png or .pdf, which give its format";
-            return false;
-        }
+        error = plot_name_error(value, shown);
+        if (!error.empty()) return false;
         o.plot = value;
     } else if (name == "--properties") {
-        if (!parse_property_set(value, o.properties)) {
+        o.properties_given = parse_property_set(value, o.properties);
+        if (!o.properties_given) {
             error = "'" + shown + "': the property set must be fits or if97";
             return false;
         }

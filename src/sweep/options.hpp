@@ -29,6 +29,7 @@ struct Options {
     std::string target;              // --target OUT=VALUE
     std::string within;              // --within A:B
     PropertySet properties = PropertySet::fits;  // --properties
+    bool properties_given = false;   // ... given: a case file's own set is replaced
     bool summarize = false;          // --summarize: the operands are CSV files
     std::vector<std::string> files;  // ... these
     bool help = false;
@@ -40,6 +41,10 @@ struct OptionName {
     const char* name;  // "-o", "--output", ...
     bool takes_value;  // a value follows: the next argument, or after '=' for --name=value
 };
+
+// Whether the study's base `name` is a case file (FILE.toml), whose keys
+// the study varies, rather than a deck.
+bool is_case_file(std::string_view name);
 
 // Every option parse_options takes, each spelling once: the parser's own
 // list, which the --help text must match.

@@ -20,7 +20,7 @@ std::string six(double x) {
     return std::string(buf, std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 6).ptr);
 }
 
-std::string name_of(const SolveRequest& s) { return std::string(VARIABLE_NAMES[s.variable]); }
+std::string name_of(const SolveRequest& s) { return solved_name(s); }
 std::string output_name(const SolveRequest& s) { return std::string(OUTPUT_NAMES[s.output]); }
 
 const char* solution_name(Solution s) {
@@ -33,6 +33,10 @@ bool meets_target(double value, double target) {
 }
 
 }  // namespace
+
+std::string solved_name(const SolveRequest& request) {
+    return request.name.empty() ? std::string(VARIABLE_NAMES[request.variable]) : request.name;
+}
 
 std::optional<int> output_index(std::string_view name) {
     for (int i = 0; i < static_cast<int>(OUTPUT_NAMES.size()); ++i) {
@@ -134,14 +138,18 @@ std::string unit_hint(const SolveRequest& request, const SolvedCase& c) {
 
 std::string solve_note(const SolveRequest& request, const DeckValues& base, const SolvedCase& c,
                        const std::string& label) {
+    return solve_note_from(request, value_of(base, request.variable), c, label);
+}
+
+std::string solve_note_from(const SolveRequest& request, double start, const SolvedCase& c, const std::string& label) {
     const std::string who = "vaultmix-sweep: " + (label.empty() ? std::string() : label + ": ");
     const std::string var = name_of(request), out = output_name(request), unit(OUTPUT_UNITS[request.output]);
-    const double start = value_of(base, request.variable);
+    const std::string base_word = request.name.empty() ? "the deck's " : "the case file's ";
     std::string note;
     if (c.root.roots > 1 && c.root.end == RootEnd::found) {
         note += who + std::to_string(c.root.roots) + " values of " + var + " between " +
                 six(c.root.searched_low) + " and " + six(c.root.searched_high) + " meet " +
-                target_text(request) + "; the one nearest the deck's " + var + " = " + six(start) +
+                target_text(request) + "; the one nearest " + base_word + var + " = " + six(start) +
                 " is given\n";
     }
     switch (c.solution) {
@@ -158,7 +166,7 @@ std::string solve_note(const SolveRequest& request, const DeckValues& base, cons
         break;
     case Solution::none:
         if (c.outside_limits) {
-            note += who + "the deck's " + var + " = " + six(start) +
+            note += who + base_word + var + " = " + six(start) +
                     " is outside its physical limits: give the range with --within A:B\n";
         } else if (c.root.end == RootEnd::undefined) {
             note += who + out + " has no value (no root of the energy balance) at " + var + " = " +

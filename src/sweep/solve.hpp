@@ -36,7 +36,8 @@ double output_of(const SearchResult& s, int output);
 void variable_limits(int variable, double& low, double& high);
 
 struct SolveRequest {
-    int variable = 0;       // solved deck variable (index in VARIABLE_NAMES)
+    int variable = 0;       // solved deck variable (index in VARIABLE_NAMES), or a case file's key's index
+    std::string name;       // the case file's key solved for; "" for a deck variable
     int output = 1;         // target figure (index in OUTPUT_NAMES)
     double target = 0.0;
     bool within = false;    // search [low, high] instead of expanding
@@ -68,6 +69,13 @@ struct SolvedCase {
 std::string parse_solve_request(const std::string& variable, const std::string& target,
                              const std::string& within, SolveRequest& request);
 
+// Parses --target OUT=VALUE (VALUE in the unit of OUT_UNITS) for --solve
+// `solved` as given. Returns an error text naming the argument, or "".
+std::string parse_solve_target(const std::string& solved, const std::string& target, SolveRequest& request);
+
+// What the request solves for: its key, or its deck variable's name.
+std::string solved_name(const SolveRequest& request);
+
 using CaseRunner = std::function<CaseResult(const DeckValues&)>;
 
 // Solves one case for the request. `run` evaluates a deck (run_case on the
@@ -94,6 +102,9 @@ void append_solved_row(std::string& out, const SolveRequest& request, const Solv
 // each line ends in a line feed.
 std::string solve_note(const SolveRequest& request, const DeckValues& base, const SolvedCase& c,
                        const std::string& label);
+// solve_note for a case whose solved value was `start` before the solve
+// (the case file's value of the key, for a key's request).
+std::string solve_note_from(const SolveRequest& request, double start, const SolvedCase& c, const std::string& label);
 
 // For an unconverged fits solution, the line that gives the solution of the
 // same case under IF97 (`c` solved with request.properties if97) for comparison.

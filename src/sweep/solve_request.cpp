@@ -17,18 +17,10 @@ std::string close_name(std::string_view name, const char* kind, std::span<const 
 
 }  // namespace
 
-std::string parse_solve_request(const std::string& variable, const std::string& target,
-                             const std::string& within, SolveRequest& request) {
-    const auto v = variable_index(variable);
-    if (!v) {
-        const std::string close = close_name(variable, "a variable", VARIABLE_NAMES);
-        if (!close.empty()) return "'--solve " + variable + "': " + close;
-        return "'--solve " + variable + "': expected one of VCONT PCONT TCONT TREFK VPS VSPPS UPS";
-    }
-    request.variable = *v;
+std::string parse_solve_target(const std::string& solved, const std::string& target, SolveRequest& request) {
     const std::size_t eq = target.find('=');
     const auto out = output_index(std::string_view(target).substr(0, eq));
-    if (target.empty()) return "'--solve " + variable + "' needs --target OUT=VALUE";
+    if (target.empty()) return "'--solve " + solved + "' needs --target OUT=VALUE";
     if (eq == std::string::npos || !out) {
         const std::string close =
             eq == std::string::npos ? "" : close_name(std::string_view(target).substr(0, eq), "an output", OUTPUT_NAMES);
@@ -39,6 +31,19 @@ std::string parse_solve_request(const std::string& variable, const std::string& 
     if (!parse_real(std::string_view(target).substr(eq + 1), request.target)) {
         return "'--target " + target + "': the value is not a number";
     }
+    return "";
+}
+
+std::string parse_solve_request(const std::string& variable, const std::string& target,
+                             const std::string& within, SolveRequest& request) {
+    const auto v = variable_index(variable);
+    if (!v) {
+        const std::string close = close_name(variable, "a variable", VARIABLE_NAMES);
+        if (!close.empty()) return "'--solve " + variable + "': " + close;
+        return "'--solve " + variable + "': expected one of VCONT PCONT TCONT TREFK VPS VSPPS UPS";
+    }
+    request.variable = *v;
+    if (std::string why = parse_solve_target(variable, target, request); !why.empty()) return why;
     request.within = !within.empty();
     if (request.within) {
         const std::size_t colon = within.find(':');

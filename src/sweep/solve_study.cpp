@@ -89,7 +89,7 @@ std::string SolveTotals::text(const SolveRequest& request) const {
     const double mean = total > 0 ? static_cast<double>(model_runs) / static_cast<double>(total) : 0.0;
     const std::string per_case(buf, std::to_chars(buf, buf + sizeof buf, mean, std::chars_format::fixed, 1).ptr);
     return "vaultmix-sweep: " + std::to_string(total) + (total == 1 ? " case" : " cases") + " solved for " +
-           std::string(VARIABLE_NAMES[request.variable]) + " at " + target_text(request) + ": " +
+           solved_name(request) + " at " + target_text(request) + ": " +
            std::to_string(n[0]) + " exact, " + std::to_string(n[1]) + " unconverged, " +
            std::to_string(n[2]) + " none; " + std::to_string(model_runs) + " model runs, " + per_case +
            " a case\n";

@@ -177,21 +177,33 @@ std::uint64_t Study::case_count() const {
     return n;
 }
 
-DeckValues Study::case_values(std::uint64_t index) const {
-    DeckValues d = base;
+void Study::varied_values(std::uint64_t index, double* out) const {
     if (monte_carlo()) {
         std::mt19937_64 g = case_generator(seed, index);
         for (const Draw& draw : draws) {
-            value_of(d, draw.variable) = draw.kind == Draw::Kind::uniform
-                                              ? uniform_between(draw.a, draw.b, uniform01(g))
-                                              : draw.a + draw.b * standard_normal(g);
+            *out++ = draw.kind == Draw::Kind::uniform ? uniform_between(draw.a, draw.b, uniform01(g))
+                                                      : draw.a + draw.b * standard_normal(g);
         }
-        return d;
+        return;
     }
     for (const GridAxis& a : axes) {
         const std::uint64_t n = a.size();
-        value_of(d, a.variable) = a.value(index % n);
+        *out++ = a.value(index % n);
         index /= n;
+    }
+}
+
+DeckValues Study::case_values(std::uint64_t index) const {
+    DeckValues d = base;
+    if (case_file()) {
+        return d;
+    }
+    double values[MAX_VARIED];
+    varied_values(index, values);
+    const double* value = values;
+    for (const Draw& draw : draws) value_of(d, draw.variable) = *value++;
+    if (!monte_carlo()) {
+        for (const GridAxis& a : axes) value_of(d, a.variable) = *value++;
     }
     return d;
 }
@@ -220,19 +232,26 @@ private:
 
 std::string study_tag(const Study& study) {
     Fingerprint f;
-    for (int v = 0; v < VARIABLE_COUNT; ++v) f.add(value_of(study.base, v));
+    if (study.case_file()) {
+        f.add(study.case_fingerprint);
+    } else {
+        for (int v = 0; v < VARIABLE_COUNT; ++v) f.add(value_of(study.base, v));
+    }
     f.add(study.samples);
     f.add(study.seed);
-    std::string tag = study.monte_carlo() ? "mc" : "grid";
+    const auto name = [&](int variable) {
+        return study.case_file() ? study.keys[static_cast<std::size_t>(variable)]
+                                 : std::string(VARIABLE_NAMES[variable]);
+    };
+    std::string tag = std::string(study.case_file() ? "case-" : "") + (study.monte_carlo() ? "mc" : "grid");
     for (const Draw& d : study.draws) {
-        tag += ":" + std::string(VARIABLE_NAMES[d.variable]);
+        tag += ":" + name(d.variable);
         f.add(static_cast<std::uint64_t>(d.variable) * 2 + (d.kind == Draw::Kind::normal));
         f.add(d.a);
         f.add(d.b);
     }
     for (const GridAxis& a : study.axes) {
-        tag += ":" + std::string(VARIABLE_NAMES[a.variable]) + "*" + std::to_string(a.size()) +
-               (a.logarithmic ? "*log" : "");
+        tag += ":" + name(a.variable) + "*" + std::to_string(a.size()) + (a.logarithmic ? "*log" : "");
         f.add(static_cast<std::uint64_t>(a.variable) * 2 + a.logarithmic);
         f.add(a.values.size());
         for (const double x : a.values) f.add(x);

@@ -24,6 +24,9 @@ inline constexpr std::array<std::string_view, VARIABLE_COUNT> VARIABLE_NAMES = {
 inline constexpr std::array<std::string_view, VARIABLE_COUNT> VARIABLE_UNITS = {
     "m3", "Pa", "°C", "K", "m3", "m3/kg", "J/kg"};
 
+// The most values one study varies: a deck's seven, or a case file's keys.
+inline constexpr int MAX_VARIED = 16;
+
 // The variable's index in deck order, or nothing.
 std::optional<int> variable_index(std::string_view name);
 
@@ -59,17 +62,30 @@ struct Study {
     std::vector<Draw> draws;     // Monte Carlo study: one or more
     std::uint64_t samples = 0;   // Monte Carlo: number of cases
     std::uint64_t seed = 0;
+    // A case file's study: an axis's or a draw's `variable` is its index
+    // here, the key it varies ("release.primary.mass"), with the unit its
+    // CSV column and summary show ("kg"); `case_fingerprint` stands for the
+    // case file and how the values are read. Empty for a deck's study.
+    std::vector<std::string> keys;
+    std::vector<std::string> key_units;
+    std::uint64_t case_fingerprint = 0;
 
     bool monte_carlo() const { return !draws.empty(); }
+    bool case_file() const { return !keys.empty(); }
     std::uint64_t case_count() const;
-    // The seven deck values of case `index` (0-based, < case_count()).
+    // The seven deck values of case `index` (0-based, < case_count()); a
+    // case file's study gives `base` unchanged (see varied_values).
     DeckValues case_values(std::uint64_t index) const;
+    // The varied values of case `index`, in the order of the axes or the
+    // draws: out[k] for axis or draw k (at most MAX_VARIED).
+    void varied_values(std::uint64_t index, double* out) const;
 };
 
 // The study's tag in every CSV row: its kind and varied variables, then a
 // fingerprint of everything that makes its cases (base deck, values or
 // draws, samples, seed), e.g. "mc:VPS:TCONT:3f09c2a1d4e5b6c7" or
-// "grid:VPS*30*log:TCONT*3:..." (a grid axis with its size). Parts of one
+// "grid:VPS*30*log:TCONT*3:..." (a grid axis with its size); a case file's
+// study is "case-mc:..." or "case-grid:..." with its keys. Parts of one
 // study share it; other studies differ.
 std::string study_tag(const Study& study);
 

@@ -26,6 +26,11 @@ constexpr std::size_t COLUMNS = 19;
 constexpr const char* SOLVE_REFUSAL =
     "a CSV of vaultmix-sweep --solve (target and solution columns): --summarize joins the parts of a grid "
     "or Monte Carlo study; a solve's summary is the one its run printed";
+// A case file's study: its columns are its keys, and a not_converged case
+// of the fits cannot be judged again without the case file.
+constexpr const char* CASE_REFUSAL =
+    "a CSV of a study over a case file's keys: --summarize joins the parts of a deck's study; a case file's "
+    "study's summary is the one its run printed (each part's, with --part)";
 constexpr std::size_t LONGEST_LINE = 4096;  // a row is a few hundred bytes
 
 // A row's fields for the summary.
@@ -211,6 +216,12 @@ bool Reader::take_line(std::string_view line, std::string& error) {
     ++line_;
     const std::string where = files_[file_] + " line " + std::to_string(line_) + ": ";
     const std::string_view header(csv_header(), std::strlen(csv_header()) - 1);
+    // The header of a case file's study, or one of its rows by its tag.
+    if (line.find(",phase,case,cases,study,") != std::string_view::npos ||
+        line.find(",case-grid:") != std::string_view::npos || line.find(",case-mc:") != std::string_view::npos) {
+        error = where + CASE_REFUSAL;
+        return false;
+    }
     if (line.starts_with("VCONT,")) {
         if (line == header) return true;
         if (std::string solve = solve_header(); line == std::string_view(solve).substr(0, solve.size() - 1)) {

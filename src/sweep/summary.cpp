@@ -47,19 +47,37 @@ double median(std::vector<double>& low, std::uint64_t n) {
     return n % 2 == 1 ? low[n / 2] : 0.5 * (low[n / 2 - 1] + low[n / 2]);
 }
 
+// The name of varied value `v` of the study.
+std::string varied_name(const KeyColumns& keys, int v) {
+    return keys.keys.empty() ? std::string(VARIABLE_NAMES[v]) : keys.keys[static_cast<std::size_t>(v)];
+}
+
+// A case file's key value with its unit: temperatures as the summary shows
+// them, the others to 5 significant digits, a fraction without a unit.
+std::string key_figure(const std::string& unit, double x) {
+    if (unit == "degC") return celsius(x);
+    return significant(x, 5) + (unit == "1" ? "" : " " + unit);
+}
+
+// "VPS 84.570 to 91.030 m3": the range of value `v` with its unit once.
+std::string value_range(const KeyColumns& keys, int v, double low, double high) {
+    if (keys.keys.empty()) {
+        const std::string high_text = deck_figure(v, high);
+        if (low == high) return high_text;
+        const std::string low_text = deck_figure(v, low);
+        return low_text.substr(0, low_text.rfind(' ')) + " to " + high_text;
+    }
+    const std::string& unit = keys.units[static_cast<std::size_t>(v)];
+    const std::string high_text = key_figure(unit, high);
+    if (low == high) return high_text;
+    return (unit == "degC" ? decimals(low, 2) : significant(low, 5)) + " to " + high_text;
+}
+
 // "not_converged: 31 cases, VPS 84.570 to 91.030 m3, TCONT 10.00 °C"
-std::string failed_line(const char* what, const FailedCases& f, const std::vector<int>& varied) {
+std::string failed_line(const char* what, const FailedCases& f, const SummaryShape& shape, const KeyColumns& keys) {
     std::string s = std::string("vaultmix-sweep: ") + what + ": " + cases_text(f.count);
-    for (const int v : varied) {
-        s += ", " + std::string(VARIABLE_NAMES[v]) + " ";
-        const std::string high = deck_figure(v, f.high[v]);
-        if (f.low[v] == f.high[v]) {
-            s += high;
-        } else {
-            // The unit once, after the range.
-            const std::string low = deck_figure(v, f.low[v]);
-            s += low.substr(0, low.rfind(' ')) + " to " + high;
-        }
+    for (const int v : shape.varied) {
+        s += ", " + varied_name(keys, v) + " " + value_range(keys, v, f.low[v], f.high[v]);
     }
     // Where the fits give no answer: the balance jumps across their switch.
     if (f.at_switch != 0) {
@@ -111,6 +129,8 @@ SummaryShape summary_shape(const Study& study) {
     return shape;
 }
 
+KeyColumns key_columns(const Study& study) { return {study.keys, study.key_units}; }
+
 void FailedCases::add(const DeckValues& d) {
     ++count;
     for (int v = 0; v < VARIABLE_COUNT; ++v) {
@@ -119,10 +139,18 @@ void FailedCases::add(const DeckValues& d) {
     }
 }
 
+void FailedCases::add(std::span<const double> values) {
+    ++count;
+    for (std::size_t v = 0; v < values.size(); ++v) {
+        low[v] = std::min(low[v], values[v]);
+        high[v] = std::max(high[v], values[v]);
+    }
+}
+
 void FailedCases::merge(const FailedCases& other) {
     count += other.count;
     at_switch += other.at_switch;
-    for (int v = 0; v < VARIABLE_COUNT; ++v) {
+    for (int v = 0; v < MAX_VARIED; ++v) {
         low[v] = std::min(low[v], other.low[v]);
         high[v] = std::max(high[v], other.high[v]);
     }
@@ -136,22 +164,41 @@ void Share::clear() {
     PTFIN.clear();
     ranked_case.clear();
     ranked.clear();
+    refused = FailedCases();
+    first_refusal = Refusal();
 }
 
 void Share::add(const SummaryShape& shape, std::uint64_t index, const DeckValues& d, SearchEnd end,
                 bool physical, double TFIN_, double PTFIN_, bool at_switch, unsigned slip_bits) {
+    const double values[VARIABLE_COUNT] = {d.VCONT, d.PCONT, d.TCONT, d.TREFK, d.VPS, d.VSPPS, d.UPS};
+    add_values(shape, index, values, end, physical, TFIN_, PTFIN_, at_switch, slip_bits);
+}
+
+void Share::add(const SummaryShape& shape, std::uint64_t index, std::span<const double> values, SearchEnd end,
+                bool physical, double TFIN_, double PTFIN_, bool at_switch) {
+    add_values(shape, index, values, end, physical, TFIN_, PTFIN_, at_switch, 0);
+}
+
+void Share::add_refused(std::uint64_t index, std::span<const double> values, const std::string& why) {
+    refused.add(values);
+    first_refusal.keep_first(index, why);
+}
+
+void Share::add_values(const SummaryShape& shape, std::uint64_t index, std::span<const double> values,
+                       SearchEnd end, bool physical, double TFIN_, double PTFIN_, bool at_switch,
+                       unsigned slip_bits) {
     for (int k = 0; slip_bits != 0 && k < SLIP_KINDS; ++k) {
-        if ((slip_bits >> k & 1u) != 0) slips[k].add(d);
+        if ((slip_bits >> k & 1u) != 0) slips[k].add(values);
     }
     if (end == SearchEnd::no_root) {
-        no_root.add(d);
+        no_root.add(values);
     } else if (end == SearchEnd::not_converged) {
-        not_converged.add(d);
+        not_converged.add(values);
         not_converged.at_switch += at_switch;
     } else if (!physical && slip_bits != 0) {
         ++converged_slipped;
     } else if (!physical) {
-        converged_outside.add(d);
+        converged_outside.add(values);
     } else {
         // Grids too: their minima and maxima come from these.
         TFIN.push_back(TFIN_);
@@ -159,14 +206,15 @@ void Share::add(const SummaryShape& shape, std::uint64_t index, const DeckValues
         const std::uint64_t stride = shape.ranking_stride();
         if (stride != 0 && index % stride == 0) {
             ranked_case.push_back(index);
-            for (const int v : shape.varied) ranked.push_back(value_of(d, v));
+            for (const int v : shape.varied) ranked.push_back(values[static_cast<std::size_t>(v)]);
             ranked.push_back(PTFIN_);
         }
     }
 }
 
-Tally::Tally(SummaryShape shape)
+Tally::Tally(SummaryShape shape, KeyColumns keys)
     : shape_(std::move(shape)),
+      keys_(std::move(keys)),
       low_capacity_(shape_.monte_carlo ? shape_.cases / 2 + 1 : 0),
       top_capacity_(shape_.monte_carlo ? wilks_rank(shape_.cases) : 0) {
     // All at once, before the study writes a row: memory that cannot be
@@ -188,6 +236,8 @@ void Tally::add(const Share& s) {
     converged_outside.merge(s.converged_outside);
     converged_slipped += s.converged_slipped;
     for (int k = 0; k < SLIP_KINDS; ++k) slips[k].merge(s.slips[k]);
+    refused.merge(s.refused);
+    first_refusal.keep_first(s.first_refusal.index, s.first_refusal.what);
     for (std::size_t k = 0; k < s.PTFIN.size(); ++k) {
         add_in_model(s.TFIN[k], s.PTFIN[k]);
     }
@@ -219,22 +269,28 @@ std::string Tally::text() {
 }
 
 std::string Tally::endings_text() const {
-    const std::uint64_t converged = cases() - no_root.count - not_converged.count;
+    const bool case_file = !keys_.keys.empty();
+    const std::uint64_t converged = cases() - no_root.count - not_converged.count - refused.count;
     std::string s = "vaultmix-sweep: " + cases_text(cases()) + ": " + std::to_string(converged) +
                     " converged (" + std::to_string(converged_outside.count) + " of them outside the model" +
                     (converged_slipped != 0 ? ", " + std::to_string(converged_slipped) + " with a slip in the deck"
                                             : std::string()) +
                     "), " + std::to_string(no_root.count) + " no_root, " + std::to_string(not_converged.count) +
-                    " not_converged\n";
+                    " not_converged" + (case_file ? ", " + std::to_string(refused.count) + " refused" : "") + "\n";
     // Where the cases without a result inside the model lie.
-    if (no_root.count != 0) s += failed_line("no_root", no_root, shape_.varied);
-    if (not_converged.count != 0) s += failed_line("not_converged", not_converged, shape_.varied);
+    if (no_root.count != 0) s += failed_line("no_root", no_root, shape_, keys_);
+    if (not_converged.count != 0) s += failed_line("not_converged", not_converged, shape_, keys_);
     if (converged_outside.count != 0) {
-        s += failed_line("converged outside the model", converged_outside, shape_.varied);
+        s += failed_line("converged outside the model", converged_outside, shape_, keys_);
+    }
+    if (refused.count != 0) {
+        s += failed_line("refused", refused, shape_, keys_);
+        s += "vaultmix-sweep: case " + std::to_string(first_refusal.index) + ", the first refused: " +
+             first_refusal.what + "\n";
     }
     // The decks vaultmix would warn of, by the kind of their slip.
     for (int k = 0; k < SLIP_KINDS; ++k) {
-        if (slips[k].count != 0) s += failed_line(slip_kind_text(k), slips[k], shape_.varied);
+        if (slips[k].count != 0) s += failed_line(slip_kind_text(k), slips[k], shape_, keys_);
     }
     return s;
 }
@@ -273,6 +329,7 @@ std::string Tally::bound_text() {
                " converged outside the model" +
                (converged_slipped != 0 ? ", " + std::to_string(converged_slipped) + " with a slip in the deck"
                                        : std::string()) +
+               (keys_.keys.empty() ? std::string() : ", " + std::to_string(refused.count) + " refused") +
                ") have no final pressure inside the model, which counts"
                " above every converged value\n";
     }
@@ -312,7 +369,7 @@ std::string Tally::ranking_text() {
     });
     for (std::size_t j = 0; j < rho.size(); ++j) {
         s += j == 0 ? ": " : ", ";
-        s += std::string(VARIABLE_NAMES[rho[j].second]) + " ";
+        s += varied_name(keys_, rho[j].second) + " ";
         s += std::isnan(rho[j].first) ? "none (constant)" : (rho[j].first >= 0 ? "+" : "") + decimals(rho[j].first, 4);
     }
     return s + "\n";

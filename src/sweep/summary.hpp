@@ -13,6 +13,7 @@
 #include <limits>
 #include <string>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "model/search.hpp"
@@ -42,7 +43,8 @@ inline constexpr std::uint64_t MAX_RANKED_CASES = 1'000'000;
 inline constexpr std::uint64_t RANKING_BYTES_PER_CASE = 48;
 
 // What the summary is about: the whole study's case count, its kind and
-// its varied variables (grid axes or draws, in the order given).
+// its varied variables (grid axes or draws, in the order given): deck
+// variables, or for a case file's study the indexes of its keys.
 struct SummaryShape {
     std::uint64_t cases = 0;
     bool monte_carlo = false;
@@ -56,14 +58,40 @@ struct SummaryShape {
 // The shape of a whole study.
 SummaryShape summary_shape(const Study& study);
 
-// The failed cases of one kind: how many, and the range of each deck value.
+// How a case file's study names its varied values in the summary: its keys
+// and their units ("m3", "degC", "%", "1" for a fraction). Empty for a
+// deck's study, whose values are the deck's variables.
+struct KeyColumns {
+    std::vector<std::string> keys;
+    std::vector<std::string> units;
+};
+
+// The key columns of `study`: its keys and their units (empty for a deck's).
+KeyColumns key_columns(const Study& study);
+
+// The failed cases of one kind: how many, and the range of each value (a
+// deck's seven in deck order, or a case file's varied keys).
 struct FailedCases {
     std::uint64_t count = 0;
     std::uint64_t at_switch = 0;  // not_converged cases that ended at the fits' switch at 100 degrees C
-    std::array<double, VARIABLE_COUNT> low, high;
+    std::array<double, MAX_VARIED> low, high;
     FailedCases() { low.fill(std::numeric_limits<double>::infinity()); high.fill(-low[0]); }
     void add(const DeckValues& d);
+    void add(std::span<const double> values);
     void merge(const FailedCases& other);
+};
+
+// A case a case file's study could not run: the converter refused its
+// values. The first by index is named in the summary.
+struct Refusal {
+    std::uint64_t index = std::numeric_limits<std::uint64_t>::max();  // max: none yet
+    std::string what;  // "containment.humidity: expected a relative humidity from 0 to 100 %"
+    void keep_first(std::uint64_t at, const std::string& why) {
+        if (at < index) {
+            index = at;
+            what = why;
+        }
+    }
 };
 
 // The summary's share of some cases, gathered case by case (by a worker
@@ -75,6 +103,8 @@ struct Share {
     std::vector<double> TFIN, PTFIN;         // converged inside the model (Monte Carlo only)
     std::vector<std::uint64_t> ranked_case;  // Spearman's sample: the case index
     std::vector<double> ranked;              // ... its drawn values, then PTFIN
+    FailedCases refused;                     // a case file's study: cases the converter refused
+    Refusal first_refusal;
 
     void clear();
     // Case `index` of the study, with its deck values and search outcome;
@@ -84,6 +114,16 @@ struct Share {
     // a slip: a CSV row does not tell the two apart when it has both.
     void add(const SummaryShape& shape, std::uint64_t index, const DeckValues& d, SearchEnd end,
              bool physical, double TFIN, double PTFIN, bool at_switch = false, unsigned slips = 0);
+    // Case `index` of a case file's study, with its varied values in key
+    // order, as add() takes a deck's.
+    void add(const SummaryShape& shape, std::uint64_t index, std::span<const double> values, SearchEnd end,
+             bool physical, double TFIN, double PTFIN, bool at_switch);
+    // A case of a case file's study that the converter refused, and why.
+    void add_refused(std::uint64_t index, std::span<const double> values, const std::string& why);
+
+private:
+    void add_values(const SummaryShape& shape, std::uint64_t index, std::span<const double> values, SearchEnd end,
+                    bool physical, double TFIN, double PTFIN, bool at_switch, unsigned slips);
 };
 
 // The figures of a study of shape.cases cases, fed in shares (any order).
@@ -94,12 +134,16 @@ struct Share {
 // study keeps its minima and maxima alone.
 class Tally {
 public:
-    explicit Tally(SummaryShape shape);
+    // A case file's study names its keys in `keys`; a deck's study leaves it
+    // empty, and its lines name the deck's variables.
+    explicit Tally(SummaryShape shape, KeyColumns keys = {});
 
     std::uint64_t cases() const { return shape_.cases; }
     FailedCases no_root, not_converged, converged_outside;
     std::uint64_t converged_slipped = 0;
     std::array<FailedCases, SLIP_KINDS> slips;
+    FailedCases refused;  // a case file's study
+    Refusal first_refusal;
 
     void add(const Share& share);
     // A converged case inside the model.
@@ -115,6 +159,7 @@ private:
     std::string ranking_text();
 
     SummaryShape shape_;
+    KeyColumns keys_;
     std::uint64_t in_model_ = 0;
     std::uint64_t low_capacity_;  // cases / 2 + 1 (Monte Carlo)
     std::uint64_t top_capacity_;  // wilks_rank(cases) (Monte Carlo)

@@ -20,6 +20,7 @@
 #include "run/property_hints.hpp"
 #include "version.hpp"
 #include "sweep/case_run.hpp"
+#include "sweep/case_study.hpp"
 #include "sweep/deck_file.hpp"
 #include "sweep/interrupt.hpp"
 #include "sweep/options.hpp"
@@ -198,7 +199,8 @@ void print_summary(const Options& o, const Study& study, const RunSettings& run,
     if (o.parts > 1) {
         to_stderr("vaultmix-sweep: part " + std::to_string(o.part) + " of " + std::to_string(o.parts) + ", cases " +
                   std::to_string(run.first) + " to " + std::to_string(run.last) + " of " +
-                  std::to_string(study.case_count()) + " (vaultmix-sweep --summarize joins the parts)\n");
+                  std::to_string(study.case_count()) +
+                  (study.case_file() ? "\n" : " (vaultmix-sweep --summarize joins the parts)\n"));
     }
     to_stderr(tally.text());
 }
@@ -277,19 +279,19 @@ void print_study_summary(const Options& o, const Study& study, const RunSettings
 // `done` counts the cases passed on.
 int study_into(const Options& o, Study& study, RunSettings& run, Output& out, std::unique_ptr<Plot>& plot,
                PlotFile plot_file, const std::string& deck_title, const std::optional<SolveRequest>& solve,
-               std::uint64_t& done) {
+               const std::string& header, std::uint64_t& done) {
     const PlotFrame frame = solve ? solve_plot_frame(study, *solve, deck_title)
                                   : plot_frame(study, deck_title, property_set_name(o.properties));
     plot = open_plot(o, std::move(plot_file), frame, run);
     // The summary of the cases run: the whole study's, or this part's.
     SummaryShape shape = run.summary;
     shape.cases = run.last - run.first;
-    Tally tally(shape);
+    Tally tally(shape, key_columns(study));
     SolveTotals solve_totals;
     Progress progress(run.last - run.first);
     install_interrupt_line(run.last - run.first, out.descriptor());
     if (o.part == 1) {
-        out.add(solve ? solve_header() : csv_header(), 0);
+        out.add(header, 0);
     }
     run_cases(study, run, [&](const Block& b) {
         out.add(b.csv, b.count);
@@ -327,13 +329,13 @@ int output_failed(const Options& o, const OutputFailure& failure, Plot* plot) {
 // Runs the study; a study that cannot have the memory it needs ends with
 // status 7, its -o file left as it was when no row had been written yet.
 int run_study(const Options& o, Study& study, RunSettings& run, int fd, const std::string& made, PlotFile plot_file,
-              const std::string& deck_title, const std::optional<SolveRequest>& solve) {
+              const std::string& deck_title, const std::optional<SolveRequest>& solve, const std::string& header) {
     Output out(fd, o.output.empty() ? "standard output" : o.output);
     out.made_here(made);
     std::unique_ptr<Plot> plot;
     std::uint64_t done = 0;
     try {
-        return study_into(o, study, run, out, plot, std::move(plot_file), deck_title, solve, done);
+        return study_into(o, study, run, out, plot, std::move(plot_file), deck_title, solve, header, done);
     } catch (const OutputFailure& failure) {
         return output_failed(o, failure, plot.get());
     } catch (const std::bad_alloc&) {
@@ -345,6 +347,39 @@ int run_study(const Options& o, Study& study, RunSettings& run, int fd, const st
             " (a limit on the address space?); " + holds);
         return STATUS_NO_MEMORY;
     }
+}
+
+// A study over a case file's keys: the operands checked, then the case file
+// read and judged whole, then the keys placed in it, all before the output
+// is opened.
+int case_study_main(const Options& o) {
+    CaseOperands operands;
+    if (std::string error = read_case_operands(o, operands); !error.empty()) {
+        return usage_error(error);
+    }
+    CaseStudy cs;
+    const std::optional<PropertySet> forced =
+        o.properties_given ? std::optional<PropertySet>(o.properties) : std::nullopt;
+    if (const int status = read_case_base(o.deck, forced, cs.base); status != 0) {
+        return status;
+    }
+    Study study;
+    if (std::string error = make_case_study(o, std::move(operands), cs, study); !error.empty()) {
+        return usage_error(error);
+    }
+    RunSettings run = settings_for(o, study);
+    run.properties = cs.base.properties;
+    run.each_case = cs.solve ? case_solve_each_case(cs, study) : case_each_case(cs, study);
+    if (study.monte_carlo() && run.last - run.first > MAX_SUMMARY_CASES) {
+        return usage_error("'--samples " + std::to_string(o.samples) + "': one run summarises at most " +
+                           std::to_string(MAX_SUMMARY_CASES) + " cases; split the study with --part K/N");
+    }
+    std::string made;
+    const int fd = open_output({o.output, o.deck, o.plot}, &made);
+    if (fd < 0) {
+        return STATUS_OPEN_FAILURE;
+    }
+    return run_study(o, study, run, fd, made, PlotFile{}, cs.base.spec.title, cs.solve, case_csv_header(cs));
 }
 
 }  // namespace
@@ -367,6 +402,9 @@ int sweep_main(int argc, const char* const* argv) {
     }
     if (o.summarize) {
         return summarize_main(o);
+    }
+    if (is_case_file(o.deck)) {
+        return case_study_main(o);
     }
     Study study;
     std::optional<SolveRequest> solve;
@@ -396,7 +434,8 @@ int sweep_main(int argc, const char* const* argv) {
         drop_output(fd, made);
         return STATUS_OPEN_FAILURE;
     }
-    return run_study(o, study, run, fd, made, std::move(plot_file), deck_title, solve);
+    return run_study(o, study, run, fd, made, std::move(plot_file), deck_title, solve,
+                     solve ? solve_header() : csv_header());
 }
 
 }  // namespace vaultmix::sweep

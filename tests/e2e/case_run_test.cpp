@@ -157,3 +157,79 @@ TEST(CaseRun, DeckRunWithJsonKeepsItsReportAndConsole) {
 
 }  // namespace
 }  // namespace vaultmix::testing
+
+namespace vaultmix::testing {
+namespace {
+
+// The files a run writes are never the ones it reads or writes else; a
+// link is written through, a device as it is.
+TEST(CaseRun, RecordAndJsonNeverTakeAnotherFilesPlace) {
+    TempDir dir;
+    dir.write("case.toml", example());
+    dir.write("vaultmix.dat", "a deck\n");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string err;
+    } cases[] = {
+        {{"--record", "case.toml", "case.toml"}, "vaultmix: cannot write the record case.toml: it is the case file\n"},
+        {{"--json", "./case.toml", "case.toml"}, "vaultmix: cannot write ./case.toml: it is the case file\n"},
+        {{"--json", "case.record.txt", "case.toml"}, "vaultmix: cannot write case.record.txt: it is the record\n"},
+        {{"--json", "vaultmix.dat"}, "vaultmix: cannot write vaultmix.dat: it is the deck\n"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = run_case(dir, c.arguments);
+        EXPECT_EQ(r.exit_status, 30) << c.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(dir.read("case.toml"), example());
+        EXPECT_EQ(dir.read("vaultmix.dat"), "a deck\n");
+        EXPECT_EQ(names_in(dir), (std::set<std::string>{"case.toml", "vaultmix.dat"}));
+    }
+    // Through a symbolic link to the file it names; a device as it is.
+    std::filesystem::create_symlink("real.json", dir.file("link.json"));
+    EXPECT_EQ(run_case(dir, {"--json", "link.json", "case.toml"}).exit_status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.json")));
+    EXPECT_EQ(dir.read("real.json").front(), '{');
+    ::unlink(dir.file("real.json").c_str());
+    ::unlink(dir.file("link.json").c_str());
+    const RunResult full = run_case(dir, {"--json", "/dev/full", "case.toml"});
+    EXPECT_EQ(full.exit_status, 38);
+    EXPECT_EQ(full.err, "vaultmix: cannot write /dev/full: No space left on device\n");
+}
+
+// What the program cannot write or read is said, with its status.
+TEST(CaseRun, FailedStandardOutputAndOversizedCaseFilesAreSaid) {
+    TempDir dir;
+    dir.write("case.toml", example());
+    RunOptions options;
+    options.arguments = {"--check", "case.toml"};
+    options.stdout_file = "/dev/full";
+    const RunResult r = run_vaultmix(dir.path(), options);
+    EXPECT_EQ(r.exit_status, 38);
+    EXPECT_EQ(r.err, "vaultmix: cannot write to standard output\n");
+    dir.write("big.toml", "title = \"" + std::string((1 << 20) + 1, 'x') + "\"\n");
+    const RunResult big = run_case(dir, {"big.toml"});
+    EXPECT_EQ(big.exit_status, 30);
+    EXPECT_EQ(big.err, "vaultmix: cannot read the case file big.toml: it is larger than 1 MiB, which no case file is\n");
+    // A byte-order mark is TOML's; a release written as one table is no
+    // syntax error but a value in the wrong shape.
+    dir.write("bom.toml", "\xEF\xBB\xBF" + example());
+    EXPECT_EQ(run_case(dir, {"--check", "bom.toml"}).exit_status, 0);
+    dir.write("one.toml", "[containment]\nvolume = 1000\npressure = 1e5\ntemperature = 30\n"
+                          "[release]\nmass = 1\nenthalpy = 1e6\n");
+    EXPECT_EQ(run_case(dir, {"one.toml"}).exit_status, 64);
+}
+
+// The JSON of a deck run comes from what the run read: a deck that is a
+// pipe, read once, is recorded all the same.
+TEST(CaseRun, DeckRunJsonFromAPipe) {
+    TempDir dir;
+    dir.write("deck.txt", read_file(std::string(VAULTMIX_SOURCE_DIR) + "/examples/reference/vaultmix.dat"));
+    const std::string command = "cd '" + dir.path() + "' && mkfifo vaultmix.dat && (cat deck.txt > vaultmix.dat &) && '" +
+                                vaultmix_binary() + "' --json run.json >out 2>err";
+    ASSERT_EQ(run_shell(command, "vaultmix on a deck through a pipe"), 0) << dir.read("err");
+    EXPECT_EQ(dir.read("err"), "");
+    EXPECT_NE(dir.read("run.json").find("\"ending\": \"converged\", \"passes\": 31"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vaultmix::testing

@@ -1676,3 +1676,230 @@ TEST(SweepStudy, SlipsAreCountedAndNeverPhysical) {
 
 }  // namespace
 }  // namespace vaultmix::testing
+
+namespace vaultmix::testing {
+namespace {
+
+// A case file with its pressure and volume in units: the grid's values
+// without a unit are in the file's MPa.
+const std::string CASE_FILE = R"(title = "studied case"
+[containment]
+volume = "50970 m3"
+pressure = "0.1013 MPa"
+temperature = "26.85 degC"
+[[release]]
+name = "primary"
+volume = "354 m3"
+pressure = "15.5 MPa"
+state = "saturated liquid"
+)";
+
+const char* const CASE_OUTPUTS =
+    "ending,passes,TFIN [°C],PTFIN [Pa],PVFIN [Pa],PAFIN [Pa],XQUAL,physical,phase,case,cases,study,properties\n";
+
+// The figure `key` of the final state in vaultmix's JSON record.
+double final_figure(const std::string& json, const std::string& key) {
+    const std::size_t at = json.find("\"" + key + "\": ", json.find("\"final\": {"));
+    EXPECT_NE(at, std::string::npos) << key;
+    return at == std::string::npos ? 0.0 : std::strtod(json.c_str() + at + key.size() + 4, nullptr);
+}
+
+// The case file with the containment pressure and the release's volume as
+// bare numbers (the row's SI values, as written).
+std::string case_with(const std::string& pressure, const std::string& volume) {
+    std::string text = CASE_FILE;
+    text.replace(text.find("\"0.1013 MPa\""), 12, pressure);
+    text.replace(text.find("\"354 m3\""), 8, volume);
+    return text;
+}
+
+// Each row equals vaultmix's record of the case file written with the
+// row's values, to the bit.
+void check_case_rows_against_vaultmix(const std::vector<std::vector<std::string>>& rows) {
+    for (std::size_t k = 1; k < rows.size(); ++k) {
+        const auto& c = rows[k];
+        SCOPED_TRACE("row " + std::to_string(k) + ": " + c[0] + " Pa, " + c[1] + " m3");
+        TempDir dir;
+        dir.write("case.toml", case_with(c[0], c[1]));
+        RunOptions options;
+        options.arguments = {"--json", "case.json", "case.toml"};
+        const RunResult run = run_vaultmix(dir.path(), options);
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        const std::string json = dir.read("case.json");
+        EXPECT_EQ(c[2], "converged");
+        EXPECT_NE(json.find("\"passes\": " + c[3] + ","), std::string::npos) << c[3];
+        EXPECT_EQ(number(c[4]), final_figure(json, "temperature_degC"));
+        EXPECT_EQ(number(c[5]), final_figure(json, "total_pressure_Pa"));
+        EXPECT_EQ(number(c[6]), final_figure(json, "vapour_pressure_Pa"));
+        EXPECT_EQ(number(c[7]), final_figure(json, "air_pressure_Pa"));
+        EXPECT_EQ(number(c[8]), final_figure(json, "quality"));
+        EXPECT_EQ(c[9], "yes");
+        EXPECT_NE(json.find("\"phase\": \"" + c[10] + "\""), std::string::npos) << c[10];
+        EXPECT_EQ(c[11], std::to_string(k - 1));
+        EXPECT_EQ(c.back(), "if97") << "the case file's default property set";
+    }
+}
+
+// A grid over two keys, one in the file's unit and one in a unit given:
+// the columns name the keys with their SI units, the values are SI, and
+// each row is what vaultmix computes for the case file written with it. A
+// deck's study beside it keeps the deck's header.
+TEST(SweepCaseFile, GridOverKeysWithUnitsEqualsVaultmix) {
+    TempDir dir;
+    dir.write("case.toml", CASE_FILE);
+    const SweepRun grid = sweep(dir, {"case.toml", "containment.pressure=0.1:0.3:3", "release.primary.volume=3e5,354e3:L"});
+    ASSERT_EQ(grid.status, 0) << grid.err;
+    const auto rows = csv_rows(grid.out);
+    ASSERT_EQ(rows.size(), 1u + 6u);
+    EXPECT_EQ(first_line(grid.out),
+              std::string("containment.pressure [Pa],release.primary.volume [m3],") + CASE_OUTPUTS);
+    EXPECT_EQ(number(rows[2][0]), 1e6 * 0.2) << "MPa, as the file writes the pressure";
+    EXPECT_EQ(number(rows[4][1]), 1e-3 * 354e3) << "the unit given";
+    EXPECT_EQ(rows[1][12], "6") << "the study's case count";
+    EXPECT_EQ(rows[1][13].rfind("case-grid:containment.pressure*3:release.primary.volume*2:", 0), 0u) << rows[1][13];
+    EXPECT_EQ(first_line(grid.err),
+              "vaultmix-sweep: 6 cases: 6 converged (0 of them outside the model), 0 no_root, 0 not_converged, 0 refused\n");
+    check_case_rows_against_vaultmix(rows);
+
+    dir.write("base.dat", BASE);
+    const SweepRun deck_study = sweep(dir, {"base.dat", "VPS=300,400"});
+    ASSERT_EQ(deck_study.status, 0) << deck_study.err;
+    EXPECT_EQ(first_line(deck_study.out), sweep::csv_header());
+    EXPECT_EQ(first_line(deck_study.out),
+              "VCONT,PCONT,TCONT,TREFK,VPS,VSPPS,UPS,ending,passes,TFIN,PTFIN,PVFIN,PAFIN,XQUAL,physical,case,cases,"
+              "study,properties\n");
+}
+
+// A Monte Carlo study over two keys whose humidity draws pass 100 %: those
+// cases are refused rows, counted and named in the summary; the rows are
+// the same on any thread count and in parts; --summarize refuses the CSV.
+TEST(SweepCaseFile, MonteCarloOverTwoKeysWithRefusedCases) {
+    TempDir dir;
+    dir.write("case.toml", CASE_FILE);
+    const std::vector<std::string> study = {"--samples", "80", "--seed", "11", "case.toml",
+                                            "containment.humidity=uniform:70:110", "release.primary.volume=normal:354:20:m3"};
+    std::vector<std::string> one = study;
+    one.insert(one.begin(), {"--threads", "1"});
+    const SweepRun mc = sweep(dir, one);
+    ASSERT_EQ(mc.status, 0) << mc.err;
+    const auto rows = csv_rows(mc.out);
+    ASSERT_EQ(rows.size(), 1u + 80u);
+    EXPECT_EQ(first_line(mc.out), std::string("containment.humidity [%],release.primary.volume [m3],") + CASE_OUTPUTS);
+    std::size_t refused = 0, first = 0;
+    for (std::size_t k = 1; k < rows.size(); ++k) {
+        const auto& c = rows[k];
+        ASSERT_EQ(c.size(), 15u);
+        const bool above = number(c[0]) > 100.0;
+        EXPECT_EQ(c[2], above ? "refused" : "converged") << c[0];
+        if (above) {
+            EXPECT_EQ(c[4] + c[5] + c[6] + c[7] + c[8] + c[10], "") << "no final state";
+            EXPECT_EQ(c[9], "no");
+            if (refused++ == 0) first = k - 1;
+        } else {
+            EXPECT_EQ(c[9], "yes");
+            EXPECT_EQ(c[10], "saturated");
+        }
+    }
+    ASSERT_GT(refused, 0u);
+    ASSERT_LT(refused, 40u);
+    EXPECT_EQ(first_line(mc.err), "vaultmix-sweep: 80 cases: " + std::to_string(80 - refused) +
+                                      " converged (0 of them outside the model), 0 no_root, 0 not_converged, " +
+                                      std::to_string(refused) + " refused\n");
+    EXPECT_NE(mc.err.find("vaultmix-sweep: refused: " + std::to_string(refused) + " cases, containment.humidity "),
+              std::string::npos) << mc.err;
+    EXPECT_NE(mc.err.find("vaultmix-sweep: case " + std::to_string(first) +
+                          ", the first refused: containment.humidity: expected a relative humidity from 0 to 100 %\n"),
+              std::string::npos) << mc.err;
+    EXPECT_NE(mc.err.find("Spearman's rank correlation over the " + std::to_string(80 - refused) +
+                          " converged cases inside the model: release.primary.volume +"),
+              std::string::npos) << mc.err;
+
+    std::vector<std::string> three = study;
+    three.insert(three.begin(), {"--threads", "3"});
+    EXPECT_EQ(sweep(dir, three).out, mc.out);
+    for (int k = 1; k <= 2; ++k) run_part(dir, study, k, 2, "part" + std::to_string(k) + ".csv");
+    EXPECT_EQ(dir.read("part1.csv") + dir.read("part2.csv"), mc.out);
+    dir.write("whole.csv", mc.out);
+    const SweepRun summary = sweep(dir, summarize_args({"whole.csv"}));
+    EXPECT_EQ(summary.status, 6);
+    EXPECT_EQ(summary.err.rfind("vaultmix-sweep: whole.csv line 1: a CSV of a study over a case file's keys", 0), 0u)
+        << summary.err;
+    EXPECT_EQ(sweep(dir, summarize_args({"part2.csv"})).status, 6) << "a part without the header";
+}
+
+// Operands the case file cannot take are usage errors naming them, found
+// before anything is written; a case file that is itself wrong fails as
+// vaultmix fails on it.
+TEST(SweepCaseFile, BadOperandsAndBadCaseFiles) {
+    TempDir dir;
+    dir.write("case.toml", CASE_FILE);
+    const std::pair<std::vector<std::string>, const char*> usage[] = {
+        {{"case.toml", "containment.presure=1,2"},
+         "'containment.presure=1,2': containment.presure is not a key a study varies; did you mean "
+         "'containment.pressure'?"},
+        {{"case.toml", "containment.pressure=1:2:3:kg"},
+         "'containment.pressure=1:2:3:kg': kg is a mass, not a pressure; containment.pressure takes Pa, kPa, MPa, "
+         "bar or psia"},
+        {{"case.toml", "release.primary.mass=1,2"}, "the case file does not state release.primary.mass"},
+        {{"case.toml", "release.secondary.volume=1"}, "the case file has no release secondary; its releases: primary"},
+        {{"case.toml", "release.1.volume=1", "release.primary.volume=2"}, "release.primary.volume is varied twice"},
+        {{"--plot", "p.svg", "case.toml", "release.1.volume=1"}, "a case file's study draws no plot"},
+        {{"--solve", "release.primary.volume", "--target", "PTFIN=5e5", "case.toml", "release.1.volume=1,2"},
+         "the solved key release.primary.volume cannot be varied too"},
+        {{"missing.toml", "containment.pressur=1"}, "did you mean 'containment.pressure'?"},
+    };
+    for (const auto& [args, said] : usage) {
+        std::vector<std::string> with_output = args;
+        with_output.insert(with_output.begin(), {"-o", "out.csv"});
+        const SweepRun r = sweep(dir, with_output);
+        EXPECT_EQ(r.status, 4) << said;
+        EXPECT_EQ(r.err.rfind("vaultmix-sweep: usage error: ", 0), 0u) << r.err;
+        EXPECT_NE(first_line(r.err).find(said), std::string::npos) << r.err;
+        EXPECT_FALSE(dir.exists("out.csv")) << said;
+    }
+    const std::pair<std::string, int> files[] = {
+        {"[containment]\nvolume = \"5 kg\"\npressure = 1e5\ntemperature = 20\n[[release]]\nmass = 1\nenthalpy = 1e5\n", 64},
+        {"[containment\n", 59},
+    };
+    for (const auto& [text, status] : files) {
+        dir.write("bad.toml", text);
+        RunOptions options;
+        options.arguments = {"bad.toml"};
+        const RunResult run = run_vaultmix(dir.path(), options);
+        ASSERT_EQ(run.exit_status, status) << run.err;
+        const SweepRun r = sweep(dir, {"-o", "out.csv", "bad.toml", "containment.pressure=1,2"});
+        EXPECT_EQ(r.status, status);
+        const std::string line = first_line(run.err);
+        EXPECT_NE(line.find("bad.toml:"), std::string::npos) << line;
+        EXPECT_EQ(first_line(r.err), "vaultmix-sweep: " + line.substr(std::string("vaultmix: ").size()));
+        EXPECT_FALSE(dir.exists("out.csv"));
+    }
+}
+
+// --solve over a key: the solved row is the case file's run with the
+// solved value, its final pressure on the target.
+TEST(SweepCaseFile, SolveForAKey) {
+    TempDir dir;
+    dir.write("case.toml", CASE_FILE);
+    const SweepRun r = sweep(dir, {"--solve", "release.primary.volume", "--target", "PTFIN=5e5", "case.toml",
+                                   "containment.pressure=0.1,0.12"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(first_line(r.out), "containment.pressure [Pa],release.primary.volume [m3],ending,passes,TFIN [°C],"
+                                 "PTFIN [Pa],PVFIN [Pa],PAFIN [Pa],XQUAL,physical,phase,case,cases,study,target,"
+                                 "solution,properties\n");
+    const auto rows = csv_rows(r.out);
+    ASSERT_EQ(rows.size(), 3u);
+    for (std::size_t k = 1; k < rows.size(); ++k) {
+        EXPECT_EQ(rows[k][14], "PTFIN=5e+05");
+        EXPECT_EQ(rows[k][15], "exact");
+        EXPECT_NEAR(number(rows[k][5]), 5e5, 5e5 * 1e-9);
+    }
+    EXPECT_GT(number(rows[1][1]), number(rows[2][1])) << "more air, less water for the same pressure";
+    check_case_rows_against_vaultmix(rows);
+    EXPECT_NE(r.err.find("vaultmix-sweep: 2 cases solved for release.primary.volume at PTFIN=5e+05: 2 exact, 0 "
+                         "unconverged, 0 none;"),
+              std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace vaultmix::testing

@@ -107,3 +107,31 @@ TEST(CaseBalance, TheTwoFinalStatesMeetAtSaturation) {
 
 }  // namespace
 }  // namespace vaultmix
+
+namespace vaultmix {
+namespace {
+
+// Vapour that would be hotter than the properties reach has no final
+// state: never a mixture of quality above 1 in its place.
+TEST(CaseBalance, VapourHotterThanTheRangeIsNoFinalState) {
+    const struct {
+        PropertySet set;
+        double mass, h;  // kg, J/kg of hot steam through a break into 10 m3 of dry air
+    } cases[] = {{PropertySet::fits, 5.0, 3.31e6}, {PropertySet::if97, 200.0, 3.86e6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(property_set_name(c.set));
+        CaseInventory k;
+        k.properties = c.set;
+        k.containment = {10.0, 101300.0, 25.0, 0.0};
+        k.releases = {{c.mass, c.mass * c.h, 0.0}};
+        const InitialState s = initial_state(k);
+        NoObserver none;
+        const CaseSolution r = search_case(none, s.state, s.RAIR);
+        EXPECT_EQ(r.search.end, SearchEnd::no_root);
+        EXPECT_TRUE(r.vapour_beyond_range);
+        EXPECT_EQ(r.search.TFIN, 0.0);
+    }
+}
+
+}  // namespace
+}  // namespace vaultmix

@@ -65,6 +65,12 @@ TEST(ReleaseState, SaturatedByPressureOrTemperature) {
          0.8364520282753236, 1462504.3187734063, 1547335.5921092683, 1e-12},
     };
     for (const Expected& c : cases) expect_state(c);
+    // 0.01 degC itself, a rounding below 273.16 K once in kelvin: the
+    // triple point's liquid, whose energy is zero.
+    const ReleaseWater triple = water_at_temperature_quality(0.01, 0.0);
+    EXPECT_EQ(triple.phase, WaterPhase::liquid);
+    EXPECT_NEAR(triple.v, 0.0010002062971438321, 1e-15);
+    EXPECT_NEAR(triple.u, 0.0, 1e-6);
 }
 
 TEST(ReleaseState, NoStateOutsideTheRangesOrOnTheLine) {

@@ -62,6 +62,9 @@ TEST(CaseRecord, NoRootHasNoFinalFigures) {
 
 TEST(CaseRecord, JsonEscapesStringsAndWritesNumbersExactly) {
     EXPECT_EQ(json_string("a\"b\\c\nd\x01 °C"), "\"a\\\"b\\\\c\\u000ad\\u0001 °C\"");
+    // Bytes that are no UTF-8 (a Latin-1 name, a cut sequence, an overlong
+    // form, a surrogate) become U+FFFD, each.
+    EXPECT_EQ(json_string("r\xE9sum\xE9 \xC3 \xC0\xAF \xED\xA0\x80"), "\"r\\ufffdsum\\ufffd \\ufffd \\ufffd\\ufffd \\ufffd\\ufffd\\ufffd\"");
     const std::string json = record_json(sample());
     for (const char* part : {"\"title\": \"Steam line break, \\\"room 2\\\"\"", "\"version\": \"9.9.9\"",
                              "\"value\": 1e+05", "\"temperature_degC\": 119.31", "\"passes\": 137",

@@ -101,7 +101,7 @@ enthalpy = "1267 kJ/kg"
     EXPECT_EQ(c.inventory.air.gas_constant, RAIR_VALUE);
     ASSERT_EQ(c.releases.size(), 2u);
     EXPECT_EQ(c.releases[0].name, "primary");
-    EXPECT_EQ(c.releases[1].name, "release 2");
+    EXPECT_EQ(c.releases[1].name, "2");  // its word in keys
     EXPECT_TRUE(c.releases[0].by_volume);
     EXPECT_EQ(c.releases[0].statement, Statement::pressure_quality);
     EXPECT_DOUBLE_EQ(c.releases[0].inventory.mass, 354.0 / c.releases[0].water.v);
@@ -147,7 +147,7 @@ TEST(CaseFile, EachProblemIsNamedWithItsPlaceKeyAndWhatWasExpected) {
         {"a humidity above 100 %", std::string(ROOM) + "humidity = 150\n" + RELEASE, 5, "containment.humidity",
          "from 0 to 100 %"},
         {"a negative volume", "[containment]\nvolume = -1\npressure = 1e5\ntemperature = 30\n" + std::string(RELEASE),
-         2, "containment.volume", "above 0"},
+         2, "containment.volume", "from 0.001 to 1e7 m3"},
         {"a temperature outside the set", "[containment]\nvolume = 1\npressure = 1e5\ntemperature = \"400 degC\"\n" +
                                               std::string(RELEASE),
          4, "containment.temperature", "from 0.01 to 350 degC"},
@@ -172,9 +172,23 @@ TEST(CaseFile, EachProblemIsNamedWithItsPlaceKeyAndWhatWasExpected) {
          7, "release.1.pressure", "the quality is needed"},
         {"no water with this v and u", std::string(ROOM) + "[[release]]\nvolume = 10\nspecific_volume = 0.0005\n"
                                                            "internal_energy = 1e6\n",
-         7, "release.1.specific_volume", "no liquid, mixture or steam"},
+         7, "release.1.specific_volume", "state it by pressure and temperature"},
         {"an unknown property set", "properties = \"iapws\"\n" + std::string(ROOM) + RELEASE, 1, "properties",
          "expected \"if97\" or \"fits\""},
+        {"a containment beyond any plant", "[containment]\nvolume = 1e308\npressure = 1e5\ntemperature = 30\n" +
+                                               std::string(RELEASE),
+         2, "containment.volume", "from 0.001 to 1e7 m3"},
+        {"a release beyond any plant", std::string(ROOM) + "[[release]]\nmass = 1e300\nenthalpy = 1e6\n", 6,
+         "release.1.mass", "from 1e-6 to 1e12 kg"},
+        {"a bare humidity that is likely a fraction", std::string(ROOM) + "humidity = 0.5\n" + RELEASE, 5,
+         "containment.humidity", "write \"0.5 %\" if that is meant, or 50 for 50 %"},
+        {"a number too large for a double", std::string(ROOM) + "[[release]]\nmass = \"1e400 kg\"\nenthalpy = 1e6\n",
+         6, "release.1.mass", "beyond any that can be computed with"},
+        {"two releases of one name", std::string(ROOM) + "[[release]]\nname = \"a\"\nmass = 1\nenthalpy = 1e6\n"
+                                                         "[[release]]\nname = \"a\"\nmass = 1\nenthalpy = 1e6\n",
+         10, "release.2.name", "another release is named \"a\""},
+        {"a name no key can hold", std::string(ROOM) + "[[release]]\nname = \"2\"\nmass = 1\nenthalpy = 1e6\n", 6,
+         "release.1.name", "not a number alone"},
         // TOML has no such character outside strings and comments; the
         // parser must never see one there.
         {"a degree sign after a bare number", "[containment]\nvolume = 1000\npressure = 1e5\ntemperature = 30 °C\n" +

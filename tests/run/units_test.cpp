@@ -3,6 +3,8 @@
 // humidity in %), and each way a value can fail is told apart.
 #include "run/units.hpp"
 
+#include "report/shortest_form.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -39,6 +41,7 @@ TEST(Units, EachUnitConvertsToTheQuantitysOwnUnit) {
         {"40 %", Quantity::humidity, 0.4},
         {"30 %", Quantity::quality, 0.3},
         {"  7e6   Pa ", Quantity::pressure, 7e6},
+        {"+1 m3", Quantity::volume, 1.0},
     };
     for (const auto& c : cases) {
         const UnitValue v = text_value(c.text, c.q);
@@ -46,6 +49,10 @@ TEST(Units, EachUnitConvertsToTheQuantitysOwnUnit) {
         EXPECT_NEAR(v.si, c.si, 1e-5 * std::fabs(c.si) + 1e-12) << c.text;
     }
     EXPECT_EQ(bare_value(40.0, Quantity::humidity).si, 0.4);
+    // A bare humidity and the same in % are one value, to the bit.
+    for (const double h : {1.0, 33.3, 57.0, 99.9}) {
+        EXPECT_EQ(bare_value(h, Quantity::humidity).si, text_value(shortest_text(h) + " %", Quantity::humidity).si);
+    }
     EXPECT_EQ(bare_value(15.5e6, Quantity::pressure).si, 15.5e6);
     EXPECT_EQ(bare_value(0.3, Quantity::quality).si, 0.3);
 }
@@ -58,7 +65,8 @@ TEST(Units, FailuresAreToldApart) {
     } cases[] = {
         {"MPa 15.5", Quantity::pressure, UnitError::no_number},
         {"", Quantity::pressure, UnitError::no_number},
-        {"1e999 Pa", Quantity::pressure, UnitError::no_number},
+        {"1e999 Pa", Quantity::pressure, UnitError::too_large},
+        {"+-1 m3", Quantity::volume, UnitError::no_number},
         {"15.5", Quantity::pressure, UnitError::no_unit},
         {"15.5 MPA", Quantity::pressure, UnitError::unknown_unit},
         {"15.5 atm", Quantity::pressure, UnitError::unknown_unit},

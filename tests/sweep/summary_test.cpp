@@ -125,6 +125,38 @@ TEST(Summary, GridNamesWhereCasesFailed) {
     EXPECT_EQ(reversed.text(), want);
 }
 
+// A case file's study names its keys with their units (a unit with a blank
+// in it whole, temperatures as the deck's, a fraction bare), counts its
+// refused cases and names the first refused by index, whatever the order
+// its shares come in.
+TEST(Summary, CaseFileKeysAndRefusedCases) {
+    const SummaryShape shape{5, false, {0, 1, 2}};
+    const KeyColumns keys{{"air.cp", "containment.temperature", "release.primary.quality"}, {"J/(kg K)", "degC", "1"}};
+    const auto v = [](double cp, double T, double x) { return std::vector<double>{cp, T, x}; };
+    Share first, second;
+    first.add(shape, 0, v(1005, 30, 0.5), SearchEnd::converged, true, 150.0, 5e5, false);
+    first.add_refused(3, v(1000, 20, 1.5), "release.primary.quality: expected a vapour quality from 0 to 1");
+    second.add_refused(1, v(1010, 25, 2.0), "release.primary.quality: second");
+    second.add(shape, 2, v(1005, 30, 0.5), SearchEnd::no_root, false, 0.0, 0.0, false);
+    second.add(shape, 4, v(1005, 40, 0.5), SearchEnd::converged, true, 160.0, 6e5, false);
+    const std::string want =
+        "vaultmix-sweep: 5 cases: 2 converged (0 of them outside the model), 1 no_root, 0 not_converged, 2 refused\n"
+        "vaultmix-sweep: no_root: 1 case, air.cp 1005.0 J/(kg K), containment.temperature 30.00 °C, "
+        "release.primary.quality 0.50000\n"
+        "vaultmix-sweep: refused: 2 cases, air.cp 1000.0 to 1010.0 J/(kg K), containment.temperature 20.00 to "
+        "25.00 °C, release.primary.quality 1.5000 to 2.0000\n"
+        "vaultmix-sweep: case 1, the first refused: release.primary.quality: second\n"
+        "vaultmix-sweep: TFIN over the 2 converged cases inside the model: min 150.00 max 160.00 °C\n"
+        "vaultmix-sweep: PTFIN over the 2 converged cases inside the model: min 0.50000 max 0.60000 MPa\n";
+    Tally in_order(shape, keys), reversed(shape, keys);
+    in_order.add(first);
+    in_order.add(second);
+    reversed.add(second);
+    reversed.add(first);
+    EXPECT_EQ(in_order.text(), want);
+    EXPECT_EQ(reversed.text(), want);
+}
+
 // Drawn values ranked by the size of their correlation with PTFIN, over the
 // converged cases inside the model; a constant value has none.
 TEST(Summary, RanksDrawnValuesBySpearman) {
