@@ -1,7 +1,9 @@
 // vaultmix: final equilibrium state of a closed containment after the
 // primary system's liquid water is released into it. Reads vaultmix.dat,
-// writes vaultmix.out and the console transcript; takes no arguments apart
-// from --check, --help, --version and --properties fits|if97.
+// writes vaultmix.out and the console transcript; or, given a case file
+// (CASE.toml), solves it and writes its calculation record. The options are
+// --check, --help, --version, --properties fits|if97, -C DIR, --json FILE,
+// --record FILE and --passes.
 #include <cstdlib>
 
 #include "run/arguments.hpp"

@@ -85,7 +85,8 @@ constexpr std::string_view OPTION_NAMES[] = {"--help",   "-h",     "--version", 
 
 // After an argument the program does not take: what it works on instead.
 const char* const NO_OPERANDS =
-    "vaultmix takes no arguments; it reads vaultmix.dat in the working directory and writes vaultmix.out there "
+    "vaultmix takes no arguments but a case file (NAME.toml); it reads vaultmix.dat in the working directory and "
+    "writes vaultmix.out there "
     "(see vaultmix --help)\n";
 
 // The usage error for an argument the program does not take: an operand,

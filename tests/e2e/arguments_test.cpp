@@ -35,14 +35,14 @@ TEST(Arguments, PrintOrRefuseWithoutTouchingAFile) {
         {{"--help"}, 0, "vaultmix.dat", ""},
         {{"-h"}, 0, "man vaultmix", ""},
         {{"--version"}, 0, version, ""},
-        {{"mydeck.dat"}, 4, "", "unknown argument \"mydeck.dat\": vaultmix takes no arguments; "
-                                "it reads vaultmix.dat in the working directory"},
+        {{"mydeck.dat"}, 4, "", "unknown argument \"mydeck.dat\": vaultmix takes no arguments but a case file "
+                                "(NAME.toml); it reads vaultmix.dat in the working directory"},
         // An unknown option is named as GNU tools name it, with the option it
         // is close to, if any; "-" and "--" are no options.
-        {{"--verbose"}, 4, "", "vaultmix: unrecognized option '--verbose': vaultmix takes no arguments; "
-                               "it reads vaultmix.dat in the working directory"},
+        {{"--verbose"}, 4, "", "vaultmix: unrecognized option '--verbose': vaultmix takes no arguments "
+                               "but a case file (NAME.toml); it reads vaultmix.dat in the working directory"},
         {{"--propertis", "if97"}, 4, "", "vaultmix: unrecognized option '--propertis'; did you mean '--properties'? "
-                                         "vaultmix takes no arguments; it reads vaultmix.dat"},
+                                         "vaultmix takes no arguments but a case file (NAME.toml); it reads vaultmix.dat"},
         {{"--prop=if97"}, 4, "", "vaultmix: unrecognized option '--prop=if97'; did you mean '--properties'? "},
         {{"-c"}, 4, "", "vaultmix: unrecognized option '-c'; did you mean '-C'? "},
         {{"--chekc"}, 4, "", "vaultmix: unrecognized option '--chekc'; did you mean '--check'? "},
