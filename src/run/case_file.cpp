@@ -68,57 +68,142 @@ void scan_releases(const toml::node& node, const toml::key& key, CaseScan& scan)
     }
 }
 
-// Where a byte of 0x80 or above stands outside every string and comment:
-// TOML allows none there, and toml++ 3.3.0 classifies some such characters
-// (U+00A1 to U+0499 among them: a degree sign after a bare number) by
-// reaching code it marks unreachable. Found first, they never reach it.
-// Strings are followed as TOML writes them (basic and literal, one line or
-// three quotes), a backslash escaping in basic ones; an unclosed one ends
-// at the line's end, where the parser will say so.
-std::optional<SourcePlace> non_ascii_outside_strings(std::string_view t) {
-    SourcePlace at{1, 1};
-    std::size_t i = t.starts_with("\xEF\xBB\xBF") ? 3 : 0;  // a UTF-8 byte-order mark, which TOML allows
-    const auto step = [&] {
-        if (t[i] == '\n') {
-            ++at.line;
-            at.column = 1;
-        } else if ((static_cast<unsigned char>(t[i]) & 0xC0) != 0x80) {
-            ++at.column;
-        }
-        ++i;
-    };
-    while (i < t.size()) {
-        const char c = t[i];
-        if (static_cast<unsigned char>(c) >= 0x80) return at;
-        if (c == '#') {
-            while (i < t.size() && t[i] != '\n') step();
-        } else if (c == '"' || c == '\'') {
-            const bool triple = t.substr(i, 3) == std::string(3, c);
-            const std::string close(triple ? 3 : 1, c);
-            for (std::size_t k = 0; k < close.size(); ++k) step();
-            while (i < t.size() && t.substr(i, close.size()) != close && (triple || t[i] != '\n')) {
-                if (c == '"' && t[i] == '\\' && i + 1 < t.size()) step();
-                step();
+// toml++ 3.3.0 classifies some characters above ASCII (U+00A1 to U+0499
+// and U+FEFD among them) by reaching code it marks unreachable, and where
+// it meets them depends on how it reads text that is no TOML. So the parser
+// is given ASCII alone, with the same meaning: in a basic string each
+// character above ASCII becomes its \u escape; a literal string becomes the
+// basic string of the same text; in a comment such a character becomes '?'.
+// Outside strings and comments TOML allows none (a degree sign after a bare
+// number): that is a problem with its place. A leading byte-order mark is
+// dropped, as TOML allows. Lines stay where they were; a column after an
+// escaped character on its line moves right.
+class AsciiText {
+public:
+    explicit AsciiText(std::string_view text) : t_(text), i_(text.starts_with("\xEF\xBB\xBF") ? 3 : 0) {}
+
+    // The ASCII text, or nothing with the problem's place and words.
+    std::optional<std::string> run(CaseProblem& problem);
+
+private:
+    enum class Part { outside, comment, basic, literal };
+
+    // The code point of the UTF-8 sequence at i_ (moving past it), or -1
+    // for bytes that are no UTF-8.
+    long next_code_point();
+    void put_escaped(long cp);
+    bool copy_string(char quote, bool triple, CaseProblem& problem);
+    void step_ascii();
+
+    std::string_view t_;
+    std::size_t i_;
+    SourcePlace at_{1, 1};
+    std::string out_;
+};
+
+long AsciiText::next_code_point() {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(t_[k]); };
+    const unsigned char lead = byte(i_);
+    const int n = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (n == 0 || i_ + n > t_.size()) return -1;
+    long cp = lead & (0x7F >> n);
+    for (int k = 1; k < n; ++k) {
+        if ((byte(i_ + k) & 0xC0) != 0x80) return -1;
+        cp = (cp << 6) | (byte(i_ + k) & 0x3F);
+    }
+    const long least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+    i_ += static_cast<std::size_t>(n);
+    ++at_.column;
+    return cp;
+}
+
+void AsciiText::put_escaped(long cp) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    const int digits = cp > 0xFFFF ? 8 : 4;
+    out_ += digits == 8 ? "\\U" : "\\u";
+    for (int k = digits - 1; k >= 0; --k) out_ += HEX[(cp >> (4 * k)) & 0xF];
+}
+
+void AsciiText::step_ascii() {
+    if (t_[i_] == '\n') {
+        ++at_.line;
+        at_.column = 0;
+    }
+    ++at_.column;
+    out_ += t_[i_++];
+}
+
+// A string from its opening quote(s) to its closing ones, or to the line's
+// end for an unclosed one-line string (the parser then says so).
+bool AsciiText::copy_string(char quote, bool triple, CaseProblem& problem) {
+    const std::string close(triple ? 3 : 1, quote);
+    const std::size_t marks = close.size();
+    for (std::size_t k = 0; k < marks; ++k, ++i_, ++at_.column) out_ += '"';
+    while (i_ < t_.size() && t_.substr(i_, marks) != close && (triple || t_[i_] != '\n')) {
+        const char c = t_[i_];
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            const SourcePlace where = at_;
+            const long cp = next_code_point();
+            if (cp < 0) {
+                problem = {where, "", "not TOML: bytes that are no UTF-8 in a string"};
+                return false;
             }
-            for (std::size_t k = 0; k < close.size() && i < t.size() && t[i] == c; ++k) step();
+            put_escaped(cp);
+        } else if (quote == '"' && c == '\\' && i_ + 1 < t_.size() && static_cast<unsigned char>(t_[i_ + 1]) < 0x80) {
+            step_ascii();
+            step_ascii();
+        } else if (quote == '\'' && (c == '\\' || c == '"')) {
+            out_ += '\\';
+            step_ascii();
         } else {
-            step();
+            step_ascii();
         }
     }
-    return std::nullopt;
+    for (std::size_t k = 0; k < marks && i_ < t_.size() && t_[i_] == quote; ++k, ++i_, ++at_.column) out_ += '"';
+    return true;
+}
+
+std::optional<std::string> AsciiText::run(CaseProblem& problem) {
+    while (i_ < t_.size()) {
+        const char c = t_[i_];
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            problem = {at_, "", "not TOML: a character outside a string; a unit goes inside the quotes with its "
+                                "number (temperature = \"26.85 degC\")"};
+            return std::nullopt;
+        }
+        if (c == '#') {
+            while (i_ < t_.size() && t_[i_] != '\n') {
+                if (static_cast<unsigned char>(t_[i_]) < 0x80) {
+                    step_ascii();
+                } else if (next_code_point() < 0) {
+                    ++i_;  // a comment's bytes are its own: no UTF-8 is no matter there
+                    out_ += '?';
+                } else {
+                    out_ += '?';
+                }
+            }
+        } else if (c == '"' || c == '\'') {
+            if (!copy_string(c, t_.substr(i_, 3) == std::string(3, c), problem)) return std::nullopt;
+        } else {
+            step_ascii();
+        }
+    }
+    return std::move(out_);
 }
 
 }  // namespace
 
 CaseScan scan_case(std::string_view text, std::string_view file_name) {
     CaseScan scan;
-    if (const std::optional<SourcePlace> at = non_ascii_outside_strings(text)) {
-        scan.problems.push_back({*at, "", "not TOML: a character outside a string; a unit goes inside the quotes "
-                                          "with its number (temperature = \"26.85 degC\")"});
+    CaseProblem refused;
+    const std::optional<std::string> ascii = AsciiText(text).run(refused);
+    if (!ascii) {
+        scan.problems.push_back(refused);
         scan.not_toml = true;
         return scan;
     }
-    toml::parse_result parsed = toml::parse(text, file_name);
+    toml::parse_result parsed = toml::parse(*ascii, file_name);
     if (!parsed) {
         const toml::parse_error& e = parsed.error();
         scan.problems.push_back({place_of(e.source()), "", "not TOML: " + std::string(e.description())});

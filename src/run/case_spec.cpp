@@ -1,6 +1,7 @@
 #include "run/case_spec.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <optional>
 #include <string_view>
@@ -117,13 +118,14 @@ const CaseEntry* Converter::find(std::string_view section, int release, std::str
     return nullptr;
 }
 
-// A release's name is a word of its keys ("release.primary.mass"): no dot,
-// blank, quote or control character, not a number (release.2 is the
-// second release), and no other release's.
+// A release's name is a word of its keys ("release.primary.mass") and of a
+// study's CSV header: letters, digits, '-' and '_', not a number alone
+// (release.2 is the second release), and no other release's.
 bool good_name(const std::string& name) {
     if (name.empty() || name.find_first_not_of("0123456789") == std::string::npos) return false;
     for (unsigned char c : name) {
-        if (c <= ' ' || c == '.' || c == '"' || c == '\'' || c == 0x7F) return false;
+        const bool word = std::isalnum(c) || c == '_' || c == '-' || c >= 0x80;  // UTF-8 letters too
+        if (!word) return false;
     }
     return true;
 }
@@ -133,7 +135,8 @@ void Converter::name_releases() {
     for (std::size_t n = 1; n <= scan_.releases_at.size(); ++n) {
         const CaseEntry* e = find("release", static_cast<int>(n), "name");
         if (e != nullptr && e->kind == EntryKind::text && !good_name(e->text)) {
-            problem(*e, "expected a name of its own keys: no dot, blank or quote, and not a number alone");
+            problem(*e, "expected a name of letters, digits, '-' and '_', not a number alone: it names the "
+                        "release's keys (release.NAME.mass)");
         } else if (e != nullptr && e->kind == EntryKind::text && names_[n - 1] != e->text) {
             problem(*e, "another release is named \"" + e->text + "\": each release's name is its own");
         }

@@ -64,8 +64,8 @@ struct CaseRead {
 CaseRead convert_case(const CaseScan& scan, std::optional<PropertySet> forced = std::nullopt);
 
 // Each release's word in keys, in the file's order: its name when it is a
-// sound one of its own (no dot, blank, quote or control character, not a
-// number alone, no earlier release's), else its number from 1.
+// sound one of its own (letters, digits, '-' and '_', not a number alone,
+// no earlier release's), else its number from 1.
 std::vector<std::string> release_ids(const CaseScan& scan);
 
 // A key that takes a number, and its quantity.

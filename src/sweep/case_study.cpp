@@ -1,6 +1,7 @@
 #include "sweep/case_study.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "report/shortest_form.hpp"
 
@@ -126,6 +127,27 @@ std::string place_solved(const CaseOperands& operands, CaseStudy& cs) {
 
 }  // namespace
 
+// Values that are finite in their unit and not once converted (1.7e308 t):
+// an operand whose values leave the doubles is refused, as one that does
+// so in its own unit is.
+std::string beyond_doubles(const CaseStudy& cs, const Study& study) {
+    const auto finite = [&](int variable, double x) { return std::isfinite(cs.keys[variable].bare(x)); };
+    for (const GridAxis& a : study.axes) {
+        bool ok = finite(a.variable, a.from) && finite(a.variable, a.to);
+        for (const double v : a.values) ok = ok && finite(a.variable, v);
+        if (!ok) return cs.keys[a.variable].key + ": its values leave the doubles in " + column_unit(cs.keys[a.variable].quantity);
+    }
+    for (const Draw& d : study.draws) {
+        const double reach = d.kind == Draw::Kind::uniform ? 0.0 : 8.57 * d.b;
+        const bool ok = finite(d.variable, d.a - reach) && finite(d.variable, d.a + reach) && finite(d.variable, d.b);
+        if (!ok) return cs.keys[d.variable].key + ": its draws could leave the doubles in " + column_unit(cs.keys[d.variable].quantity);
+    }
+    if (cs.solve && cs.solve->within && !(std::isfinite(cs.solve->low) && std::isfinite(cs.solve->high))) {
+        return cs.keys.back().key + ": --within leaves the doubles in " + column_unit(cs.keys.back().quantity);
+    }
+    return "";
+}
+
 std::string make_case_study(const Options& o, CaseOperands operands, CaseStudy& cs, Study& study) {
     for (const KeyOperand& op : operands.varied) {
         CaseKey key;
@@ -148,7 +170,7 @@ std::string make_case_study(const Options& o, CaseOperands operands, CaseStudy& 
         study.key_units.push_back(column_unit(k.quantity));
     }
     study.case_fingerprint = case_fingerprint(cs);
-    return "";
+    return beyond_doubles(cs, study);
 }
 
 std::string case_csv_header(const CaseStudy& cs) {

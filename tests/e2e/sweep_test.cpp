@@ -1847,6 +1847,9 @@ TEST(SweepCaseFile, BadOperandsAndBadCaseFiles) {
         {{"--solve", "release.primary.volume", "--target", "PTFIN=5e5", "case.toml", "release.1.volume=1,2"},
          "the solved key release.primary.volume cannot be varied too"},
         {{"missing.toml", "containment.pressur=1"}, "did you mean 'containment.pressure'?"},
+        // Finite in their own unit, beyond the doubles once in kg.
+        {{"case.toml", "containment.pressure=1e300,1.7e308:MPa"}, "its values leave the doubles in Pa"},
+        {{"--samples", "3", "case.toml", "containment.pressure=uniform:1:1.7e308:MPa"}, "could leave the doubles"},
     };
     for (const auto& [args, said] : usage) {
         std::vector<std::string> with_output = args;

@@ -117,6 +117,23 @@ enthalpy = "1267 kJ/kg"
     EXPECT_EQ(c.inputs[6].key, "release.2.mass");
 }
 
+// Strings keep every character, whatever the parser is handed: basic and
+// literal, one line or several, escapes and all; comments may hold any.
+TEST(CaseFile, StringsKeepTheirCharacters) {
+    const std::string text = "title = 'C:\\Räume \"Ölkühler\" 26.85 °C'  # °, and a byte that is no UTF-8: \xFF\n"
+                             "[containment]\nvolume = 1000\npressure = 1e5\ntemperature = 30\n"
+                             "[[release]]\nname = \"primär\"\nmass = 1\nenthalpy = 1e6\n"
+                             "[[release]]\nname = \"\\u00e9t\u00e9\"\nmass = 1\nenthalpy = 1e6\n";
+    const CaseRead read = read_case(text);
+    ASSERT_TRUE(read.problems.empty()) << read.problems[0].what;
+    EXPECT_EQ(read.spec.title, "C:\\Räume \"Ölkühler\" 26.85 °C");
+    ASSERT_EQ(read.spec.releases.size(), 2u);
+    EXPECT_EQ(read.spec.releases[0].name, "primär");
+    EXPECT_EQ(read.spec.releases[1].name, "été");
+    EXPECT_EQ(read_case("title = \"a \xC3\x28 b\"\n").problems.at(0).what,
+              "not TOML: bytes that are no UTF-8 in a string");
+}
+
 const char* const ROOM = "[containment]\nvolume = 1000\npressure = 1e5\ntemperature = 30\n";
 const char* const RELEASE = "[[release]]\nmass = 10\nenthalpy = 1e6\n";
 
@@ -189,6 +206,9 @@ TEST(CaseFile, EachProblemIsNamedWithItsPlaceKeyAndWhatWasExpected) {
          10, "release.2.name", "another release is named \"a\""},
         {"a name no key can hold", std::string(ROOM) + "[[release]]\nname = \"2\"\nmass = 1\nenthalpy = 1e6\n", 6,
          "release.1.name", "not a number alone"},
+        {"a name no CSV column can hold", std::string(ROOM) + "[[release]]\nname = \"sec,ondary\"\nmass = 1\n"
+                                                              "enthalpy = 1e6\n",
+         6, "release.1.name", "letters, digits, '-' and '_'"},
         // TOML has no such character outside strings and comments; the
         // parser must never see one there.
         {"a degree sign after a bare number", "[containment]\nvolume = 1000\npressure = 1e5\ntemperature = 30 °C\n" +
