@@ -12,7 +12,7 @@
 #include "model/case_balance.hpp"
 #include "report/case_record.hpp"
 #include "run/case_file.hpp"
-#include "run/case_spec.hpp"
+#include "run/case_convert.hpp"
 
 #define CHECK(condition)                                                         \
     do {                                                                         \
@@ -32,15 +32,15 @@ long lines_in(std::string_view text) {
     return n;
 }
 
-void check_sound(const CaseSpec& spec) {
-    const Containment& c = spec.inventory.containment;
+void check_sound(const StatedCase& stated) {
+    const Containment& c = stated.inventory.containment;
     CHECK(c.volume > 0.0 && c.pressure > 0.0 && std::isfinite(c.temperature));
     CHECK(c.humidity >= 0.0 && c.humidity <= 1.0);
-    CHECK(spec.inventory.releases.size() == spec.releases.size() && !spec.releases.empty());
-    for (const ReleaseInventory& r : spec.inventory.releases) {
+    CHECK(stated.inventory.releases.size() == stated.releases.size() && !stated.releases.empty());
+    for (const ReleaseInventory& r : stated.inventory.releases) {
         CHECK(r.mass > 0.0 && std::isfinite(r.energy) && r.volume >= 0.0);
     }
-    const InitialState s = initial_state(spec.inventory);
+    const InitialState s = initial_state(stated.inventory);
     CHECK(s.PAIR0 > 0.0 && s.MVAP0 >= 0.0);
     NoObserver none;
     const CaseSolution r = search_case(none, s.state, s.RAIR);
@@ -65,6 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CHECK(!p.what.empty());
         CHECK(p.at.line >= 0 && p.at.line <= lines);
     }
-    if (first.problems.empty()) check_sound(first.spec);
+    if (first.problems.empty()) check_sound(first.stated);
     return 0;
 }

@@ -2,7 +2,7 @@
 // list of entries, each with its key, its value as written and its place in
 // the file, and the places of its tables. The scanner knows the file's
 // shape (which tables exist, which hold values); what the values mean is
-// the converter's (case_spec.hpp).
+// the converter's (case_convert.hpp).
 #pragma once
 
 #include <string>

@@ -14,7 +14,7 @@
 #include "report/case_record.hpp"
 #include "run/case_file.hpp"
 #include "run/case_io.hpp"
-#include "run/case_spec.hpp"
+#include "run/case_convert.hpp"
 #include "run/diagnostics.hpp"
 #include "run/exit_status.hpp"
 #include "run/platform.hpp"
@@ -71,7 +71,7 @@ std::string at_text(double p, double T) {
     return figure_text(p / 1e6, 5) + " MPa and " + figure_text(T, 5) + " °C";
 }
 
-std::string water_words(const ReleaseSpec& r) {
+std::string water_words(const StatedRelease& r) {
     const ReleaseWater& w = r.water;
     const bool saturated = r.statement == Statement::pressure_quality || r.statement == Statement::temperature_quality;
     std::string words;
@@ -94,31 +94,31 @@ std::string water_words(const ReleaseSpec& r) {
     return words + (r.by_volume ? "" : "; enters through a break");
 }
 
-std::vector<RecordComponent> components(const CaseSpec& spec, const InitialState& s) {
+std::vector<RecordComponent> components(const StatedCase& stated, const InitialState& s) {
     std::vector<RecordComponent> list;
-    const Containment& c = spec.inventory.containment;
+    const Containment& c = stated.inventory.containment;
     if (c.humidity > 0.0) {
         list.push_back({"containment vapour", s.MVAP0, s.EVAP0, 0.0,
                         (c.humidity == 1.0 ? std::string("saturated") : figure_text(c.humidity * 100.0, 4) + " % humidity") +
                             ", " + figure_text(s.PVAP0, 6) + " Pa"});
     }
     list.push_back({"air", s.MAIR0, s.EAIR0, c.volume, figure_text(s.PAIR0, 6) + " Pa at " + figure_text(c.temperature, 6) + " °C"});
-    for (const ReleaseSpec& r : spec.releases) {
+    for (const StatedRelease& r : stated.releases) {
         list.push_back({"release " + r.name, r.inventory.mass, r.inventory.energy, r.inventory.volume, water_words(r)});
     }
     return list;
 }
 
-CaseRecord head_record(const CaseOptions& o, const CaseSpec& spec, const std::string& bytes) {
+CaseRecord head_record(const CaseOptions& o, const StatedCase& stated, const std::string& bytes) {
     CaseRecord r;
-    r.title = spec.title;
+    r.title = stated.title;
     show_control_bytes_as_marks(r.title);  // one line in the text record, whatever the escapes held
     r.version = VERSION;
-    r.properties = property_set_name(spec.inventory.properties);
+    r.properties = property_set_name(stated.inventory.properties);
     r.date = record_date();
     r.case_file = o.case_file;
     r.sha256 = sha256_hex(bytes);
-    for (const InputEcho& i : spec.inputs) r.inputs.push_back({i.key, i.written, i.value, i.unit});
+    for (const InputEcho& i : stated.inputs) r.inputs.push_back({i.key, i.written, i.value, i.unit});
     return r;
 }
 
@@ -230,13 +230,13 @@ int refuse_collisions(const CaseOptions& o) {
 }
 
 // The deck as the case it states: saturated, the run's air, one release.
-CaseSpec deck_case(const DeckValues& d, PropertySet set) {
-    CaseSpec spec;
-    CaseInventory& k = spec.inventory;
+StatedCase deck_case(const DeckValues& d, PropertySet set) {
+    StatedCase stated;
+    CaseInventory& k = stated.inventory;
     k.properties = set;
     k.containment = {d.VCONT, d.PCONT, d.TCONT, 1.0};
     k.air.TREFK = d.TREFK;
-    ReleaseSpec r;
+    StatedRelease r;
     r.name = "primary system";
     const double MPS = d.VPS / d.VSPPS;
     r.inventory = {MPS, MPS * d.UPS, d.VPS};
@@ -246,13 +246,13 @@ CaseSpec deck_case(const DeckValues& d, PropertySet set) {
     r.water.T = w.T;
     r.water.quality = w.quality;
     r.water.h = d.UPS + w.p * d.VSPPS;
-    spec.releases.push_back(r);
+    stated.releases.push_back(r);
     k.releases.push_back(r.inventory);
     const char* const names[] = {"VCONT", "PCONT", "TCONT", "TREFK", "VPS", "VSPPS", "UPS"};
     const char* const units[] = {"m3", "Pa", "degC", "K", "m3", "m3/kg", "J/kg"};
     const double values[] = {d.VCONT, d.PCONT, d.TCONT, d.TREFK, d.VPS, d.VSPPS, d.UPS};
-    for (int i = 0; i < 7; ++i) spec.inputs.push_back({names[i], shortest_text(values[i]), values[i], units[i], {}});
-    return spec;
+    for (int i = 0; i < 7; ++i) stated.inputs.push_back({names[i], shortest_text(values[i]), values[i], units[i], {}});
+    return stated;
 }
 
 }  // namespace
@@ -269,16 +269,16 @@ int refuse_deck_json(const std::string& path) {
 
 int write_deck_json(const std::string& path, PropertySet set, const DeckRun& run, int run_status) {
     if (!run.ran) return run_status;
-    const CaseSpec spec = deck_case(run.values, set);
+    const StatedCase stated = deck_case(run.values, set);
     CaseObserver seen;
-    const InitialState start = initial_state(spec.inventory, &seen);
+    const InitialState start = initial_state(stated.inventory, &seen);
     CaseOptions o{"vaultmix.dat", "", path, false, false, set};
-    CaseRecord record = head_record(o, spec, "");
+    CaseRecord record = head_record(o, stated, "");
     record.sha256.clear();
     std::string title = run.title;
     while (!title.empty() && (title.back() == '\r' || title.back() == ' ')) title.pop_back();
     record.title = title;
-    record.components = components(spec, start);
+    record.components = components(stated, start);
     // The search again, as the run made it, for its passes.
     const SearchResult again = search_equilibrium(seen, start.state, start.RAIR);
     fill_result(record, {again, FinalPhase::saturated, again.passes}, start, seen);
@@ -299,9 +299,9 @@ int run_case(const CaseOptions& o) {
     if (!read.problems.empty()) return report_case_problems("vaultmix", o.case_file, read.problems, false);
     if (const int status = refuse_collisions(o); status != 0) return status;
     CaseObserver seen;
-    const InitialState start = initial_state(read.spec.inventory, &seen);
-    CaseRecord record = head_record(o, read.spec, file.bytes);
-    record.components = components(read.spec, start);
+    const InitialState start = initial_state(read.stated.inventory, &seen);
+    CaseRecord record = head_record(o, read.stated, file.bytes);
+    record.components = components(read.stated, start);
     record.list_passes = o.passes;
     const CaseSolution result = search_case(seen, start.state, start.RAIR);
     fill_result(record, result, start, seen);

@@ -29,8 +29,8 @@ int read_case_base(const std::string& file, std::optional<PropertySet> forced, C
     }
     CaseRead read = convert_case(base.scan, forced);
     if (!read.problems.empty()) return report_case_problems("vaultmix-sweep", file, read.problems, false);
-    base.spec = std::move(read.spec);
-    base.properties = base.spec.inventory.properties;
+    base.stated = std::move(read.stated);
+    base.properties = base.stated.inventory.properties;
     return 0;
 }
 
@@ -60,7 +60,7 @@ CaseOutcome run_case_values(const CaseBase& base, std::span<const CaseKey> keys,
         out.refusal = (p.key.empty() ? "" : p.key + ": ") + p.what;
         return out;
     }
-    const InitialState start = initial_state(read.spec.inventory);
+    const InitialState start = initial_state(read.stated.inventory);
     NoObserver observer;
     out.solution = search_case(observer, start.state, start.RAIR);
     const SearchResult& s = out.solution.search;

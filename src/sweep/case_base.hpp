@@ -10,7 +10,7 @@
 
 #include "model/case_balance.hpp"
 #include "run/case_file.hpp"
-#include "run/case_spec.hpp"
+#include "run/case_convert.hpp"
 #include "sweep/case_keys.hpp"
 
 namespace vaultmix::sweep {
@@ -20,7 +20,7 @@ struct CaseBase {
     std::string file;   // as named on the command line
     std::string bytes;  // the file as read
     CaseScan scan;
-    CaseSpec spec;      // the base case, converted
+    StatedCase stated;      // the base case, converted
     PropertySet properties = PropertySet::if97;  // every case's: --properties, else the file's
 };
 

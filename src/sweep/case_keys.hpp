@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "run/case_file.hpp"
-#include "run/case_spec.hpp"
+#include "run/case_convert.hpp"
 #include "run/units.hpp"
 
 namespace vaultmix::sweep {

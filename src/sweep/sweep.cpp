@@ -379,7 +379,7 @@ int case_study_main(const Options& o) {
     if (fd < 0) {
         return STATUS_OPEN_FAILURE;
     }
-    return run_study(o, study, run, fd, made, PlotFile{}, cs.base.spec.title, cs.solve, case_csv_header(cs));
+    return run_study(o, study, run, fd, made, PlotFile{}, cs.base.stated.title, cs.solve, case_csv_header(cs));
 }
 
 }  // namespace

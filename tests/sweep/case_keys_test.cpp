@@ -6,7 +6,7 @@
 
 #include "model/case_balance.hpp"
 #include "run/case_file.hpp"
-#include "run/case_spec.hpp"
+#include "run/case_convert.hpp"
 #include "sweep/case_base.hpp"
 #include "sweep/case_keys.hpp"
 #include "sweep/case_study.hpp"
@@ -162,8 +162,8 @@ CaseBase base_of(const std::string& text) {
     base.scan = scan_case(text, "keys.toml");
     CaseRead read = convert_case(base.scan);
     EXPECT_TRUE(read.problems.empty());
-    base.spec = read.spec;
-    base.properties = base.spec.inventory.properties;
+    base.stated = read.stated;
+    base.properties = base.stated.inventory.properties;
     return base;
 }
 
@@ -190,7 +190,7 @@ TEST(CaseKeys, CaseEqualsTheFileWrittenWithItsValues) {
     text.replace(text.find("temperature = 80.33"), 19, "temperature = 80.33\nhumidity = 60");
     const CaseRead read = convert_case(scan_case(text, "written.toml"));
     ASSERT_TRUE(read.problems.empty()) << read.problems.front().what;
-    const InitialState start = initial_state(read.spec.inventory);
+    const InitialState start = initial_state(read.stated.inventory);
     NoObserver observer;
     const CaseSolution expected = search_case(observer, start.state, start.RAIR);
     EXPECT_EQ(r.solution.search.end, expected.search.end);

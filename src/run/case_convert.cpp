@@ -1,4 +1,4 @@
-#include "run/case_spec.hpp"
+#include "run/case_convert.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -89,8 +89,8 @@ private:
     void read_humidity();
     void read_air();
     void read_release(int n);
-    void state_release(int n, ReleaseSpec& r);
-    void read_water(int n, ReleaseSpec& r);
+    void state_release(int n, StatedRelease& r);
+    void read_water(int n, StatedRelease& r);
     std::optional<double> release_quality(int n);
     void judge_containment();
 
@@ -140,8 +140,8 @@ void Converter::name_releases() {
         } else if (e != nullptr && e->kind == EntryKind::text && names_[n - 1] != e->text) {
             problem(*e, "another release is named \"" + e->text + "\": each release's name is its own");
         }
-        out_.spec.releases.push_back({});
-        out_.spec.releases.back().name = names_[n - 1];
+        out_.stated.releases.push_back({});
+        out_.stated.releases.back().name = names_[n - 1];
     }
 }
 
@@ -196,7 +196,7 @@ std::optional<double> Converter::value(std::string_view section, int release, st
         return std::nullopt;
     }
     const bool percent = q == Quantity::humidity;
-    out_.spec.inputs.push_back({entry_key(*e, names_), e->kind == EntryKind::text ? e->text : number_text(e->number),
+    out_.stated.inputs.push_back({entry_key(*e, names_), e->kind == EntryKind::text ? e->text : number_text(e->number),
                                 percent ? v.si * 100.0 : v.si, percent ? "%" : std::string(si_unit(q)), e->at});
     return v.si;
 }
@@ -218,22 +218,22 @@ CaseRead Converter::run() {
     }
     for (int n = 1; n <= static_cast<int>(scan_.releases_at.size()); ++n) read_release(n);
     if (out_.problems.empty()) judge_containment();
-    std::ranges::stable_sort(out_.spec.inputs, [](const InputEcho& a, const InputEcho& b) {
+    std::ranges::stable_sort(out_.stated.inputs, [](const InputEcho& a, const InputEcho& b) {
         return a.at.line != b.at.line ? a.at.line < b.at.line : a.at.column < b.at.column;
     });
     return std::move(out_);
 }
 
 void Converter::read_top() {
-    CaseSpec& spec = out_.spec;
-    if (const CaseEntry* t = find("", 0, "title"); t != nullptr && t->kind == EntryKind::text) spec.title = t->text;
-    spec.inventory.properties = PropertySet::if97;
+    StatedCase& stated = out_.stated;
+    if (const CaseEntry* t = find("", 0, "title"); t != nullptr && t->kind == EntryKind::text) stated.title = t->text;
+    stated.inventory.properties = PropertySet::if97;
     if (const CaseEntry* p = find("", 0, "properties"); p != nullptr && p->kind == EntryKind::text) {
-        if (!parse_property_set(p->text, spec.inventory.properties)) {
+        if (!parse_property_set(p->text, stated.inventory.properties)) {
             problem(*p, quoted(p->text) + ": expected \"if97\" or \"fits\"");
         }
     }
-    if (forced_) spec.inventory.properties = *forced_;
+    if (forced_) stated.inventory.properties = *forced_;
 }
 
 // The bounds a containment's and a release's amounts keep: no plant holds
@@ -244,7 +244,7 @@ constexpr double RELEASE_VOLUME[] = {1e-6, 1e7};      // m3
 constexpr double RELEASE_MASS[] = {1e-6, 1e12};       // kg
 
 void Converter::read_containment() {
-    Containment& c = out_.spec.inventory.containment;
+    Containment& c = out_.stated.inventory.containment;
     const std::string_view required[] = {"volume", "pressure", "temperature"};
     double* const into[] = {&c.volume, &c.pressure, &c.temperature};
     std::optional<double> read[3];
@@ -263,11 +263,11 @@ void Converter::read_containment() {
     if (read[1] && !(c.pressure > 0.0 && c.pressure <= PRESSURE_MAX)) {
         problem(at("pressure"), "expected a pressure above 0 and up to 100 MPa");
     }
-    const ValidityRange range = validity_range(out_.spec.inventory.properties);
+    const ValidityRange range = validity_range(out_.stated.inventory.properties);
     if (read[2] && !(c.temperature >= range.low && c.temperature <= range.high)) {
         problem(at("temperature"), "expected a temperature from " + number_text(range.low) + " to " +
                                        number_text(range.high) + " degC, where the " +
-                                       property_set_name(out_.spec.inventory.properties) + " properties hold");
+                                       property_set_name(out_.stated.inventory.properties) + " properties hold");
     }
     read_humidity();
 }
@@ -275,7 +275,7 @@ void Converter::read_containment() {
 // A bare humidity is a percentage: 0.5 is half a per cent, which is far
 // more likely a fraction meant as 50 %; it is named rather than taken.
 void Converter::read_humidity() {
-    Containment& c = out_.spec.inventory.containment;
+    Containment& c = out_.stated.inventory.containment;
     const CaseEntry* e = find("containment", 0, "humidity");
     c.humidity = value("containment", 0, "humidity").value_or(1.0);
     if (e != nullptr && e->kind == EntryKind::number && e->number > 0.0 && e->number <= 1.0) {
@@ -290,7 +290,7 @@ void Converter::read_humidity() {
 // What only the whole case tells: whether the vapour leaves room for the
 // air, and whether the air's constants make sense together.
 void Converter::judge_containment() {
-    const CaseInventory& k = out_.spec.inventory;
+    const CaseInventory& k = out_.stated.inventory;
     const InitialState s = initial_state(k);
     if (!(s.PAIR0 > 0.0)) {
         problem(*find("containment", 0, "pressure"), "the vapour alone, " + number_text(s.PVAP0) +
@@ -304,7 +304,7 @@ void Converter::judge_containment() {
 }
 
 void Converter::read_air() {
-    AirConstants& air = out_.spec.inventory.air;
+    AirConstants& air = out_.stated.inventory.air;
     air.gas_constant = value("air", 0, "gas_constant").value_or(air.gas_constant);
     air.cp = value("air", 0, "cp").value_or(air.cp);
     air.TREFK = value("air", 0, "reference_temperature").value_or(air.TREFK);
@@ -326,7 +326,7 @@ ReleaseWater from_volume_and_energy(double v, double u) {
 }  // namespace
 
 void Converter::read_release(int n) {
-    ReleaseSpec& r = out_.spec.releases[static_cast<std::size_t>(n - 1)];
+    StatedRelease& r = out_.stated.releases[static_cast<std::size_t>(n - 1)];
     const CaseEntry* volume = find("release", n, "volume");
     const CaseEntry* mass = find("release", n, "mass");
     if ((volume == nullptr) == (mass == nullptr)) {
@@ -356,10 +356,10 @@ void Converter::read_release(int n) {
         inv.mass = *amount;
         inv.energy = inv.mass * r.water.h;
     }
-    out_.spec.inventory.releases.push_back(inv);
+    out_.stated.inventory.releases.push_back(inv);
 }
 
-void Converter::state_release(int n, ReleaseSpec& r) {
+void Converter::state_release(int n, StatedRelease& r) {
     const auto has = [&](std::string_view name) { return find("release", n, name) != nullptr; };
     const bool v = has("specific_volume"), u = has("internal_energy"), p = has("pressure"), T = has("temperature"),
                h = has("enthalpy"), x = has("quality") || has("state");
@@ -401,7 +401,7 @@ std::optional<double> Converter::release_quality(int n) {
     if (const CaseEntry* st = find("release", n, "state")) {
         const std::optional<double> x = st->kind == EntryKind::text ? state_quality(st->text) : std::nullopt;
         if (!x) problem(*st, "expected \"saturated liquid\" or \"saturated steam\"");
-        if (x) out_.spec.inputs.push_back({entry_key(*st, names_), st->text, *x, "", st->at});
+        if (x) out_.stated.inputs.push_back({entry_key(*st, names_), st->text, *x, "", st->at});
         return x;
     }
     const std::optional<double> x = value("release", n, "quality");
@@ -413,7 +413,7 @@ std::optional<double> Converter::release_quality(int n) {
 }
 
 // The water of a release whose statement is known and sound.
-void Converter::read_water(int n, ReleaseSpec& r) {
+void Converter::read_water(int n, StatedRelease& r) {
     const auto num = [&](std::string_view name) { return value("release", n, name); };
     std::optional<double> x = 0.0;
     if (r.statement == Statement::pressure_quality || r.statement == Statement::temperature_quality) {

@@ -37,7 +37,7 @@ struct InputEcho {
     SourcePlace at;
 };
 
-struct ReleaseSpec {
+struct StatedRelease {
     std::string name;        // its word in keys: as given, or its number ("2")
     bool by_volume = true;   // its volume joins the containment; else it enters by a break
     Statement statement = Statement::volume_and_energy;
@@ -45,16 +45,16 @@ struct ReleaseSpec {
     ReleaseInventory inventory;
 };
 
-struct CaseSpec {
+struct StatedCase {
     std::string title;
     CaseInventory inventory;
-    std::vector<ReleaseSpec> releases;
+    std::vector<StatedRelease> releases;
     std::vector<InputEcho> inputs;  // in the file's order
 };
 
 struct CaseRead {
-    CaseSpec spec;
-    std::vector<CaseProblem> problems;  // empty: spec is the case
+    StatedCase stated;
+    std::vector<CaseProblem> problems;  // empty: stated is the case
 };
 
 // The case the scan describes. The properties default to if97 (`forced`,

@@ -3,7 +3,7 @@
 // and every input echoed; every kind of problem is named with its place,
 // its key and what was expected, and nothing is computed from a case with
 // one.
-#include "run/case_spec.hpp"
+#include "run/case_convert.hpp"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,7 @@ TEST(CaseFile, DeckStatedAsACaseFileGivesTheDecksFiguresToTheLastBit) {
             const SearchResult want = search_equilibrium(legacy, RAIR);
             const CaseRead read = read_case(as_case_file(d, set));
             if (!read.problems.empty()) continue;  // a golden whose release is no water: no case file states it
-            const InitialState s = initial_state(read.spec.inventory);
+            const InitialState s = initial_state(read.stated.inventory);
             EXPECT_EQ(s.state.MAIR, legacy.MAIR);
             EXPECT_EQ(s.state.MWAT, legacy.MWAT);
             EXPECT_EQ(s.state.UTOT, legacy.UTOT);
@@ -93,7 +93,7 @@ mass = "52 t"
 enthalpy = "1267 kJ/kg"
 )");
     ASSERT_TRUE(read.problems.empty()) << read.problems[0].what;
-    const CaseSpec& c = read.spec;
+    const StatedCase& c = read.stated;
     EXPECT_EQ(c.title, "Two releases");
     EXPECT_EQ(c.inventory.properties, PropertySet::if97);
     EXPECT_EQ(c.inventory.containment.humidity, 1.0);
@@ -126,10 +126,10 @@ TEST(CaseFile, StringsKeepTheirCharacters) {
                              "[[release]]\nname = \"\\u00e9t\u00e9\"\nmass = 1\nenthalpy = 1e6\n";
     const CaseRead read = read_case(text);
     ASSERT_TRUE(read.problems.empty()) << read.problems[0].what;
-    EXPECT_EQ(read.spec.title, "C:\\Räume \"Ölkühler\" 26.85 °C");
-    ASSERT_EQ(read.spec.releases.size(), 2u);
-    EXPECT_EQ(read.spec.releases[0].name, "primär");
-    EXPECT_EQ(read.spec.releases[1].name, "été");
+    EXPECT_EQ(read.stated.title, "C:\\Räume \"Ölkühler\" 26.85 °C");
+    ASSERT_EQ(read.stated.releases.size(), 2u);
+    EXPECT_EQ(read.stated.releases[0].name, "primär");
+    EXPECT_EQ(read.stated.releases[1].name, "été");
     EXPECT_EQ(read_case("title = \"a \xC3\x28 b\"\n").problems.at(0).what,
               "not TOML: bytes that are no UTF-8 in a string");
 }
