@@ -76,6 +76,26 @@ std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\
 
 std::string number_text(double x) { return shortest_text(x); }
 
+// A bare number no plant has in the unit a bare number is in, and likely
+// has in another: a pressure in bar or MPa, a containment's temperature in
+// kelvin, an energy in kJ/kg. "" when it is none of these.
+std::string likely_slip(const CaseEntry& e, Quantity q) {
+    const std::string x = number_text(e.number);
+    if (q == Quantity::pressure && e.number > 0.0 && e.number < 1000.0) {
+        return "a bare pressure is in Pa, and " + x + " Pa is nearly a vacuum; write \"" + x + " bar\" or \"" + x +
+               " MPa\" if that is meant";
+    }
+    if (q == Quantity::temperature && e.section == "containment" && e.number >= 200.0) {
+        return "a bare temperature is in degC, and " + x + " degC is no containment's; write \"" + x +
+               " K\" if that is meant";
+    }
+    if (q == Quantity::specific_energy && e.number > 0.0 && e.number < 1e4) {
+        return "a bare energy is in J/kg, and " + x + " J/kg is water just above freezing; write \"" + x +
+               " kJ/kg\" if that is meant";
+    }
+    return "";
+}
+
 class Converter {
 public:
     Converter(const CaseScan& scan, std::optional<PropertySet> forced) : scan_(scan), forced_(forced) {}
@@ -194,6 +214,12 @@ std::optional<double> Converter::value(std::string_view section, int release, st
         problem(*e, quoted(e->text) + " is " + std::string(quantity_words(v.found->quantity)) + ", not " +
                         std::string(quantity_words(q)) + "; " + expected);
         return std::nullopt;
+    }
+    if (e->kind == EntryKind::number) {
+        if (const std::string slip = likely_slip(*e, q); !slip.empty()) {
+            problem(*e, slip);
+            return std::nullopt;
+        }
     }
     const bool percent = q == Quantity::humidity;
     out_.stated.inputs.push_back({entry_key(*e, names_), e->kind == EntryKind::text ? e->text : number_text(e->number),

@@ -199,6 +199,15 @@ TEST(CaseFile, EachProblemIsNamedWithItsPlaceKeyAndWhatWasExpected) {
          "release.1.mass", "from 1e-6 to 1e12 kg"},
         {"a bare humidity that is likely a fraction", std::string(ROOM) + "humidity = 0.5\n" + RELEASE, 5,
          "containment.humidity", "write \"0.5 %\" if that is meant, or 50 for 50 %"},
+        // Bare numbers in another unit than a bare number's.
+        {"a pressure in bar", "[containment]\nvolume = 1000\npressure = 1.013\ntemperature = 30\n" +
+                                  std::string(RELEASE),
+         3, "containment.pressure", "write \"1.013 bar\" or \"1.013 MPa\" if that is meant"},
+        {"a temperature in kelvin", "[containment]\nvolume = 1000\npressure = 1e5\ntemperature = 300\n" +
+                                        std::string(RELEASE),
+         4, "containment.temperature", "write \"300 K\" if that is meant"},
+        {"an enthalpy in kJ/kg", std::string(ROOM) + "[[release]]\nmass = 10\nenthalpy = 1267\n", 7,
+         "release.1.enthalpy", "write \"1267 kJ/kg\" if that is meant"},
         {"a number too large for a double", std::string(ROOM) + "[[release]]\nmass = \"1e400 kg\"\nenthalpy = 1e6\n",
          6, "release.1.mass", "beyond any that can be computed with"},
         {"two releases of one name", std::string(ROOM) + "[[release]]\nname = \"a\"\nmass = 1\nenthalpy = 1e6\n"
