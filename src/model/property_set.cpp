@@ -1,5 +1,6 @@
 #include "model/property_set.hpp"
 
+#include "model/if97_fast.hpp"
 #include "model/mixstate.hpp"
 
 namespace vaultmix {
@@ -29,6 +30,14 @@ void if97_range_event(RangeWatch* watch, double T) {
     }
 }
 
-if97::Saturation if97_saturation_at(double T) { return if97::saturation(T + KELVIN_OFFSET); }
+// Inside the range the table's polynomials (within 1e-12 of IF97's own
+// figures); outside it, IF97's equations themselves.
+if97::Saturation if97_saturation_at(double T) {
+    const double kelvin = T + KELVIN_OFFSET;
+    if (kelvin >= if97::SATURATION_FAST_FROM && kelvin <= if97::SATURATION_FAST_TO) {
+        return if97::saturation_fast(kelvin);
+    }
+    return if97::saturation(kelvin);
+}
 
 }  // namespace vaultmix

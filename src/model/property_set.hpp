@@ -34,7 +34,10 @@ const char* property_set_name(PropertySet set);
 bool parse_property_set(std::string_view word, PropertySet& set);
 
 // IF97's range event, then its five saturation properties at T (degrees
-// C): p in Pa, then v and u of liquid and vapour.
+// C): p in Pa, then v and u of liquid and vapour. From 0.01 to 350 degrees
+// C they come from piecewise polynomials in T (model/if97_fast.hpp), each
+// within 1e-12 relative of IF97's own evaluation; outside, from IF97's
+// equations.
 void if97_range_event(RangeWatch* watch, double T);
 if97::Saturation if97_saturation_at(double T);
 

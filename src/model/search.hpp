@@ -2,7 +2,11 @@
 // of the run's property set (5 to 200 degrees C for the fits), regula falsi
 // for passes 1 to 100, bisection from pass 101, at most 1000 passes,
 // converged at the first |F| < 1 J; then the final temperature and
-// pressures. Each pass and the final state are told to the observer as
+// pressures. Under IF97 the regula falsi is the Illinois variant: when a
+// pass moves the same end of the bracket as the pass before, the residual
+// kept at the other end is halved, so that the estimates close in from
+// both sides (about a dozen passes where the plain method needs a hundred
+// and more). The fits' search is the plain method, pass for pass. Each pass and the final state are told to the observer as
 // they happen (model/observer.hpp), every figure in its written order of
 // operations.
 #pragma once
@@ -89,6 +93,8 @@ VAULTMIX_ROUTINE SearchResult search_equilibrium(Observer& observer, const MixSt
         return r;
     }
 
+    const bool illinois = state.properties == PropertySet::if97;
+    int moved = 0;  // the end the last pass moved: -1 TA, +1 TB, 0 none yet
     double T = 0.0;
     bool converged = false;
     for (std::int32_t ITER = 1; ITER <= MAX_PASSES; ++ITER) {
@@ -110,9 +116,13 @@ VAULTMIX_ROUTINE SearchResult search_equilibrium(Observer& observer, const MixSt
         if (F * FA < 0.0) {
             TB = T;
             FB = F;
+            if (illinois && moved > 0) FA *= 0.5;
+            moved = 1;
         } else {
             TA = T;
             FA = F;
+            if (illinois && moved < 0) FB *= 0.5;
+            moved = -1;
         }
     }
 

@@ -10,6 +10,7 @@
 
 #include "model/correlations.hpp"
 #include "model/fits_switch.hpp"
+#include "model/if97_fast.hpp"
 #include "model/property_set.hpp"
 #include "model/residual.hpp"
 #include "model/recording_observer.hpp"
@@ -52,14 +53,24 @@ TEST(PropertySet, If97RangeEventAtStrictLimitsOncePerCall) {
 }
 
 TEST(PropertySet, If97ValuesAreTheRegionsAtSaturationWhateverTheOrder) {
+    // Inside 0.01 to 350 degrees C the table's figures, within 1e-12 of
+    // IF97's own; outside it, IF97's own to the bit.
+    const auto near = [](double fast, double exact) { return std::fabs(fast - exact) <= 1e-12 * std::fabs(exact); };
     SaturationProperties sat(PropertySet::if97);
-        const if97::Saturation at = if97::saturation(120.0 + KELVIN_OFFSET);
+    const if97::Saturation at = if97::saturation_fast(120.0 + KELVIN_OFFSET);
+    const if97::Saturation full = if97::saturation(120.0 + KELVIN_OFFSET);
     EXPECT_EQ(sat.UVSAT(nullptr, 120.0), at.vapour.u);
+    EXPECT_TRUE(near(at.vapour.u, full.vapour.u));
     EXPECT_EQ(sat.PSAT(nullptr, 120.0), at.p);
+    EXPECT_TRUE(near(at.p, full.p));
     // A new temperature is not served from the previous one.
-    EXPECT_EQ(sat.VLSAT(nullptr, 60.0), if97::saturation(60.0 + KELVIN_OFFSET).liquid.v);
+    EXPECT_EQ(sat.VLSAT(nullptr, 60.0), if97::saturation_fast(60.0 + KELVIN_OFFSET).liquid.v);
     EXPECT_EQ(sat.ULSAT(nullptr, 120.0), at.liquid.u);
+    EXPECT_TRUE(near(at.liquid.u, full.liquid.u));
     EXPECT_EQ(sat.VVSAT(nullptr, 120.0), at.vapour.v);
+    EXPECT_TRUE(near(at.vapour.v, full.vapour.v));
+    EXPECT_EQ(sat.VVSAT(nullptr, 360.0), if97::saturation(360.0 + KELVIN_OFFSET).vapour.v);
+    EXPECT_EQ(sat.PSAT(nullptr, 0.0), if97::saturation(KELVIN_OFFSET).p);
 }
 
 // The dry containment (51,000 m3 at 0.1013 MPa and 26.85 degrees C) after
