@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "report/shortest_form.hpp"
+#include "sweep/distributions.hpp"
+#include "sweep/draw_limits.hpp"
 
 namespace vaultmix::sweep {
 namespace {
@@ -20,7 +22,7 @@ std::string read_values(const Options& o, const KeyOperand& op, int index, CaseO
         why = parse_draw(op.values, draw);
         operands.draws.push_back(draw);
     } else {
-        if (op.values.starts_with("uniform:") || op.values.starts_with("normal:")) {
+        if (is_distribution(op.values)) {
             return shown + "a distribution needs --samples N";
         }
         GridAxis axis;
@@ -138,12 +140,27 @@ std::string beyond_doubles(const CaseStudy& cs, const Study& study) {
         if (!ok) return cs.keys[a.variable].key + ": its values leave the doubles in " + column_unit(cs.keys[a.variable].quantity);
     }
     for (const Draw& d : study.draws) {
-        const double reach = d.kind == Draw::Kind::uniform ? 0.0 : 8.57 * d.b;
-        const bool ok = finite(d.variable, d.a - reach) && finite(d.variable, d.a + reach) && finite(d.variable, d.b);
+        double low, high;
+        draw_reach(d, low, high);
+        const bool ok = finite(d.variable, low) && finite(d.variable, high);
         if (!ok) return cs.keys[d.variable].key + ": its draws could leave the doubles in " + column_unit(cs.keys[d.variable].quantity);
     }
     if (cs.solve && cs.solve->within && !(std::isfinite(cs.solve->low) && std::isfinite(cs.solve->high))) {
         return cs.keys.back().key + ": --within leaves the doubles in " + column_unit(cs.keys.back().quantity);
+    }
+    return "";
+}
+
+// "" or the error for the first draw that can give a value outside its
+// key's physical limits, in the unit its operand reads.
+std::string outside_limits(const std::vector<KeyOperand>& varied, const CaseStudy& cs, const Study& study) {
+    for (const Draw& d : study.draws) {
+        const CaseKey& key = cs.keys[static_cast<std::size_t>(d.variable)];
+        const bool scaled = key.unit != nullptr && key.quantity != Quantity::humidity;
+        const std::string unit = key.unit != nullptr ? std::string(key.unit->name) : column_unit(key.quantity);
+        const std::string why = range_error(d, quantity_range(key.quantity), unit, scaled ? key.unit->scale : 1.0,
+                                            scaled ? key.unit->offset : 0.0);
+        if (!why.empty()) return quoted(varied[static_cast<std::size_t>(d.variable)].argument) + ": " + why;
     }
     return "";
 }
@@ -165,12 +182,14 @@ std::string make_case_study(const Options& o, CaseOperands operands, CaseStudy& 
     study.draws = std::move(operands.draws);
     study.samples = o.samples;
     study.seed = o.seed;
+    study.sampling = o.latin_hypercube ? Sampling::latin_hypercube : Sampling::random;
     for (const CaseKey& k : cs.keys) {
         study.keys.push_back(k.key);
         study.key_units.push_back(column_unit(k.quantity));
     }
     study.case_fingerprint = case_fingerprint(cs);
-    return beyond_doubles(cs, study);
+    if (std::string why = beyond_doubles(cs, study); !why.empty()) return why;
+    return outside_limits(operands.varied, cs, study);
 }
 
 std::string case_csv_header(const CaseStudy& cs) {
@@ -230,7 +249,8 @@ EachCase case_each_case(const CaseStudy& cs, const Study& study) {
             return;
         }
         const SearchResult& f = r.solution.search;
-        b.summary.add(s.summary, i, case_values, f.end, r.physical, f.TFIN, f.PTFIN, r.at_switch);
+        b.summary.add(s.summary, i, case_values, f.end, r.physical, {f.TFIN, f.PTFIN, f.PVFIN, f.PAFIN},
+                      r.at_switch);
     };
 }
 

@@ -21,6 +21,8 @@ bool parse_unsigned(std::string_view text, std::uint64_t& n) {
 const OptionName OPTION_NAMES[] = {
     {"-o", true},           {"--output", true}, {"--threads", true}, {"--samples", true},
     {"--seed", true},       {"--part", true},   {"--plot", true},    {"--properties", true},
+    {"--sampling", true},   {"--summary", true}, {"--coverage", true}, {"--confidence", true},
+    {"--bound", true},
     {"--solve", true},      {"--target", true}, {"--within", true},  {"--summarize", false},
     {"-h", false},          {"--help", false},  {"--version", false},
 };
@@ -79,7 +81,8 @@ const char* usage_text() {
            "       vaultmix-sweep --help | --version\n"
            "VAR: VCONT PCONT TCONT TREFK VPS VSPPS UPS; with a DECK named CASE.toml, its keys:\n"
            "     containment.NAME, air.NAME, release.ID.NAME (ID a release's name or number)\n"
-           "VALUES: FROM:TO:N, FROM:TO:N:log or a comma list; DIST: uniform:A:B or normal:MEAN:SD;\n"
+           "VALUES: FROM:TO:N, FROM:TO:N:log or a comma list; DIST: uniform:A:B, normal:MEAN:SD,\n"
+           "     triangular:A:MODE:B, lognormal:MEDIAN:GSD, truncnormal:MEAN:SD:A:B, choice:A,B,C;\n"
            "     a case file's key takes a unit after them: 0.1:0.3:5:MPa\n"
            "OUT: TFIN PTFIN PVFIN PAFIN\n";
 }
@@ -110,6 +113,11 @@ constexpr const char HELP_TEXT[] =
            "        in, or in the one after them: 0.1:0.3:5:MPa, 300,354:m3, normal:5:1:t\n"
            "DIST    uniform:A:B     uniform from A to B\n"
            "        normal:MEAN:SD  normal with that mean and standard deviation\n"
+           "        triangular:A:MODE:B      triangular from A to B, peaked at MODE\n"
+           "        lognormal:MEDIAN:GSD     lognormal by its median and geometric SD (> 1)\n"
+           "        truncnormal:MEAN:SD:A:B  the normal cut to A to B\n"
+           "        choice:A,B,C    one of the values, each as likely\n"
+           "        A DIST that can draw a value outside VAR's physical limits is refused.\n"
            "OUT     TFIN (°C), PTFIN, PVFIN, PAFIN (Pa)\n"
            "\n"
            "Options:\n"
@@ -117,6 +125,10 @@ constexpr const char HELP_TEXT[] =
            "  --threads N        run on N threads, 1 to 1024 (default: one per processor)\n"
            "  --samples N        a Monte Carlo study of N cases (default: a grid study)\n"
            "  --seed S           the Monte Carlo seed, 0 to 18446744073709551615 (default: 0)\n"
+           "  --sampling random|lhs\n"
+           "                     the Monte Carlo draws: each case on its own, or a Latin\n"
+           "                     hypercube, one case in each of N strata of equal\n"
+           "                     probability of every VAR (default: random)\n"
            "  --part K/N         run only the K-th of N slices of the cases (default: 1/1, all)\n"
            "  --properties fits|if97\n"
            "                     the property set of every case: the polynomial fits, 5 to\n"
@@ -134,7 +146,14 @@ constexpr const char HELP_TEXT[] =
            "                     deck's value inside physical limits); A:B:UNIT for a key\n"
            "  --summarize        read the CSV files of one study (its parts in any order, or\n"
            "                     joined) and print the whole study's summary; no option\n"
-           "                     but --plot goes with it\n"
+           "                     but --plot, --summary and the bound's goes with it\n"
+           "  --summary FILE.json\n"
+           "                     also write the summary's figures to FILE.json (a Monte\n"
+           "                     Carlo or grid study, or --summarize)\n"
+           "  --coverage P       the Monte Carlo bound's content, 0 < P < 1 (default: 0.95)\n"
+           "  --confidence C     ... and its confidence, 0 < C < 1 (default: 0.95)\n"
+           "  --bound upper|lower|two-sided\n"
+           "                     the side of Wilks' bound (default: upper)\n"
            "  -h, --help         print this text and exit\n"
            "  --version          print the version and exit\n"
            "\n"
@@ -172,11 +191,30 @@ std::string plot_name_error(std::string_view value, const std::string& shown) {
     return "";
 }
 
+// Sets --summary, --coverage, --confidence or --bound (`name`) to `value`.
+bool set_summary_option(std::string_view name, std::string_view value, Options& o, std::string& error) {
+    const std::string shown = std::string(name) + " " + std::string(value);
+    if (name == "--summary") {
+        if (value.empty()) error = "'" + shown + "': empty file name";
+        o.summary = value;
+    } else if (name == "--bound") {
+        if (!parse_bound_side(value, o.bound.side)) error = "'" + shown + "': the bound must be upper, lower or two-sided";
+    } else {
+        double& x = name == "--coverage" ? o.bound.coverage : o.bound.confidence;
+        if (!parse_real(value, x) || !(x > 0.0 && x < 1.0)) {
+            error = "'" + shown + "': the " + std::string(name.substr(2)) + " must be a fraction strictly between 0 and 1";
+        }
+    }
+    return error.empty();
+}
+
 // Sets the option `name` (a known one) to `value`.
 bool set_option(std::string_view name, std::string_view value, Options& o, std::string& error) {
     const std::string shown = std::string(name) + " " + std::string(value);
     std::uint64_t n = 0;
-    if (name == "-o" || name == "--output") {
+    if (name == "--summary" || name == "--coverage" || name == "--confidence" || name == "--bound") {
+        return set_summary_option(name, value, o, error);
+    } else if (name == "-o" || name == "--output") {
         if (value.empty()) { error = "'" + shown + "': empty file name"; return false; }
         o.output = value;
     } else if (name == "--plot") {
@@ -204,6 +242,12 @@ bool set_option(std::string_view name, std::string_view value, Options& o, std::
             return false;
         }
         o.samples = n;
+    } else if (name == "--sampling") {
+        if (value != "random" && value != "lhs") {
+            error = "'" + shown + "': the sampling must be random or lhs";
+            return false;
+        }
+        o.latin_hypercube = value == "lhs";
     } else if (name == "--seed") {
         if (!parse_unsigned(value, n)) {
             error = "'" + shown + "': the seed must be a whole number from 0 to 18446744073709551615";
@@ -224,12 +268,14 @@ bool set_option(std::string_view name, std::string_view value, Options& o, std::
     return true;
 }
 
-// The operands of --summarize, which takes no option but --plot: the first
+// The operands of --summarize, which takes no option but --plot, --summary
+// and the bound's (--coverage, --confidence, --bound): the first
 // other option `given` is refused, named as given.
 bool summarize_operands(Options& o, const std::vector<std::string_view>& operands,
                         const std::vector<std::string_view>& given, std::string& error) {
     for (const std::string_view name : given) {
-        if (name != "--plot") {
+        if (name != "--plot" && name != "--summary" && name != "--coverage" && name != "--confidence" &&
+            name != "--bound") {
             error = "'" + std::string(name) + "' does not go with '--summarize', which reads the study from CSV files";
             return false;
         }
@@ -306,6 +352,10 @@ bool study_operands(Options& o, const std::vector<std::string_view>& operands,
     const bool seed_given = std::find(given.begin(), given.end(), "--seed") != given.end();
     if (seed_given && o.samples == 0) {
         error = "'--seed " + std::to_string(o.seed) + "': a seed needs --samples N";
+        return false;
+    }
+    if (std::find(given.begin(), given.end(), "--sampling") != given.end() && o.samples == 0) {
+        error = std::string("'--sampling ") + (o.latin_hypercube ? "lhs" : "random") + "': a sampling needs --samples N";
         return false;
     }
     if (operands.empty()) {

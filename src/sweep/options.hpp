@@ -2,7 +2,7 @@
 //   vaultmix-sweep [options] DECK VAR=VALUES [VAR=VALUES]
 //   vaultmix-sweep [options] --samples N [--seed S] DECK VAR=DIST [VAR=DIST]...
 //   vaultmix-sweep [options] --solve VAR --target OUT=VALUE [--within A:B] DECK [VAR2=VALUES ...]
-//   vaultmix-sweep --summarize [--plot FILE] CSV...
+//   vaultmix-sweep --summarize [--plot FILE] [--summary FILE.json] CSV...
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/property_set.hpp"
+#include "sweep/statistics.hpp"
 
 namespace vaultmix::sweep {
 
@@ -20,9 +21,12 @@ struct Options {
     std::vector<std::string> assignments;  // VAR=VALUES as given
     std::string output;              // "" for standard output
     std::string plot;                // "" for no plot
+    std::string summary;             // --summary FILE.json ("" for none)
+    BoundSettings bound;             // --coverage, --confidence, --bound
     unsigned threads = 0;            // 0: every core
     std::uint64_t samples = 0;       // 0: a grid study
     std::uint64_t seed = 0;
+    bool latin_hypercube = false;    // --sampling lhs (random: each case on its own)
     std::uint64_t part = 1;          // K of --part K/N
     std::uint64_t parts = 1;         // N of --part K/N
     std::string solve;               // --solve VAR ("" for a plain study)
@@ -51,8 +55,8 @@ bool is_case_file(std::string_view name);
 std::span<const OptionName> option_names();
 
 // Parses argv[1..]; on a bad argument returns false with `error` naming it.
-// --summarize takes no option but --plot: any other is refused, named as
-// given.
+// --summarize takes no option but --plot, --summary, --coverage,
+// --confidence and --bound: any other is refused, named as given.
 bool parse_options(int argc, const char* const* argv, Options& options, std::string& error);
 
 // The error for the study operand `assignment` when it is not VAR=VALUES

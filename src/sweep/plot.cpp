@@ -183,14 +183,14 @@ void Plot::abandon() {
     if (ok()) error_ = "no plot made";
 }
 
-bool Plot::finish() {
+bool Plot::finish(const PlotMarks& marks) {
     if (!ok()) {
         remove_unwritten();
         return false;
     }
     send(data_);
     data_.clear();
-    send(plot_script(frame_, tally_));
+    send(plot_script(frame_, tally_, marks));
     end_gnuplot();
     if (ok() && copy_failure_.err != 0) {
         const char* const steps[] = {"reading the picture from gnuplot", "emptying ", "writing "};

@@ -31,10 +31,11 @@ public:
 
     // The cases in case order; a new curve starts where the group value changes.
     void add(const PlotPoint& p);
-    // Draws the cases given (with none, a frame that says so), waits for
-    // gnuplot and closes the file. Returns ok(): true only when the file
-    // holds the whole picture.
-    bool finish();
+    // Draws the cases given (with none, a frame that says so), with what
+    // only the study's end knows (`marks`, read by a Monte Carlo study's
+    // picture), waits for gnuplot and closes the file. Returns ok(): true
+    // only when the file holds the whole picture.
+    bool finish(const PlotMarks& marks = {});
     // Ends gnuplot without a picture: a file this run created goes again
     // unless the picture had begun; an old one is as it was unless it had.
     void abandon();

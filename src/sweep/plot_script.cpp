@@ -4,24 +4,11 @@
 #include <cmath>
 
 #include "report/shortest_form.hpp"
+#include "sweep/plot_parts.hpp"
+#include "sweep/plot_pictures.hpp"
 
 namespace vaultmix::sweep {
 namespace {
-
-// Colours and point types that stay apart for the named curves.
-constexpr const char* CURVE_COLOURS[PlotTally::NAMED_CURVES] = {
-    "#1f77b4", "#ff7f0e", "#2ca02c", "#9467bd", "#8c564b",
-    "#e377c2", "#17becf", "#7f7f7f", "#bcbd22", "#000080"};
-constexpr int CURVE_POINTS[] = {7, 5, 9, 11, 13};
-
-std::string with_unit(int variable, double value) {
-    return std::string(VARIABLE_NAMES[variable]) + " = " + shortest_text(value) + " " +
-           std::string(VARIABLE_UNITS[variable]);
-}
-
-std::string axis_label(int variable) {
-    return std::string(VARIABLE_NAMES[variable]) + " (" + std::string(VARIABLE_UNITS[variable]) + ")";
-}
 
 // Length of the UTF-8 sequence at s[k], or 0 when none starts there.
 std::size_t utf8_length(std::string_view s, std::size_t k) {
@@ -34,123 +21,14 @@ std::size_t utf8_length(std::string_view s, std::size_t k) {
     return n;
 }
 
-// The y position of the no-root marks and the y range, in MPa.
-struct YRange {
-    double low, high, mark;
-};
-
-YRange y_range(const PlotTally& t) {
-    if (!t.have_pressure) {
-        return {0.0, 1.0, 0.05};
+// The range of what the points carry beyond x and the final figures.
+void widen(PlotTally& t, const PlotFrame& f, const PlotPoint& p, bool first) {
+    for (std::size_t k = 0; k < f.varied.size() && k < p.varied.size(); ++k) {
+        t.varied_min[k] = first ? p.varied[k] : std::min(t.varied_min[k], p.varied[k]);
+        t.varied_max[k] = first ? p.varied[k] : std::max(t.varied_max[k], p.varied[k]);
     }
-    double span = t.p_max - t.p_min;
-    if (span == 0.0) {
-        span = std::max(std::fabs(t.p_max) * 0.1, 1e-9);
-    }
-    const double below = t.no_root > 0 ? 0.12 : 0.05;
-    return {t.p_min - below * span, t.p_max + 0.05 * span, t.p_min - 0.08 * span};
-}
-
-std::string axes_commands(const PlotFrame& f, const PlotTally& t) {
-    std::string s = "set xlabel " + plot_string(axis_label(f.x_variable)) + "\n";
-    if (f.solved_variable >= 0) {
-        s += "set ylabel " + plot_string(axis_label(f.solved_variable)) + "\n";
-    } else {
-        s += "set ylabel 'final pressure PTFIN (MPa)'\n"
-             "set y2label 'final temperature TFIN (°C)'\n"
-             "set ytics nomirror\nset y2tics\n";
-    }
-    s += "set grid lc rgb '#c8c8c8' lw 0.5 dt 1\n"
-         "set key outside bottom center horizontal maxrows 4 noautotitle\n";
-    if (f.x_log && t.x_min > 0.0) {
-        s += "set logscale x\n";
-    }
-    // The x range ends at the data, not at the next round tick.
-    if (t.x_min < t.x_max) {
-        s += "set xrange [" + shortest_text(t.x_min) + ":" + shortest_text(t.x_max) + "]\n";
-    }
-    const YRange y = y_range(t);
-    s += "set yrange [" + shortest_text(y.low) + ":" + shortest_text(y.high) + "]\n";
-    return s;
-}
-
-// A solve's curves: the solved value of the exact and unconverged cases.
-std::string solved_clauses(const PlotFrame& f, const PlotTally& t) {
-    const std::string y = "using 1:($4 < 3 ? $2 : NaN)";
-    const std::string solved(VARIABLE_NAMES[f.solved_variable]);
-    if (t.curves > PlotTally::NAMED_CURVES) {
-        return "$D " + y + ":5 with linespoints pt 7 ps 0.4 lc palette title " +
-               plot_string(solved + ", colour: " + axis_label(f.group_variable)) + ", ";
-    }
-    std::string s;
-    for (std::uint64_t k = 0; k < t.curves; ++k) {
-        const std::string name = f.group_variable < 0 ? solved : solved + ", " + with_unit(f.group_variable, t.group_values[k]);
-        s += "$D index " + std::to_string(k) + " " + y + " with linespoints pt " + std::to_string(CURVE_POINTS[k % 5]) +
-             " ps 0.6 lc rgb '" + CURVE_COLOURS[k] + "' title " + plot_string(name) + ", ";
-    }
-    return s;
-}
-
-// The final pressure and temperature curves of the converged cases.
-std::string curve_clauses(const PlotFrame& f, const PlotTally& t) {
-    const std::string ptfin = "using 1:($4 < 2 ? $2 : NaN)", tfin = "using 1:($4 < 2 ? $3 : NaN)";
-    if (f.scatter) {
-        return "$D " + ptfin + " with points pt 7 ps 0.5 lc rgb '#1f77b4' title 'PTFIN', "
-               "$D " + tfin + " axes x1y2 with points pt 1 ps 0.5 lc rgb '#ff7f0e' title 'TFIN (right axis)', ";
-    }
-    if (f.solved_variable >= 0) return solved_clauses(f, t);
-    std::string s;
-    if (t.curves > PlotTally::NAMED_CURVES) {
-        // Too many curves to name: the colour scale tells them apart.
-        return "$D " + ptfin + ":5 with linespoints pt 7 ps 0.4 lc palette title " +
-               plot_string("PTFIN, colour: " + axis_label(f.group_variable)) + ", $D " + tfin +
-               ":5 axes x1y2 with lines dt 2 lc palette title 'TFIN (right axis, dashed)', ";
-    }
-    // Pressures first, then the temperatures under one neutral legend entry.
-    std::string temperatures = "NaN with lines dt 2 lc rgb '#404040' title 'TFIN (right axis, dashed)', ";
-    for (std::uint64_t k = 0; k < t.curves; ++k) {
-        const std::string index = "$D index " + std::to_string(k) + " ";
-        const std::string colour = std::string(" lc rgb '") + CURVE_COLOURS[k] + "'";
-        const std::string name = f.group_variable < 0 ? "PTFIN" : "PTFIN, " + with_unit(f.group_variable, t.group_values[k]);
-        s += index + ptfin + " with linespoints pt " + std::to_string(CURVE_POINTS[k % 5]) + " ps 0.6" + colour +
-             " title " + plot_string(name) + ", ";
-        temperatures += index + tfin + " axes x1y2 with lines dt 2" + colour + ", ";
-    }
-    return s + temperatures;
-}
-
-// The cases outside the model, not converged or without a root, each kind
-// with its legend entry (only when it occurs).
-std::string mark_clauses(const PlotFrame& f, const PlotTally& t) {
-    std::string s;
-    if (f.solved_variable >= 0) {
-        if (t.not_converged > 0) {
-            s += "$D using 1:($4 == 2 ? $2 : NaN) with points pt 6 ps 1.8 lc rgb 'red' title " +
-                 plot_string("unconverged: its run stops after 1000 passes (" + std::to_string(t.not_converged) +
-                             ")") + ", ";
-        }
-        if (t.no_root > 0) {
-            s += "$D using 1:($4 == 3 ? " + shortest_text(y_range(t).mark) +
-                 " : NaN) with points pt 9 ps 1.2 lc rgb '#d95f02' title " +
-                 plot_string("target not reached (" + std::to_string(t.no_root) + ")") + ", ";
-        }
-        return s;
-    }
-    if (t.outside > 0) {
-        s += "$D using 1:($4 == 1 ? $2 : NaN) with points pt 6 ps 1.8 lc rgb 'red' title " +
-             plot_string("outside the model (" + std::to_string(t.outside) + ")") + ", ";
-    }
-    if (t.not_converged > 0) {
-        s += "$D using 1:($4 == 2 ? $2 : NaN) with points pt 2 ps 1.4 lw 2 lc rgb 'black' title " +
-             plot_string("not converged in 1000 passes (" + std::to_string(t.not_converged) + "), at the last trial") +
-             ", ";
-    }
-    if (t.no_root > 0) {
-        s += "$D using 1:($4 == 3 ? " + shortest_text(y_range(t).mark) +
-             " : NaN) with points pt 9 ps 1.2 lc rgb '#d95f02' title " +
-             plot_string("no root from 5 to 200 °C (" + std::to_string(t.no_root) + "), no final state") + ", ";
-    }
-    return s;
+    t.rising += p.rises > 0;
+    t.falling += p.rises < 0;
 }
 
 }  // namespace
@@ -173,7 +51,9 @@ PlotFrame plot_frame(const Study& study, std::string deck_title, std::string pro
     if (!f.scatter && study.axes.size() == 2) {
         f.group_variable = study.axes[1].variable;
         f.group_log = study.axes[1].logarithmic;
+        f.contour = study.axes[0].size() >= CONTOUR_POINTS && study.axes[1].size() >= CONTOUR_POINTS;
     }
+    for (const Draw& d : study.draws) f.varied.push_back(d.variable);
     f.deck_title = std::move(deck_title);
     f.properties = std::move(properties);
     return f;
@@ -188,17 +68,19 @@ PlotPoint plot_point(const PlotFrame& f, const DeckValues& d, SearchEnd end, dou
     p.TFIN = TFIN;
     p.PTFIN = PTFIN;
     p.physical = physical;
+    for (std::size_t k = 0; k < f.varied.size() && k < p.varied.size(); ++k) p.varied[k] = value_of(d, f.varied[k]);
     return p;
 }
 
 void PlotTally::add(const PlotFrame& f, const PlotPoint& p, std::string& data) {
     const bool new_curve = points == 0 || (f.group_variable >= 0 && !f.scatter && p.group != group_values.back());
+    widen(*this, f, p, points == 0);
     if (points == 0) {
         x_min = x_max = p.x;
         group_min = group_max = p.group;
     }
     if (new_curve) {
-        if (points > 0) data += "\n\n";
+        if (points > 0) data += f.contour ? "\n" : "\n\n";
         ++curves;
         if (group_values.size() <= NAMED_CURVES) group_values.push_back(p.group);
         else group_values.back() = p.group;  // the last entry follows the current curve
@@ -218,6 +100,8 @@ void PlotTally::add(const PlotFrame& f, const PlotPoint& p, std::string& data) {
     if (kind != 3 && std::isfinite(MPa)) {
         p_min = have_pressure ? std::min(p_min, MPa) : MPa;
         p_max = have_pressure ? std::max(p_max, MPa) : MPa;
+        T_min = have_pressure ? std::min(T_min, p.TFIN) : p.TFIN;
+        T_max = have_pressure ? std::max(T_max, p.TFIN) : p.TFIN;
         have_pressure = true;
     }
     append_shortest(data, p.x);
@@ -231,44 +115,36 @@ void PlotTally::add(const PlotFrame& f, const PlotPoint& p, std::string& data) {
         data += kind == 0 ? " 0 " : kind == 1 ? " 1 " : " 2 ";
     }
     append_shortest(data, p.group);
+    for (std::size_t k = 0; k < f.varied.size() && k < p.varied.size(); ++k) {
+        data += ' ';
+        append_shortest(data, p.varied[k]);
+    }
+    if (f.solved_variable >= 0) data += p.rises > 0 ? " 1" : p.rises < 0 ? " -1" : " 0";
     data += '\n';
 }
 
 std::string plot_preamble(std::string_view terminal) {
-    const std::string size = terminal == "svg"        ? "size 900,600 dynamic font 'sans,12' background '#ffffff'"
-                             : terminal == "pngcairo" ? "size 1200,800 font 'sans,11' background '#ffffff'"
-                                                      : "size 9in,6in font 'sans,10'";
+    const std::string size = terminal == "svg"        ? "size 900,620 dynamic font 'sans,13' background '#ffffff'"
+                             : terminal == "pngcairo" ? "size 1200,830 font 'sans,13' background '#ffffff'"
+                                                      : "size 9in,6.2in font 'sans,12'";
     return "set encoding utf8\nset terminal " + std::string(terminal) + " noenhanced " + size +
            "\nset output\n$D << EOD\n";
 }
 
-std::string plot_script(const PlotFrame& f, const PlotTally& t) {
-    std::string s = "EOD\nset title " + plot_string(f.deck_title) + ".\"\\n\"." +
-                    plot_string("vaultmix-sweep: " + std::to_string(t.points) +
-                                (f.scatter ? " Monte Carlo cases" : " cases") +
-                                (f.solved_variable >= 0 ? ", " + std::string(VARIABLE_NAMES[f.solved_variable]) +
-                                                              " that gives " + f.target
-                                                        : std::string()) +
-                                ", properties: " + f.properties) +
-                    "\n";
-    s += axes_commands(f, t);
+std::uint64_t scatter_stride(std::uint64_t points) {
+    return points <= SCATTER_POINTS ? 1 : (points + SCATTER_POINTS - 1) / SCATTER_POINTS;
+}
+
+std::string plot_script(const PlotFrame& f, const PlotTally& t, const PlotMarks& marks) {
+    std::string s = "EOD\n" + plot_parts::title_variable(f, t);
     if (t.points == 0) {
-        return s + "set label 1 'no cases to draw' at graph 0.5, 0.5 center\nset xrange [0:1]\nset y2range [0:1]\n"
-                   "plot NaN notitle\n";
+        return s + plot_parts::x_axis(f, t) + "set title TITLE\nset label 1 'no cases to draw' at graph 0.5, 0.5 "
+                   "center\nset xrange [0:1]\nset yrange [0:1]\nplot NaN notitle\n";
     }
-    if (!f.scatter && t.curves > PlotTally::NAMED_CURVES) {
-        s += "set cblabel " + plot_string(axis_label(f.group_variable)) + "\nset cbrange [" +
-             shortest_text(t.group_min) + ":" + shortest_text(t.group_max) + "]\nset palette rgb 33,13,10\n"
-             "set colorbox vertical user origin screen 0.9, graph 0.1 size screen 0.015, graph 0.8\n"
-             "set rmargin at screen 0.78\n";
-        if (f.group_log && t.group_min > 0.0) s += "set logscale cb\n";
-    }
-    std::string clauses;
-    const std::uint64_t unplotted = t.no_root + (f.solved_variable >= 0 ? 0 : t.not_converged);
-    if (t.points > unplotted) clauses += curve_clauses(f, t);
-    clauses += mark_clauses(f, t);
-    clauses.resize(clauses.size() - 2);  // the last ", "
-    return s + "plot " + clauses + "\n";
+    if (f.solved_variable >= 0) return s + solve_script(f, t);
+    if (f.scatter) return s + monte_carlo_script(f, t, marks);
+    if (f.contour) return s + contour_script(f, t);
+    return s + curves_script(f, t);
 }
 
 std::string plot_string(std::string_view text, std::size_t limit) {

@@ -1,11 +1,16 @@
-// What the study's picture shows and the gnuplot commands that draw it:
-// final pressure against the first varied value (one curve per value of
-// the second, or points for a Monte Carlo study), final temperature on the
-// second axis, cases outside the model ringed, cases that did not converge
-// or have no root marked at their x positions with legend entries of their
-// own. Pure text: the Plot class feeds it to gnuplot.
+// What the study's picture shows and the gnuplot commands that draw it.
+// A grid: final pressure above, final temperature below, against the first
+// varied value, one curve per value of the second (contour maps of both
+// over the two values when both have many). A Monte Carlo study: the
+// distribution of the final pressure, with its median and upper bound, and
+// both final figures against the drawn value that drives them. A solve:
+// the solved value against the grid value, the side that meets the target
+// shaded. Cases outside the model are ringed; cases without a final state
+// are marked on the x axis, each kind with its own legend entry. Pure text:
+// the Plot class feeds it to gnuplot.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,11 +33,19 @@ struct PlotFrame {
     int group_variable = -1;  // one curve per value of this variable; -1: one curve
     bool group_log = false;   // the group's values are spaced logarithmically
     bool scatter = false;     // points, not curves (a Monte Carlo study)
+    std::vector<int> varied;  // a Monte Carlo study: its drawn variables, in the order drawn
+    bool contour = false;     // a two-variable grid drawn as a map (see CONTOUR_POINTS)
     std::string deck_title;   // the deck's first title line, as read
     std::string properties;   // the property set's name, e.g. "fits"
     int solved_variable = -1; // a solve's picture: this variable's solved value is the y axis
     std::string target;       // ... and the target it meets, e.g. "PTFIN=450000"
+    int target_output = -1;   // ... the target's figure: 0 TFIN (degrees C), 1 to 3 a pressure (Pa)
+    double target_value = 0.0;
 };
+
+// A two-variable grid whose axes both have at least this many values is
+// drawn as contour maps of the final figures; with fewer, as curves.
+inline constexpr std::uint64_t CONTOUR_POINTS = 11;
 
 PlotFrame plot_frame(const Study& study, std::string deck_title, std::string properties);
 
@@ -46,6 +59,21 @@ struct PlotPoint {
     bool physical = true;
     double solved = 0.0; // a solve's solved value (end: converged for exact,
                          // not_converged for unconverged, no_root for none)
+    std::array<double, VARIABLE_COUNT> varied{};  // a Monte Carlo case's drawn values (frame.varied)
+    int rises = 0;       // a solve: +1 when the target's figure rises with the solved
+                         // value at the solution, -1 when it falls, 0 unknown
+};
+
+// What only the end of a study knows, for a Monte Carlo study's picture:
+// the summary's median and upper bound of the final pressure (Pa) with the
+// bound's label, and the drawn value that drives the final pressure most.
+struct PlotMarks {
+    bool has_median = false;
+    double PTFIN_median = 0;
+    bool has_bound = false;
+    double PTFIN_bound = 0;
+    std::string bound_label;
+    int driver = -1;  // index into the varied values; -1: none, the first is drawn
 };
 
 PlotPoint plot_point(const PlotFrame& frame, const DeckValues& deck, SearchEnd end, double TFIN,
@@ -57,16 +85,21 @@ struct PlotTally {
     static constexpr std::size_t NAMED_CURVES = 10;  // more are told apart by colour scale
 
     std::uint64_t points = 0, curves = 0, no_root = 0, not_converged = 0, outside = 0;
+    std::uint64_t rising = 0, falling = 0;  // a solve: the cases whose figure rises or falls with the solved value
     double x_min = 0.0, x_max = 0.0;
     double p_min = 0.0, p_max = 0.0;  // MPa, over the cases with a final pressure (a solve: its y values)
     bool have_pressure = false;
+    double T_min = 0.0, T_max = 0.0;  // degrees C, over the same cases
+    std::array<double, VARIABLE_COUNT> varied_min{}, varied_max{};  // a Monte Carlo study's drawn values
     double group_min = 0.0, group_max = 0.0;
     std::vector<double> group_values;  // up to NAMED_CURVES + 1
 
     // Counts the point and appends its data line ("x PTFIN/1e6 TFIN kind
     // group"; kind 0 converged, 1 converged outside the model, 2 not
-    // converged, 3 no root), after two blank lines where a new curve starts.
-    // A solve's line holds the solved value in place of PTFIN/1e6.
+    // converged, 3 no root), after two blank lines where a new curve starts
+    // (one for a contour map's next row). A solve's line holds the solved
+    // value in place of PTFIN/1e6, then its `rises`; a Monte Carlo case's,
+    // its drawn values.
     void add(const PlotFrame& frame, const PlotPoint& p, std::string& data);
 };
 
@@ -75,8 +108,15 @@ struct PlotTally {
 std::string plot_preamble(std::string_view terminal);
 
 // The commands after the data: end of the data block, title, labels,
-// ranges and the plot command.
-std::string plot_script(const PlotFrame& frame, const PlotTally& tally);
+// ranges and the plot commands of each panel; `marks` is read by a Monte
+// Carlo study's picture alone.
+std::string plot_script(const PlotFrame& frame, const PlotTally& tally, const PlotMarks& marks = {});
+
+// A Monte Carlo study's scatter panels show every this-many-th case (by
+// case index) so that the picture's file stays small: 1 up to
+// SCATTER_POINTS cases.
+inline constexpr std::uint64_t SCATTER_POINTS = 600;
+std::uint64_t scatter_stride(std::uint64_t points);
 
 // A text as a gnuplot string expression, shown as it is: control bytes as
 // '?', bytes that are not UTF-8 read as Latin-1, at most `limit` characters.

@@ -3,16 +3,12 @@
 #include <cmath>
 
 namespace vaultmix::sweep {
-namespace {
 
-// The finaliser of SplitMix64: every input bit moves every output bit.
 std::uint64_t mix64(std::uint64_t z) {
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
 }
-
-}  // namespace
 
 std::mt19937_64 case_generator(std::uint64_t seed, std::uint64_t index) {
     return std::mt19937_64(mix64(mix64(seed) + 0x9E3779B97F4A7C15ull * (index + 1)));

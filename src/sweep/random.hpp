@@ -8,6 +8,9 @@
 
 namespace vaultmix::sweep {
 
+// The finaliser of SplitMix64: every input bit moves every output bit.
+std::uint64_t mix64(std::uint64_t z);
+
 // The generator of case `index` of a study with `seed`: seeded through a
 // fixed 64-bit mix of both, the same on every machine.
 std::mt19937_64 case_generator(std::uint64_t seed, std::uint64_t index);

@@ -41,7 +41,8 @@ void compute_block(const Study& study, const RunSettings& s, const std::string& 
         const DeckValues d = study.case_values(i);
         const CaseResult r = run_case(d, s.properties, release);
         rows.append(b.csv, d, r, i, row_end_text);
-        b.summary.add(s.summary, i, d, r.search.end, r.physical, r.search.TFIN, r.search.PTFIN, r.at_switch, r.slips);
+        b.summary.add(s.summary, i, d, r.search.end, r.physical,
+                      {r.search.TFIN, r.search.PTFIN, r.search.PVFIN, r.search.PAFIN}, r.at_switch, r.slips);
         if (s.plot != nullptr) {
             b.plot.push_back(plot_point(*s.plot, d, r.search.end, r.search.TFIN, r.search.PTFIN, r.physical));
         }
@@ -229,7 +230,7 @@ std::uint64_t study_bytes(const RunSettings& s, std::uint64_t total, unsigned th
     if (!s.summary.monte_carlo) return blocks + OUTPUT_AND_THE_REST;
     const std::uint64_t ranked = std::min(total, MAX_RANKED_CASES) *
                                  (8 * (s.summary.varied.size() + 2) + RANKING_BYTES_PER_CASE);
-    return blocks + OUTPUT_AND_THE_REST + total * 9 + ranked;
+    return blocks + OUTPUT_AND_THE_REST + total * SUMMARY_BYTES_PER_CASE + ranked;
 }
 
 // Starts up to `count` workers with the process's signals held back; stops

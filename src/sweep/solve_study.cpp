@@ -1,6 +1,7 @@
 #include "sweep/solve_study.hpp"
 
 #include <charconv>
+#include <cmath>
 
 #include "report/shortest_form.hpp"
 
@@ -15,6 +16,23 @@ std::string case_label(const Study& study, const DeckValues& d) {
         label += std::string(VARIABLE_NAMES[a.variable]) + " = " + shortest_text(value_of(d, a.variable));
     }
     return label;
+}
+
+// For the picture: whether the target's figure rises (+1) or falls (-1)
+// with the solved value at the solution, from one more run a ten-thousandth
+// beside it (0 when neither side tells). Not counted among the model runs.
+int figure_slope(const SolveRequest& request, const SolvedCase& c) {
+    if (c.solution == Solution::none) return 0;
+    const double at = output_of(c.result.search, request.output);
+    const double v = value_of(c.deck, request.variable);
+    const double h = v != 0.0 ? 1e-4 * std::fabs(v) : 1e-4;
+    for (const double step : {h, -h}) {
+        DeckValues beside = c.deck;
+        value_of(beside, request.variable) = v + step;
+        const double there = output_of(run_case(beside, request.properties).search, request.output);
+        if (std::isfinite(at) && std::isfinite(there) && there != at) return (there > at) == (step > 0.0) ? 1 : -1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -64,6 +82,7 @@ std::function<void(std::uint64_t, const DeckValues&, const RunSettings&, const s
         PlotPoint p = plot_point(*settings.plot, c.deck, ends[static_cast<int>(c.solution)], c.result.search.TFIN,
                                  c.result.search.PTFIN, c.result.physical);
         p.solved = value_of(c.deck, request.variable);
+        p.rises = figure_slope(request, c);
         b.plot.push_back(p);
     };
 }
@@ -74,6 +93,8 @@ PlotFrame solve_plot_frame(const Study& study, const SolveRequest& request, std:
                                      : plot_frame(study, std::move(deck_title), property_set_name(request.properties));
     f.solved_variable = request.variable;
     f.target = target_text(request);
+    f.target_output = request.output;
+    f.target_value = request.target;
     return f;
 }
 

@@ -45,4 +45,126 @@ double spearman(const std::vector<double>& x, const std::vector<double>& y) {
     return std::clamp(sxy / std::sqrt(sxx * syy), -1.0, 1.0);
 }
 
+double pearson(const std::vector<double>& x, const std::vector<double>& y) {
+    const double n = static_cast<double>(x.size());
+    double mx = 0.0, my = 0.0;
+    for (std::size_t k = 0; k < x.size(); ++k) {
+        mx += x[k];
+        my += y[k];
+    }
+    mx /= n;
+    my /= n;
+    double sxy = 0.0, sxx = 0.0, syy = 0.0;
+    for (std::size_t k = 0; k < x.size(); ++k) {
+        const double dx = x[k] - mx, dy = y[k] - my;
+        sxy += dx * dy;
+        sxx += dx * dx;
+        syy += dy * dy;
+    }
+    if (sxx == 0.0 || syy == 0.0) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    return std::clamp(sxy / std::sqrt(sxx * syy), -1.0, 1.0);
+}
+
+namespace {
+
+using Matrix = std::vector<std::vector<double>>;
+
+// The inverse of the symmetric positive definite `a` by Cholesky's
+// factors; false when a pivot falls to rounding (a singular matrix).
+bool invert_spd(const Matrix& a, Matrix& inverse) {
+    const std::size_t m = a.size();
+    Matrix l(m, std::vector<double>(m, 0.0));
+    for (std::size_t i = 0; i < m; ++i) {
+        for (std::size_t j = 0; j <= i; ++j) {
+            double sum = a[i][j];
+            for (std::size_t k = 0; k < j; ++k) sum -= l[i][k] * l[j][k];
+            if (i != j) {
+                l[i][j] = sum / l[j][j];
+            } else if (sum <= 1e-12 * a[i][i]) {
+                return false;
+            } else {
+                l[i][i] = std::sqrt(sum);
+            }
+        }
+    }
+    inverse.assign(m, std::vector<double>(m, 0.0));
+    std::vector<double> z(m);
+    for (std::size_t c = 0; c < m; ++c) {
+        // L z = e_c, then L^T x = z.
+        for (std::size_t i = 0; i < m; ++i) {
+            double sum = i == c ? 1.0 : 0.0;
+            for (std::size_t k = 0; k < i; ++k) sum -= l[i][k] * z[k];
+            z[i] = sum / l[i][i];
+        }
+        for (std::size_t i = m; i-- > 0;) {
+            double sum = z[i];
+            for (std::size_t k = i + 1; k < m; ++k) sum -= l[k][i] * inverse[k][c];
+            inverse[i][c] = sum / l[i][i];
+        }
+    }
+    return true;
+}
+
+// The cross products of the centred columns `columns` of the rows of
+// `width` average ranks (mean (n + 1) / 2).
+Matrix rank_cross_products(std::span<const double> ranks, std::size_t width, const std::vector<std::size_t>& columns) {
+    const std::size_t m = columns.size(), n = ranks.size() / width;
+    const double mean = 0.5 * (static_cast<double>(n) + 1.0);
+    Matrix c(m, std::vector<double>(m, 0.0));
+    for (std::size_t i = 0; i < m; ++i) {
+        for (std::size_t j = 0; j <= i; ++j) {
+            double sum = 0.0;
+            for (std::size_t k = 0; k < n; ++k) {
+                sum += (ranks[k * width + columns[i]] - mean) * (ranks[k * width + columns[j]] - mean);
+            }
+            c[i][j] = c[j][i] = sum;
+        }
+    }
+    return c;
+}
+
+// Whether column `j` of the rows holds more than one value.
+bool varies(std::span<const double> ranks, std::size_t width, std::size_t j) {
+    for (std::size_t k = width; k < ranks.size(); k += width) {
+        if (ranks[k + j] != ranks[j]) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+RankRegression rank_regression(std::span<const double> ranks, std::size_t width,
+                               std::span<const std::size_t> inputs, std::size_t output) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    RankRegression r{std::vector<double>(inputs.size(), nan), std::vector<double>(inputs.size(), nan), nan};
+    // The inputs that vary, then the output.
+    std::vector<std::size_t> active, columns;
+    for (std::size_t j = 0; j < inputs.size(); ++j) {
+        if (varies(ranks, width, inputs[j])) {
+            active.push_back(j);
+            columns.push_back(inputs[j]);
+        }
+    }
+    columns.push_back(output);
+    const std::size_t y = active.size();
+    if (active.empty() || ranks.size() / width <= y + 1) return r;
+    const Matrix c = rank_cross_products(ranks, width, columns);
+    Matrix p;
+    if (c[y][y] == 0.0 || !invert_spd(c, p)) return r;
+    // With P the inverse of the cross products: the partial correlation of
+    // input j and the output is -P[j][y] / sqrt(P[j][j] P[y][y]), and the
+    // regression coefficient of input j is -P[j][y] / P[y][y].
+    double explained = 0.0;
+    for (std::size_t a = 0; a < y; ++a) {
+        const double b = -p[a][y] / p[y][y];
+        r.prcc[active[a]] = std::clamp(-p[a][y] / std::sqrt(p[a][a] * p[y][y]), -1.0, 1.0);
+        r.srrc[active[a]] = b * std::sqrt(c[a][a] / c[y][y]);
+        explained += b * c[a][y];
+    }
+    r.r2 = explained / c[y][y];
+    return r;
+}
+
 }  // namespace vaultmix::sweep

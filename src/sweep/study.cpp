@@ -7,7 +7,9 @@
 #include <charconv>
 #include <cmath>
 
+#include "sweep/distributions.hpp"
 #include "sweep/random.hpp"
+#include "sweep/sampling.hpp"
 
 namespace vaultmix::sweep {
 namespace {
@@ -33,15 +35,6 @@ bool parse_count(std::string_view text, std::uint64_t& n) {
 }
 
 std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
-
-// a + (b - a) u for u in [0, 1), inside [a, b] whatever the rounding; a
-// span beyond the largest double weighs the ends instead, so the draw stays
-// finite.
-double uniform_between(double a, double b, double u) {
-    const double span = b - a;
-    const double x = std::isfinite(span) ? a + span * u : a * (1.0 - u) + b * u;
-    return std::clamp(x, a, b);
-}
 
 }  // namespace
 
@@ -144,26 +137,90 @@ double GridAxis::value(std::uint64_t k) const {
     return std::clamp(x, std::min(from, to), std::max(from, to));
 }
 
-std::string parse_draw(std::string_view text, Draw& draw) {
-    const auto parts = split(text, ':');
-    if (parts.size() != 3 || (parts[0] != "uniform" && parts[0] != "normal")) {
-        return "expected uniform:A:B or normal:MEAN:SD";
-    }
-    if (!parse_real(parts[1], draw.a)) return "not a number: " + quoted(parts[1]);
-    if (!parse_real(parts[2], draw.b)) return "not a number: " + quoted(parts[2]);
-    if (parts[0] == "uniform") {
-        draw.kind = Draw::Kind::uniform;
-        if (!(draw.a <= draw.b)) return "uniform needs A <= B";
-    } else {
-        draw.kind = Draw::Kind::normal;
-        if (!(draw.b >= 0.0)) return "normal needs SD >= 0";
-        // The farthest draw lies LARGEST_NORMAL standard deviations out; a
-        // sum that stays finite here keeps every draw finite.
-        if (!std::isfinite(std::fabs(draw.a) + draw.b * LARGEST_NORMAL)) {
-            return "normal draws could overflow: |MEAN| + 8.57 * SD must stay below 1.797e308";
-        }
+namespace {
+
+// The numbers after a distribution's name, `count` of them.
+std::string parse_numbers(const std::vector<std::string_view>& parts, std::size_t count, double* out) {
+    for (std::size_t k = 0; k < count; ++k) {
+        if (!parse_real(parts[k + 1], out[k])) return "not a number: " + quoted(parts[k + 1]);
     }
     return "";
+}
+
+// uniform:A:B, normal:MEAN:SD and lognormal:MEDIAN:GSD.
+std::string check_two(Draw& draw) {
+    if (draw.kind == Draw::Kind::uniform) return draw.a <= draw.b ? "" : "uniform needs A <= B";
+    if (draw.kind == Draw::Kind::lognormal) {
+        if (!(draw.a > 0.0)) return "lognormal needs MEDIAN > 0";
+        if (!(draw.b > 1.0)) return "lognormal needs a geometric standard deviation GSD > 1";
+        // The farthest draw up, as a draw computes it: inf when it overflows.
+        if (!std::isfinite(std::exp(std::log(draw.a) + std::log(draw.b) * LARGEST_NORMAL))) {
+            return "lognormal draws could overflow: MEDIAN * GSD^8.57 must stay below 1.797e308";
+        }
+        return "";
+    }
+    if (!(draw.b >= 0.0)) return "normal needs SD >= 0";
+    // The farthest draw lies LARGEST_NORMAL standard deviations out; a
+    // sum that stays finite here keeps every draw finite.
+    if (!std::isfinite(std::fabs(draw.a) + draw.b * LARGEST_NORMAL)) {
+        return "normal draws could overflow: |MEAN| + 8.57 * SD must stay below 1.797e308";
+    }
+    return "";
+}
+
+// triangular:A:MODE:B and truncnormal:MEAN:SD:A:B.
+std::string check_more(Draw& draw) {
+    if (draw.kind == Draw::Kind::triangular) {
+        std::swap(draw.b, draw.c);  // A:MODE:B read as a, b, c
+        if (!(draw.a <= draw.c && draw.c <= draw.b && draw.a < draw.b)) return "triangular needs A <= MODE <= B, A < B";
+        return std::isfinite(draw.b - draw.a) ? "" : "triangular needs B - A below 1.797e308";
+    }
+    if (!(draw.b > 0.0)) return "truncnormal needs SD > 0";
+    if (!(std::nextafter(draw.c, draw.d) < draw.d)) return "truncnormal needs A < B, a number between them";
+    const double lo = (draw.c - draw.a) / draw.b, hi = (draw.d - draw.a) / draw.b;
+    const double mass = lo > 0.0 ? normal_cdf(-lo) - normal_cdf(-hi) : normal_cdf(hi) - normal_cdf(lo);
+    if (!(mass >= 1e-300) || !std::isfinite(hi - lo)) {
+        return "truncnormal's A to B lies too far out in the normal's tail (or too wide) to draw from";
+    }
+    return "";
+}
+
+std::string parse_choices(std::string_view list, Draw& draw) {
+    draw.choices.clear();
+    for (const std::string_view item : split(list, ',')) {
+        double x;
+        if (!parse_real(item, x)) return "not a number: " + quoted(item);
+        draw.choices.push_back(x);
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string parse_draw(std::string_view text, Draw& draw) {
+    struct Form {
+        std::string_view name;
+        Draw::Kind kind;
+        std::size_t numbers;
+    };
+    static constexpr Form FORMS[] = {{"uniform", Draw::Kind::uniform, 2},         {"normal", Draw::Kind::normal, 2},
+                                     {"lognormal", Draw::Kind::lognormal, 2},     {"triangular", Draw::Kind::triangular, 3},
+                                     {"truncnormal", Draw::Kind::truncnormal, 4}, {"choice", Draw::Kind::choice, 1}};
+    const auto parts = split(text, ':');
+    const auto form = std::find_if(std::begin(FORMS), std::end(FORMS), [&](const Form& f) { return f.name == parts[0]; });
+    if (form == std::end(FORMS) || parts.size() != form->numbers + 1) {
+        return "expected uniform:A:B, normal:MEAN:SD, triangular:A:MODE:B, lognormal:MEDIAN:GSD, "
+               "truncnormal:MEAN:SD:A:B or choice:A,B,C";
+    }
+    draw.kind = form->kind;
+    if (draw.kind == Draw::Kind::choice) return parse_choices(parts[1], draw);
+    double x[4] = {};
+    if (std::string why = parse_numbers(parts, form->numbers, x); !why.empty()) return why;
+    draw.a = x[0];
+    draw.b = x[1];
+    draw.c = x[2];
+    draw.d = x[3];
+    return form->numbers == 2 ? check_two(draw) : check_more(draw);
 }
 
 std::uint64_t Study::case_count() const {
@@ -180,9 +237,10 @@ std::uint64_t Study::case_count() const {
 void Study::varied_values(std::uint64_t index, double* out) const {
     if (monte_carlo()) {
         std::mt19937_64 g = case_generator(seed, index);
-        for (const Draw& draw : draws) {
-            *out++ = draw.kind == Draw::Kind::uniform ? uniform_between(draw.a, draw.b, uniform01(g))
-                                                      : draw.a + draw.b * standard_normal(g);
+        for (std::size_t k = 0; k < draws.size(); ++k) {
+            *out++ = sampling == Sampling::random
+                         ? random_draw(draws[k], g)
+                         : lhs_value(draws[k], lhs_stratum(seed, k, samples, index), samples, g);
         }
         return;
     }
@@ -228,6 +286,20 @@ private:
     std::uint64_t hash_ = 0xcbf29ce484222325ull;
 };
 
+// A draw's words: those of uniform and normal as they always were, the
+// other distributions' after a word of their own.
+void add_draw(Fingerprint& f, const Draw& d) {
+    f.add(static_cast<std::uint64_t>(d.variable) * 2 + (d.kind == Draw::Kind::normal));
+    f.add(d.a);
+    f.add(d.b);
+    if (d.kind == Draw::Kind::uniform || d.kind == Draw::Kind::normal) return;
+    f.add(std::uint64_t{0x4449535400000000} + static_cast<std::uint64_t>(d.kind));
+    f.add(d.c);
+    f.add(d.d);
+    f.add(d.choices.size());
+    for (const double x : d.choices) f.add(x);
+}
+
 }  // namespace
 
 std::string study_tag(const Study& study) {
@@ -239,16 +311,17 @@ std::string study_tag(const Study& study) {
     }
     f.add(study.samples);
     f.add(study.seed);
+    const bool lhs = study.monte_carlo() && study.sampling == Sampling::latin_hypercube;
+    if (lhs) f.add(std::uint64_t{0x4c48530000000001});
     const auto name = [&](int variable) {
         return study.case_file() ? study.keys[static_cast<std::size_t>(variable)]
                                  : std::string(VARIABLE_NAMES[variable]);
     };
-    std::string tag = std::string(study.case_file() ? "case-" : "") + (study.monte_carlo() ? "mc" : "grid");
+    std::string tag = std::string(study.case_file() ? "case-" : "") + (study.monte_carlo() ? "mc" : "grid") +
+                      (lhs ? ":lhs" : "");
     for (const Draw& d : study.draws) {
         tag += ":" + name(d.variable);
-        f.add(static_cast<std::uint64_t>(d.variable) * 2 + (d.kind == Draw::Kind::normal));
-        f.add(d.a);
-        f.add(d.b);
+        add_draw(f, d);
     }
     for (const GridAxis& a : study.axes) {
         tag += ":" + name(a.variable) + "*" + std::to_string(a.size()) + (a.logarithmic ? "*log" : "");
@@ -271,16 +344,18 @@ bool study_from_tag(std::string_view tag, Study& study) {
         return false;
     }
     const bool mc = parts[0] == "mc";
+    const bool lhs = mc && parts[1] == "lhs";
+    study.sampling = lhs ? Sampling::latin_hypercube : Sampling::random;
     study.draws.clear();
     study.axes.clear();
     bool seen[VARIABLE_COUNT] = {};
-    for (std::size_t k = 1; k + 1 < parts.size(); ++k) {
+    for (std::size_t k = lhs ? 2 : 1; k + 1 < parts.size(); ++k) {
         const auto field = split(parts[k], '*');
         const auto v = variable_index(field[0]);
         if (!v || seen[*v] || field.size() != (mc ? 1u : field.size())) return false;
         seen[*v] = true;
         if (mc) {
-            study.draws.push_back(Draw{*v});
+            study.draws.emplace_back().variable = *v;
             continue;
         }
         GridAxis axis;

@@ -3,7 +3,8 @@
 // combination of one or two value lists (the first varies fastest); a Monte
 // Carlo study draws each varied value of case i from its own generator,
 // seeded from (seed, i), so a case never depends on the order or the thread
-// it runs in.
+// it runs in; a Latin hypercube places that draw inside the stratum the
+// case takes (sampling.hpp).
 #pragma once
 
 #include <array>
@@ -49,12 +50,20 @@ struct GridAxis {
 
 // One drawn variable of a Monte Carlo study.
 struct Draw {
-    enum class Kind { uniform, normal };
+    enum class Kind { uniform, normal, triangular, lognormal, truncnormal, choice };
     int variable = 0;
     Kind kind = Kind::uniform;
-    double a = 0.0;  // uniform: low end; normal: mean
-    double b = 0.0;  // uniform: high end; normal: standard deviation
+    double a = 0.0;  // uniform, triangular: low end; normal, truncnormal: mean; lognormal: median
+    double b = 0.0;  // uniform, triangular: high end; normal, truncnormal: SD; lognormal: geometric SD
+    double c = 0.0;  // triangular: mode; truncnormal: low end
+    double d = 0.0;  // truncnormal: high end
+    std::vector<double> choices;  // choice: its values, each as likely
 };
+
+// How a Monte Carlo study draws: each case on its own (random), or a Latin
+// hypercube, each variable's N strata of equal probability taken by one
+// case each.
+enum class Sampling { random, latin_hypercube };
 
 struct Study {
     DeckValues base;
@@ -62,6 +71,7 @@ struct Study {
     std::vector<Draw> draws;     // Monte Carlo study: one or more
     std::uint64_t samples = 0;   // Monte Carlo: number of cases
     std::uint64_t seed = 0;
+    Sampling sampling = Sampling::random;
     // A case file's study: an axis's or a draw's `variable` is its index
     // here, the key it varies ("release.primary.mass"), with the unit its
     // CSV column and summary show ("kg"); `case_fingerprint` stands for the
@@ -84,21 +94,24 @@ struct Study {
 // The study's tag in every CSV row: its kind and varied variables, then a
 // fingerprint of everything that makes its cases (base deck, values or
 // draws, samples, seed), e.g. "mc:VPS:TCONT:3f09c2a1d4e5b6c7" or
-// "grid:VPS*30*log:TCONT*3:..." (a grid axis with its size); a case file's
-// study is "case-mc:..." or "case-grid:..." with its keys. Parts of one
-// study share it; other studies differ.
+// "grid:VPS*30*log:TCONT*3:..." (a grid axis with its size); a Latin
+// hypercube is "mc:lhs:VPS:TCONT:..."; a case file's study is
+// "case-mc:..." or "case-grid:..." with its keys. Parts of one study share
+// it; other studies differ.
 std::string study_tag(const Study& study);
 
 // The study's outline back from its tag: the draws' variables, or the grid
-// axes' variables, sizes and spacing (no values); false when `tag` is not a
-// study's tag.
+// axes' variables, sizes and spacing (no values) and the sampling; false
+// when `tag` is not a study's tag.
 bool study_from_tag(std::string_view tag, Study& study);
 
 // Parses the VALUES of a grid variable: FROM:TO:N, FROM:TO:N:log or a comma
 // list. Returns an error text naming what is wrong, or "" on success.
 std::string parse_grid_values(std::string_view text, GridAxis& axis);
 
-// Parses uniform:A:B or normal:MEAN:SD. Returns an error text or "".
+// Parses a distribution: uniform:A:B, normal:MEAN:SD, triangular:A:MODE:B,
+// lognormal:MEDIAN:GSD, truncnormal:MEAN:SD:A:B or choice:A,B,C. Returns
+// an error text or "".
 std::string parse_draw(std::string_view text, Draw& draw);
 
 // Parses a whole decimal number as a double (finite only).

@@ -16,6 +16,7 @@
 #include "sweep/plot.hpp"
 #include "sweep/solve.hpp"
 #include "sweep/summary.hpp"
+#include "sweep/summary_json.hpp"
 #include "run/system_calls.hpp"
 
 namespace vaultmix::sweep {
@@ -38,7 +39,7 @@ struct Row {
     DeckValues deck;
     SearchEnd end = SearchEnd::converged;
     bool physical = false;
-    double TFIN = 0.0, PTFIN = 0.0;
+    double TFIN = 0.0, PTFIN = 0.0, PVFIN = 0.0, PAFIN = 0.0;
     std::uint64_t index = 0, cases = 0;
     std::string_view tag;
 };
@@ -65,9 +66,11 @@ bool whole(std::string_view s, std::uint64_t& n) {
 // what such a run gives: TFIN inside the property set's range, where the
 // search brackets its root, positive finite pressures and a quality from 0
 // to 1 (within the model's margin).
-bool physical_figures(const std::string_view* f, const Row& row, std::string_view properties) {
+bool physical_figures(const std::string_view* f, Row& row, std::string_view properties) {
     PropertySet set = PropertySet::fits;
-    double PVFIN = 0.0, PAFIN = 0.0, XQUAL = 0.0;
+    double& PVFIN = row.PVFIN;
+    double& PAFIN = row.PAFIN;
+    double XQUAL = 0.0;
     if (!parse_property_set(properties, set) || !real(f[11], PVFIN) || !real(f[12], PAFIN) || !real(f[13], XQUAL)) {
         return false;
     }
@@ -142,9 +145,11 @@ struct Stretch {
 // What the files hold so far.
 class Reader {
 public:
-    explicit Reader(const std::vector<std::string>& files) : files_(files) {}
+    Reader(const std::vector<std::string>& files, const BoundSettings& bound) : files_(files), bound_(bound) {}
     bool read_file(std::size_t k, std::string& error);
     bool finish(std::string& text, std::string& error);
+    // The summary's JSON, once finish() has made the text.
+    std::string json() const;
     // Sends every row to the plot, in case order. False with `error` when a
     // file's rows are not consecutive cases.
     bool plot(const std::string& name, PlotFile file, std::string& error);
@@ -155,6 +160,8 @@ private:
     void plot_row(const Row& row);
 
     const std::vector<std::string>& files_;
+    BoundSettings bound_;
+    DeckValues base_;  // the first row's deck: the values the study does not vary
     std::size_t file_ = 0;
     std::uint64_t line_ = 0;
     std::string tag_;
@@ -257,7 +264,8 @@ bool Reader::take_row(const Row& row, std::string& error) {
                     std::to_string(MAX_SUMMARY_CASES);
             return false;
         }
-        tally_.emplace(shape_);
+        tally_.emplace(shape_, KeyColumns{}, bound_);
+        base_ = row.deck;
     }
     if (plot_ != nullptr) {
         plot_row(row);
@@ -274,9 +282,9 @@ bool Reader::take_row(const Row& row, std::string& error) {
     } else {
         stretches_.push_back({row.index, row.index + 1, file_, line_});
     }
-    share_.add(shape_, row.index, row.deck, row.end, row.physical, row.TFIN, row.PTFIN,
+    share_.add(shape_, row.index, row.deck, row.end, row.physical, {row.TFIN, row.PTFIN, row.PVFIN, row.PAFIN},
                row_at_switch(row, tag_.substr(tag_.find(',') + 1)), slip_mask(row.deck, release_));
-    if (share_.TFIN.size() + share_.ranked_case.size() >= 4096) {
+    if (share_.in_model.size() + share_.ranked_case.size() >= 4096) {
         tally_->add(share_);
         share_.clear();
     }
@@ -311,7 +319,7 @@ bool Reader::plot(const std::string& name, PlotFile file, std::string& error) {
         plot.abandon();
         return false;
     }
-    if (!plot.finish()) error = plot.error();
+    if (!plot.finish(tally_->marks())) error = plot.error();
     return error.empty();
 }
 
@@ -359,15 +367,27 @@ bool Reader::finish(std::string& text, std::string& error) {
     return true;
 }
 
+std::string Reader::json() const {
+    SummaryIdentity identity;
+    const std::size_t comma = tag_.find(',');
+    identity.tag = tag_.substr(0, comma);
+    identity.properties = tag_.substr(comma + 1);
+    identity.study_cases = cases_;
+    identity.has_base = true;
+    identity.base = base_;
+    return summary_json(identity, *tally_);
+}
+
 }  // namespace
 
 SummarizeEnd summarize_files(const std::vector<std::string>& files, const std::string& plot, PlotFile plot_file,
-                             std::string& text, std::string& error) {
-    Reader reader(files);
+                             const BoundSettings& bound, std::string& text, std::string* json, std::string& error) {
+    Reader reader(files, bound);
     for (std::size_t k = 0; k < files.size(); ++k) {
         if (!reader.read_file(k, error)) return SummarizeEnd::refused;
     }
     if (!reader.finish(text, error)) return SummarizeEnd::refused;
+    if (json != nullptr) *json = reader.json();
     if (!plot.empty() && !reader.plot(plot, std::move(plot_file), error)) return SummarizeEnd::plot_failed;
     return SummarizeEnd::done;
 }

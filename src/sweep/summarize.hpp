@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sweep/output.hpp"
+#include "sweep/statistics.hpp"
 
 namespace vaultmix::sweep {
 
@@ -21,8 +22,10 @@ enum class SummarizeEnd { done, refused, plot_failed, no_memory };
 // with `error` naming the file, the line and the fault. With a `plot` name,
 // then reads the files again in case order and draws the study's plot as
 // its run would into `plot_file`, opened by open_plot_file (plot_failed
-// and `error` when it cannot; `text` is whole).
+// and `error` when it cannot; `text` is whole). `bound` sets Wilks' bound;
+// with `json`, sets it to the summary's JSON (summary_json), the bytes the
+// whole study's run writes with the same settings.
 SummarizeEnd summarize_files(const std::vector<std::string>& files, const std::string& plot, PlotFile plot_file,
-                             std::string& text, std::string& error);
+                             const BoundSettings& bound, std::string& text, std::string* json, std::string& error);
 
 }  // namespace vaultmix::sweep

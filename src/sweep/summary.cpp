@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <cstdio>
 #include <numeric>
 
 #include "sweep/figures.hpp"
@@ -27,24 +28,33 @@ std::string converged_text(std::uint64_t n) {
     return std::to_string(n) + (n == 1 ? " converged case" : " converged cases");
 }
 
-// Keeps the `capacity` values that come first in `before` order in a heap
-// whose front is the last of them.
-template <class Before>
-void keep(std::vector<double>& heap, std::uint64_t capacity, double x, Before before) {
-    if (heap.size() < capacity) {
-        heap.push_back(x);
-        std::push_heap(heap.begin(), heap.end(), before);
-    } else if (capacity != 0 && before(x, heap.front())) {
-        std::pop_heap(heap.begin(), heap.end(), before);
-        heap.back() = x;
-        std::push_heap(heap.begin(), heap.end(), before);
-    }
+// The median of ascending `sorted` (not empty) as the summary's line shows
+// it: the middle value, or the mean of the middle two.
+double text_median(const std::vector<double>& sorted) {
+    const std::size_t n = sorted.size();
+    return n % 2 == 1 ? sorted[n / 2] : 0.5 * (sorted[n / 2 - 1] + sorted[n / 2]);
 }
 
-// The median of n values whose smallest n/2 + 1 (at least) are in `low`.
-double median(std::vector<double>& low, std::uint64_t n) {
-    std::sort(low.begin(), low.end());
-    return n % 2 == 1 ? low[n / 2] : 0.5 * (low[n / 2 - 1] + low[n / 2]);
+// 95 for 0.95: a fraction in per cent, as short as it reads.
+std::string percent(double x) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.10g", 100.0 * x);
+    return buf;
+}
+
+// How the summary words each side of a bound.
+struct SideWords {
+    const char* bound;     // "upper bound"
+    const char* position;  // "largest"
+    const char* beyond;    // "above every converged value"
+};
+
+SideWords side_words(BoundSide side) {
+    if (side == BoundSide::lower) return {"lower bound", "smallest", "below every converged value"};
+    if (side == BoundSide::two_sided) {
+        return {"two-sided bounds", "smallest and largest", "beyond both ends of the converged values"};
+    }
+    return {"upper bound", "largest", "above every converged value"};
 }
 
 // The name of varied value `v` of the study.
@@ -124,6 +134,7 @@ SummaryShape summary_shape(const Study& study) {
     SummaryShape shape;
     shape.cases = study.case_count();
     shape.monte_carlo = study.monte_carlo();
+    shape.latin_hypercube = study.sampling == Sampling::latin_hypercube;
     for (const Draw& d : study.draws) shape.varied.push_back(d.variable);
     for (const GridAxis& a : study.axes) shape.varied.push_back(a.variable);
     return shape;
@@ -160,8 +171,7 @@ void Share::clear() {
     no_root = not_converged = converged_outside = FailedCases();
     converged_slipped = 0;
     slips.fill(FailedCases());
-    TFIN.clear();
-    PTFIN.clear();
+    in_model.clear();
     ranked_case.clear();
     ranked.clear();
     refused = FailedCases();
@@ -169,14 +179,14 @@ void Share::clear() {
 }
 
 void Share::add(const SummaryShape& shape, std::uint64_t index, const DeckValues& d, SearchEnd end,
-                bool physical, double TFIN_, double PTFIN_, bool at_switch, unsigned slip_bits) {
+                bool physical, const Outputs& outputs, bool at_switch, unsigned slip_bits) {
     const double values[VARIABLE_COUNT] = {d.VCONT, d.PCONT, d.TCONT, d.TREFK, d.VPS, d.VSPPS, d.UPS};
-    add_values(shape, index, values, end, physical, TFIN_, PTFIN_, at_switch, slip_bits);
+    add_values(shape, index, values, end, physical, outputs, at_switch, slip_bits);
 }
 
 void Share::add(const SummaryShape& shape, std::uint64_t index, std::span<const double> values, SearchEnd end,
-                bool physical, double TFIN_, double PTFIN_, bool at_switch) {
-    add_values(shape, index, values, end, physical, TFIN_, PTFIN_, at_switch, 0);
+                bool physical, const Outputs& outputs, bool at_switch) {
+    add_values(shape, index, values, end, physical, outputs, at_switch, 0);
 }
 
 void Share::add_refused(std::uint64_t index, std::span<const double> values, const std::string& why) {
@@ -185,7 +195,7 @@ void Share::add_refused(std::uint64_t index, std::span<const double> values, con
 }
 
 void Share::add_values(const SummaryShape& shape, std::uint64_t index, std::span<const double> values,
-                       SearchEnd end, bool physical, double TFIN_, double PTFIN_, bool at_switch,
+                       SearchEnd end, bool physical, const Outputs& outputs, bool at_switch,
                        unsigned slip_bits) {
     for (int k = 0; slip_bits != 0 && k < SLIP_KINDS; ++k) {
         if ((slip_bits >> k & 1u) != 0) slips[k].add(values);
@@ -201,31 +211,27 @@ void Share::add_values(const SummaryShape& shape, std::uint64_t index, std::span
         converged_outside.add(values);
     } else {
         // Grids too: their minima and maxima come from these.
-        TFIN.push_back(TFIN_);
-        PTFIN.push_back(PTFIN_);
+        in_model.push_back(outputs);
         const std::uint64_t stride = shape.ranking_stride();
         if (stride != 0 && index % stride == 0) {
             ranked_case.push_back(index);
             for (const int v : shape.varied) ranked.push_back(values[static_cast<std::size_t>(v)]);
-            ranked.push_back(PTFIN_);
+            for (int o = 0; o < CORRELATED_OUTPUTS; ++o) ranked.push_back(outputs[o]);
         }
     }
 }
 
-Tally::Tally(SummaryShape shape, KeyColumns keys)
-    : shape_(std::move(shape)),
-      keys_(std::move(keys)),
-      low_capacity_(shape_.monte_carlo ? shape_.cases / 2 + 1 : 0),
-      top_capacity_(shape_.monte_carlo ? wilks_rank(shape_.cases) : 0) {
+Tally::Tally(SummaryShape shape, KeyColumns keys, BoundSettings bound)
+    : shape_(std::move(shape)), keys_(std::move(keys)), bound_(bound) {
     // All at once, before the study writes a row: memory that cannot be
     // had fails here, not halfway through.
-    TFIN_low_.reserve(low_capacity_);
-    PTFIN_low_.reserve(low_capacity_);
-    PTFIN_top_.reserve(top_capacity_);
+    if (shape_.monte_carlo) {
+        for (std::vector<double>& v : values_) v.reserve(shape_.cases);
+    }
     if (const std::uint64_t stride = shape_.ranking_stride(); stride != 0) {
         const std::uint64_t ranked_cases = (shape_.cases + stride - 1) / stride;
         ranked_case_.reserve(ranked_cases);
-        ranked_.reserve(ranked_cases * (shape_.varied.size() + 1));
+        ranked_.reserve(ranked_cases * (shape_.varied.size() + CORRELATED_OUTPUTS));
         ranking_room_.reset(new char[ranked_cases * RANKING_BYTES_PER_CASE]);
     }
 }
@@ -238,32 +244,26 @@ void Tally::add(const Share& s) {
     for (int k = 0; k < SLIP_KINDS; ++k) slips[k].merge(s.slips[k]);
     refused.merge(s.refused);
     first_refusal.keep_first(s.first_refusal.index, s.first_refusal.what);
-    for (std::size_t k = 0; k < s.PTFIN.size(); ++k) {
-        add_in_model(s.TFIN[k], s.PTFIN[k]);
-    }
+    for (const Outputs& o : s.in_model) add_in_model(o);
     ranked_case_.insert(ranked_case_.end(), s.ranked_case.begin(), s.ranked_case.end());
     ranked_.insert(ranked_.end(), s.ranked.begin(), s.ranked.end());
 }
 
-void Tally::add_in_model(double TFIN, double PTFIN) {
-    if (in_model_ == 0) {
-        TFIN_min_ = TFIN_max_ = TFIN;
-        PTFIN_min_ = PTFIN_max_ = PTFIN;
+void Tally::add_in_model(const Outputs& outputs) {
+    if (figures_.in_model == 0) min_ = max_ = outputs;
+    ++figures_.in_model;
+    for (int o = 0; o < OUTPUT_COUNT; ++o) {
+        min_[o] = std::min(min_[o], outputs[o]);
+        max_[o] = std::max(max_[o], outputs[o]);
+        if (shape_.monte_carlo) values_[o].push_back(outputs[o]);
     }
-    ++in_model_;
-    TFIN_min_ = std::min(TFIN_min_, TFIN);
-    TFIN_max_ = std::max(TFIN_max_, TFIN);
-    PTFIN_min_ = std::min(PTFIN_min_, PTFIN);
-    PTFIN_max_ = std::max(PTFIN_max_, PTFIN);
-    keep(TFIN_low_, low_capacity_, TFIN, std::less<double>());
-    keep(PTFIN_low_, low_capacity_, PTFIN, std::less<double>());
-    keep(PTFIN_top_, top_capacity_, PTFIN, std::greater<double>());
 }
 
 std::string Tally::text() {
+    make_figures();
     std::string s = endings_text() + spread_text();
     if (shape_.monte_carlo) {
-        s += bound_text() + ranking_text();
+        s += bound_text() + ranking_text() + moments_text();
     }
     return s;
 }
@@ -295,73 +295,182 @@ std::string Tally::endings_text() const {
     return s;
 }
 
-std::string Tally::spread_text() {
-    const std::uint64_t n = in_model_;
+std::string Tally::spread_text() const {
+    const std::uint64_t n = figures_.in_model;
     if (n == 0) {
         return "vaultmix-sweep: no converged case inside the model: no spread of TFIN and PTFIN\n";
     }
-    const std::string over = " over the " + converged_text(n) +
-                             " inside the model: min ";
-    if (!shape_.monte_carlo) {
-        return "vaultmix-sweep: TFIN" + over + decimals(TFIN_min_, 2) + " max " + celsius(TFIN_max_) + "\n" +
-               "vaultmix-sweep: PTFIN" + over + significant(PTFIN_min_ / 1e6, 5) + " max " + mpa(PTFIN_max_) +
-               "\n";
-    }
-    return "vaultmix-sweep: TFIN" + over + decimals(TFIN_min_, 2) + " median " +
-           decimals(median(TFIN_low_, n), 2) + " max " + celsius(TFIN_max_) + "\n" + "vaultmix-sweep: PTFIN" +
-           over + significant(PTFIN_min_ / 1e6, 5) + " median " + significant(median(PTFIN_low_, n) / 1e6, 5) +
-           " max " + mpa(PTFIN_max_) + "\n";
+    const std::string over = " over the " + converged_text(n) + " inside the model: min ";
+    const std::string TFIN_median = shape_.monte_carlo ? " median " + decimals(TFIN_median_, 2) : "";
+    const std::string PTFIN_median = shape_.monte_carlo ? " median " + significant(PTFIN_median_ / 1e6, 5) : "";
+    return "vaultmix-sweep: TFIN" + over + decimals(min_[0], 2) + TFIN_median + " max " + celsius(max_[0]) + "\n" +
+           "vaultmix-sweep: PTFIN" + over + significant(min_[1] / 1e6, 5) + PTFIN_median + " max " +
+           mpa(max_[1]) + "\n";
 }
 
-std::string Tally::bound_text() {
-    // Wilks' statistic ranks all cases: one without a final pressure inside
-    // the model may lie above any quantile, so it ranks above every value.
-    const std::uint64_t r = top_capacity_;
-    const std::uint64_t above = cases() - in_model_;
-    const std::string head = "vaultmix-sweep: 95/95 upper bound of PTFIN ";
-    if (r == 0) {
-        return head + "cannot be given: " + cases_text(cases()) + ", Wilks' one-sided bound needs at least 59\n";
+void Tally::make_figures() {
+    for (int o = 0; o < OUTPUT_COUNT; ++o) {
+        Spread& spread = figures_.spread[o];
+        if (shape_.monte_carlo) {
+            spread = spread_of(values_[o]);
+            continue;
+        }
+        // A grid's values are not a sample: its extremes alone.
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        spread = Spread{figures_.in_model, nan, nan, min_[o], nan, nan, nan, max_[o]};
     }
-    if (above >= r) {
-        return head + "cannot be given: it is the " + ordinal(r) + " largest of " + cases_text(cases()) + ", and " +
-               std::to_string(above) + " of them (" + std::to_string(no_root.count) + " no_root, " +
+    if (!shape_.monte_carlo) return;
+    if (figures_.in_model != 0) {
+        TFIN_median_ = text_median(values_[0]);
+        PTFIN_median_ = text_median(values_[1]);
+    }
+    make_bounds();
+    make_correlations();
+}
+
+void Tally::make_bounds() {
+    // Wilks' statistic ranks all cases: one without a result inside the
+    // model may lie beyond any quantile, so it counts beyond the bound.
+    SummaryFigures& f = figures_;
+    f.order = wilks_order(cases(), bound_);
+    f.needs = wilks_cases(std::max<std::uint64_t>(f.order, 1), bound_);
+    f.beyond = cases() - f.in_model;
+    f.bound_given = f.order != 0 && f.beyond < f.order && !shape_.latin_hypercube;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (int o = 0; o < OUTPUT_COUNT; ++o) {
+        f.bound[o] = {nan, nan};
+        if (!f.bound_given) continue;
+        const std::vector<double>& sorted = values_[o];
+        const std::uint64_t k = f.order - f.beyond;  // the k-th of the converged values from each end
+        if (bound_.side != BoundSide::upper) f.bound[o][0] = sorted[k - 1];
+        if (bound_.side != BoundSide::lower) f.bound[o][1] = sorted[sorted.size() - k];
+    }
+}
+
+std::string Tally::bound_text() const {
+    const SummaryFigures& f = figures_;
+    const SideWords words = side_words(bound_.side);
+    const std::string head = "vaultmix-sweep: " + percent(bound_.coverage) + "/" + percent(bound_.confidence) +
+                             " " + words.bound + " of PTFIN ";
+    if (shape_.latin_hypercube) {
+        return head + "is not given: Wilks' order statistics hold for independent draws, and a Latin hypercube's "
+                      "cases are not (--sampling random gives the bound)\n";
+    }
+    if (f.order == 0) {
+        return head + "cannot be given: " + cases_text(cases()) + ", Wilks' " +
+               (bound_.side == BoundSide::two_sided ? "two-sided" : "one-sided") + " bound needs at least " +
+               std::to_string(f.needs) + "\n";
+    }
+    const std::string which = "the " + ordinal(f.order) + " " + words.position + " of " + cases_text(cases());
+    if (!f.bound_given) {
+        return head + "cannot be given: " + (bound_.side == BoundSide::two_sided ? "they are " : "it is ") + which +
+               ", and " + std::to_string(f.beyond) + " of them (" + std::to_string(no_root.count) + " no_root, " +
                std::to_string(not_converged.count) + " not_converged, " + std::to_string(converged_outside.count) +
                " converged outside the model" +
                (converged_slipped != 0 ? ", " + std::to_string(converged_slipped) + " with a slip in the deck"
                                        : std::string()) +
                (keys_.keys.empty() ? std::string() : ", " + std::to_string(refused.count) + " refused") +
-               ") have no final pressure inside the model, which counts"
-               " above every converged value\n";
+               ") have no final pressure inside the model, which counts " + words.beyond + "\n";
     }
-    std::sort(PTFIN_top_.begin(), PTFIN_top_.end(), std::greater<double>());
-    std::string s = head + mpa(PTFIN_top_[r - above - 1]) + " (the " + ordinal(r) + " largest of " +
-                    cases_text(cases()) + ", Wilks";
-    if (above != 0) {
-        s += "; the " + std::to_string(above) +
-             " without a final pressure inside the model counted above every converged value";
+    const std::array<double, 2>& b = f.bound[1];
+    std::string s = head +
+                    (bound_.side == BoundSide::two_sided ? significant(b[0] / 1e6, 5) + " to " + mpa(b[1])
+                                                         : mpa(bound_.side == BoundSide::lower ? b[0] : b[1])) +
+                    " (" + which + ", Wilks";
+    if (f.beyond != 0) {
+        s += "; the " + std::to_string(f.beyond) + " without a final pressure inside the model counted " +
+             words.beyond;
     }
     return s + ")\n";
 }
 
-std::string Tally::ranking_text() {
+namespace {
+
+// Puts the rows of `width` values into the order of their case indexes,
+// in place, and sorts the indexes.
+void rows_in_case_order(std::vector<std::uint64_t>& cases, std::vector<double>& rows, std::size_t width) {
+    const std::size_t n = cases.size();
+    std::vector<std::size_t> from(n);  // row k takes the row now at from[k]
+    std::iota(from.begin(), from.end(), std::size_t{0});
+    std::sort(from.begin(), from.end(), [&](std::size_t a, std::size_t b) { return cases[a] < cases[b]; });
+    std::vector<double> held(width);
+    for (std::size_t start = 0; start < n; ++start) {
+        if (from[start] == start) continue;
+        // Follow the cycle through `start`, moving each row into place.
+        std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(start * width), width, held.begin());
+        std::size_t k = start;
+        while (from[k] != start) {
+            const std::size_t next = from[k];
+            std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(next * width), width,
+                        rows.begin() + static_cast<std::ptrdiff_t>(k * width));
+            from[k] = k;
+            k = next;
+        }
+        std::copy_n(held.begin(), width, rows.begin() + static_cast<std::ptrdiff_t>(k * width));
+        from[k] = k;
+    }
+    std::sort(cases.begin(), cases.end());
+}
+
+void column_of(const std::vector<double>& rows, std::size_t width, std::size_t j, std::vector<double>& column) {
+    for (std::size_t k = 0; k < column.size(); ++k) column[k] = rows[k * width + j];
+}
+
+}  // namespace
+
+void Tally::make_correlations() {
     ranking_room_.reset();
-    const std::size_t n = ranked_case_.size();
-    const std::size_t width = shape_.varied.size() + 1;
-    const std::uint64_t stride = shape_.ranking_stride();
+    const std::size_t n = ranked_case_.size(), inputs = shape_.varied.size();
+    const std::size_t width = inputs + CORRELATED_OUTPUTS;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    figures_.sample = n;
+    figures_.stride = shape_.ranking_stride();
+    figures_.influence.assign(inputs, {});
+    for (auto& each : figures_.influence) each.fill(Influence{nan, nan, nan, nan});
+    figures_.r2.fill(nan);
+    if (n < 2) return;
+    // The cases in index order, so that every run of the study sums alike.
+    rows_in_case_order(ranked_case_, ranked_, width);
+    {
+        std::vector<double> x(n), y(n);
+        for (std::size_t o = 0; o < CORRELATED_OUTPUTS; ++o) {
+            column_of(ranked_, width, inputs + o, y);
+            for (std::size_t j = 0; j < inputs; ++j) {
+                column_of(ranked_, width, j, x);
+                figures_.influence[j][o].pearson = pearson(x, y);
+                figures_.influence[j][o].spearman = spearman(x, y);
+            }
+        }
+    }
+    // The rows' values become their ranks.
+    for (std::size_t j = 0; j < width; ++j) {
+        std::vector<double> x(n);
+        column_of(ranked_, width, j, x);
+        x = average_ranks(x);
+        for (std::size_t k = 0; k < n; ++k) ranked_[k * width + j] = x[k];
+    }
+    std::vector<std::size_t> columns;
+    for (std::size_t j = 0; j < inputs; ++j) columns.push_back(j);
+    for (std::size_t o = 0; o < CORRELATED_OUTPUTS; ++o) {
+        const RankRegression r = rank_regression(ranked_, width, columns, inputs + o);
+        for (std::size_t j = 0; j < inputs; ++j) {
+            figures_.influence[j][o].prcc = r.prcc[j];
+            figures_.influence[j][o].srrc = r.srrc[j];
+        }
+        figures_.r2[o] = r.r2;
+    }
+}
+
+std::string Tally::ranking_text() const {
+    const std::size_t n = figures_.sample;
+    const std::uint64_t stride = figures_.stride;
     std::string s = "vaultmix-sweep: influence on PTFIN, Spearman's rank correlation over the " +
                     converged_text(n) + " inside the model";
     if (stride > 1) s += " among every " + ordinal(stride) + " case";
     if (n < 2) return s + ": needs at least 2\n";
-    // The cases in index order, so that every run of the study sums alike.
-    std::vector<std::size_t> order(n);
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return ranked_case_[a] < ranked_case_[b]; });
-    std::vector<double> column(n), pressure(n);
-    for (std::size_t k = 0; k < n; ++k) pressure[k] = ranked_[order[k] * width + width - 1];
     std::vector<std::pair<double, int>> rho;
-    for (std::size_t j = 0; j + 1 < width; ++j) {
-        for (std::size_t k = 0; k < n; ++k) column[k] = ranked_[order[k] * width + j];
-        rho.emplace_back(spearman(column, pressure), shape_.varied[j]);
+    for (std::size_t j = 0; j < shape_.varied.size(); ++j) {
+        rho.emplace_back(figures_.influence[j][1].spearman, shape_.varied[j]);
     }
     // Largest influence first; a constant value (no correlation) last.
     std::stable_sort(rho.begin(), rho.end(), [](const auto& a, const auto& b) {
@@ -373,6 +482,57 @@ std::string Tally::ranking_text() {
         s += std::isnan(rho[j].first) ? "none (constant)" : (rho[j].first >= 0 ? "+" : "") + decimals(rho[j].first, 4);
     }
     return s + "\n";
+}
+
+std::string Tally::moments_text() const {
+    const SummaryFigures& f = figures_;
+    if (f.in_model < 2) return "";
+    const Spread& t = f.spread[0];
+    const Spread& p = f.spread[1];
+    const auto MPa = [](double x) { return significant(x / 1e6, 5); };
+    std::string s = "vaultmix-sweep: PTFIN mean " + MPa(p.mean) + " SD " + MPa(p.sd) + " MPa, 5/50/95 % " +
+                    MPa(p.p5) + " / " + MPa(p.p50) + " / " + mpa(p.p95) + "\n" + "vaultmix-sweep: TFIN mean " +
+                    decimals(t.mean, 2) + " SD " + significant(t.sd, 3) + " \u00b0C, 5/50/95 % " +
+                    decimals(t.p5, 2) + " / " + decimals(t.p50, 2) + " / " + celsius(t.p95) + "\n";
+    // The input with the largest partial rank correlation with PTFIN.
+    int top = -1;
+    for (std::size_t j = 0; j < f.influence.size(); ++j) {
+        const double r = f.influence[j][1].prcc;
+        if (!std::isnan(r) && (top < 0 || std::fabs(r) > std::fabs(f.influence[static_cast<std::size_t>(top)][1].prcc))) {
+            top = static_cast<int>(j);
+        }
+    }
+    if (top < 0) return s;
+    const double r = f.influence[static_cast<std::size_t>(top)][1].prcc;
+    return s + "vaultmix-sweep: largest partial rank correlation with PTFIN: " +
+           varied_name(keys_, shape_.varied[static_cast<std::size_t>(top)]) + " " + (r >= 0 ? "+" : "") +
+           decimals(r, 4) + " (rank regression R\u00b2 " + decimals(f.r2[1], 4) + ")\n";
+}
+
+SummaryMarks Tally::marks() const {
+    SummaryMarks m;
+    if (!shape_.monte_carlo) return m;
+    const SummaryFigures& f = figures_;
+    m.has_median = f.in_model != 0;
+    m.PTFIN_median = PTFIN_median_;
+    m.has_bound = f.bound_given;
+    if (m.has_bound) {
+        const bool lower = bound_.side == BoundSide::lower;
+        m.PTFIN_bound = lower ? f.bound[1][0] : f.bound[1][1];
+        const std::string settings = percent(bound_.coverage) + " %/" + percent(bound_.confidence) + " % ";
+        m.bound_label = settings + (bound_.side == BoundSide::two_sided ? "two-sided bounds' upper end" : side_words(bound_.side).bound) +
+                        " (" + ordinal(f.order) + (lower ? " smallest" : " largest") + " of " +
+                        std::to_string(cases()) + ")";
+    }
+    double largest = -1.0;
+    for (std::size_t j = 0; j < f.influence.size(); ++j) {
+        const double rho = f.influence[j][1].spearman;
+        if (!std::isnan(rho) && std::fabs(rho) > largest) {
+            largest = std::fabs(rho);
+            m.driver = static_cast<int>(j);
+        }
+    }
+    return m;
 }
 
 }  // namespace vaultmix::sweep

@@ -14,6 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "run/case_io.hpp"
 #include "run/diagnostics.hpp"
 #include "run/exit_status.hpp"
 #include "run/platform.hpp"
@@ -22,6 +23,8 @@
 #include "sweep/case_run.hpp"
 #include "sweep/case_study.hpp"
 #include "sweep/deck_file.hpp"
+#include "sweep/distributions.hpp"
+#include "sweep/draw_limits.hpp"
 #include "sweep/interrupt.hpp"
 #include "sweep/options.hpp"
 #include "sweep/output.hpp"
@@ -31,6 +34,7 @@
 #include "sweep/study.hpp"
 #include "sweep/summarize.hpp"
 #include "sweep/summary.hpp"
+#include "sweep/summary_json.hpp"
 #include "run/system_calls.hpp"
 
 namespace vaultmix::sweep {
@@ -52,6 +56,32 @@ int usage_error(std::string what) {
     show_control_bytes_as_marks(what);
     to_stderr("vaultmix-sweep: usage error: " + what + "\n" + usage_text());
     return STATUS_USAGE;
+}
+
+// "" or why --summary cannot name its file: it is the deck, the CSV, the
+// plot or a CSV file --summarize reads, or the run is a solve's.
+std::string summary_name_error(const Options& o) {
+    if (o.summary.empty()) return "";
+    const std::string shown = "'--summary " + o.summary + "': ";
+    if (!o.solve.empty()) return shown + "a solve has no study summary to write; --summary goes with a study";
+    std::vector<std::pair<std::string, const char*>> taken = {
+        {o.deck, "the deck"}, {o.output, "the CSV file"}, {o.plot, "the plot file"}};
+    for (const std::string& f : o.files) taken.emplace_back(f, "a CSV file it reads");
+    for (const auto& [name, what] : taken) {
+        if (!name.empty() && same_file(o.summary, name)) return shown + "it is " + what;
+    }
+    return "";
+}
+
+// Writes `json` as --summary's file, if one was asked for: 0, or 38 after
+// a line on standard error.
+int write_summary_file(const Options& o, const std::string& json) {
+    if (o.summary.empty()) return 0;
+    if (const int e = write_whole_file(o.summary, json); e != 0) {
+        say("cannot write the summary " + o.summary + ": " + std::strerror(e));
+        return STATUS_WRITE_FAILURE;
+    }
+    return 0;
 }
 
 // --help and --version: the text on standard output, status 38 when it
@@ -101,9 +131,10 @@ std::string make_study(const Options& o, Study& study, std::optional<SolveReques
             Draw draw;
             draw.variable = *variable;
             why = parse_draw(text, draw);
+            if (why.empty()) why = range_error(draw, deck_range(*variable), VARIABLE_UNITS[*variable]);
             study.draws.push_back(draw);
         } else {
-            if (text.starts_with("uniform:") || text.starts_with("normal:")) {
+            if (is_distribution(text)) {
                 return "'" + arg + "': a distribution needs --samples N";
             }
             GridAxis axis;
@@ -120,6 +151,7 @@ std::string make_study(const Options& o, Study& study, std::optional<SolveReques
     }
     study.samples = o.samples;
     study.seed = o.seed;
+    study.sampling = o.latin_hypercube ? Sampling::latin_hypercube : Sampling::random;
     return make_solve(o, study, solve);
 }
 
@@ -205,12 +237,13 @@ void print_summary(const Options& o, const Study& study, const RunSettings& run,
     to_stderr(tally.text());
 }
 
-// Draws the plot, if one was asked for: 0, or 5 when it is not whole.
-int end_plot(Plot* plot) {
+// Draws the plot, if one was asked for, with the summary's marks: 0, or 5
+// when it is not whole.
+int end_plot(Plot* plot, const PlotMarks& marks = {}) {
     if (plot == nullptr) {
         return 0;
     }
-    if (plot->ok() && !plot->finish()) {
+    if (plot->ok() && !plot->finish(marks)) {
         say(plot->error());
     }
     return plot->ok() ? 0 : STATUS_PLOT_FAILURE;
@@ -226,10 +259,11 @@ int summarize_main(const Options& o) {
         return STATUS_OPEN_FAILURE;
     }
     const std::string created = plot_file.created_path;
-    std::string text, error;
+    std::string text, json, error;
     SummarizeEnd end;
     try {
-        end = summarize_files(o.files, o.plot, std::move(plot_file), text, error);
+        end = summarize_files(o.files, o.plot, std::move(plot_file), o.bound, text,
+                              o.summary.empty() ? nullptr : &json, error);
     } catch (const std::bad_alloc&) {
         end = SummarizeEnd::no_memory;
     }
@@ -247,6 +281,7 @@ int summarize_main(const Options& o) {
         say(error);
     }
     if (end == SummarizeEnd::done && written != 0) return STATUS_WRITE_FAILURE;
+    if (end == SummarizeEnd::done) return write_summary_file(o, json);
     return end == SummarizeEnd::done ? 0 : end == SummarizeEnd::refused ? STATUS_SUMMARIZE_REFUSED
                                                                          : STATUS_PLOT_FAILURE;
 }
@@ -286,7 +321,7 @@ int study_into(const Options& o, Study& study, RunSettings& run, Output& out, st
     // The summary of the cases run: the whole study's, or this part's.
     SummaryShape shape = run.summary;
     shape.cases = run.last - run.first;
-    Tally tally(shape, key_columns(study));
+    Tally tally(shape, key_columns(study), o.bound);
     SolveTotals solve_totals;
     Progress progress(run.last - run.first);
     install_interrupt_line(run.last - run.first, out.descriptor());
@@ -306,7 +341,14 @@ int study_into(const Options& o, Study& study, RunSettings& run, Output& out, st
     out.close();
 
     print_study_summary(o, study, run, tally, solve, solve_totals);
-    return end_plot(plot.get());
+    int written = 0;
+    if (!solve && !o.summary.empty()) {
+        const SummaryIdentity identity{study_tag(study), property_set_name(run.properties), study.case_count(),
+                                       run.first, !study.case_file(), study.base};
+        written = write_summary_file(o, summary_json(identity, tally));
+    }
+    const int plotted = end_plot(plot.get(), solve ? PlotMarks{} : tally.marks());
+    return written != 0 ? written : plotted;
 }
 
 // A study whose CSV could not be written leaves its plot unmade; a reader
@@ -400,6 +442,9 @@ int sweep_main(int argc, const char* const* argv) {
     if (o.version) {
         return print(std::string("vaultmix-sweep ") + VERSION + "\n");
     }
+    if (error = summary_name_error(o); !error.empty()) {
+        return usage_error(error);
+    }
     if (o.summarize) {
         return summarize_main(o);
     }
@@ -414,7 +459,7 @@ int sweep_main(int argc, const char* const* argv) {
     RunSettings run = settings_for(o, study);
     if (solve) run.each_case = solve_each_case(study, *solve);
     if (study.monte_carlo() && run.last - run.first > MAX_SUMMARY_CASES) {
-        return usage_error("'--samples " + std::to_string(o.samples) + "': the summary keeps up to 8.4 bytes a case, " +
+        return usage_error("'--samples " + std::to_string(o.samples) + "': the summary keeps up to 32 bytes a case, " +
                            "so one run summarises at most " + std::to_string(MAX_SUMMARY_CASES) +
                            " cases; split the study with --part K/N");
     }

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <set>
 #include <fcntl.h>
 #include <poll.h>
@@ -229,7 +230,7 @@ TEST(SweepRows, EqualVaultmixOnRandomDecks) {
     TempDir dir;
     dir.write("base.dat", BASE);
     const SweepRun mc = sweep(dir, {"--samples", "24", "--seed", "2024", "base.dat", "VPS=uniform:1:1500",
-                               "TCONT=normal:30:12", "UPS=uniform:4e5:1.6e6", "VCONT=normal:40000:8000"});
+                               "TCONT=normal:30:12", "UPS=uniform:4e5:1.6e6", "VCONT=truncnormal:40000:8000:0:80000"});
     ASSERT_EQ(mc.status, 0) << mc.err;
     std::set<std::string> endings;
     check_rows_against_vaultmix(mc.out, endings);
@@ -252,6 +253,11 @@ TEST(SweepArguments, UsageErrorsExitFourNamingTheArgument) {
         {{"--seed", "5", "base.dat", "VPS=1"}, "'--seed 5': a seed needs --samples"},
         {{"--plot", "x.svg'\nsystem('touch pwned')\n#", "base.dat", "VPS=1"}, "control character"},
         {{"--samples", "10", "base.dat", "VPS=1:2:3"}, "'VPS=1:2:3': expected uniform:A:B"},
+        {{"--sampling", "lhs", "base.dat", "VPS=1"}, "'--sampling lhs': a sampling needs --samples N"},
+        {{"--samples", "9", "--sampling", "cube", "base.dat", "VPS=uniform:1:2"}, "the sampling must be random or lhs"},
+        {{"--samples", "9", "base.dat", "VPS=normal:100:20"},
+         "'VPS=normal:100:20': normal can draw -71.4335 m3, a negative volume; write truncnormal:100:20:0:B"},
+        {{"base.dat", "VPS=choice:1,2"}, "'VPS=choice:1,2': a distribution needs --samples"},
         {{"--threads", "0", "base.dat", "VPS=1"}, "'--threads 0'"},
         {{"--bogus", "base.dat", "VPS=1"}, "usage error: unrecognized option '--bogus'\nusage: "},
         // A mistyped name is named with the one it is close to.
@@ -723,6 +729,32 @@ TEST(SweepPlot, LegendNamesCurvesAndFailedCases) {
     }
 }
 
+// The summary's median, bound and driving input reach the picture, from the
+// run and from --summarize over its parts alike.
+TEST(SweepPlot, MonteCarloPictureMarksTheSummarysMedianAndBound) {
+    if (!has_gnuplot()) GTEST_SKIP() << "gnuplot not installed (Debian package gnuplot-nox)";
+    TempDir dir;
+    dir.write("base.dat", BASE);
+    const std::vector<std::string> study = {"--properties", "if97", "--samples", "100", "--seed", "5", "base.dat",
+                                            "TCONT=uniform:10:50",
+                                            "VPS=uniform:100:2000"};
+    std::vector<std::string> whole = {"--plot", "run.svg", "-o", "all.csv"};
+    whole.insert(whole.end(), study.begin(), study.end());
+    const SweepRun r = sweep(dir, whole);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::size_t at = r.err.find("95/95 upper bound of PTFIN ");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const std::string bound = r.err.substr(at + 27, r.err.find(" MPa", at) - at - 27);
+    const SweepRun s = sweep(dir, {"--summarize", "--plot", "parts.svg", "all.csv"});
+    ASSERT_EQ(s.status, 0) << s.err;
+    for (const char* svg : {"run.svg", "parts.svg"}) {
+        const std::string text = dir.read(svg);
+        EXPECT_NE(text.find("95 %/95 % upper bound " + bound + " MPa"), std::string::npos) << svg << ": " << bound;
+        EXPECT_NE(text.find("median "), std::string::npos) << svg;
+        EXPECT_NE(text.find("VPS (m3), the drawn value that drives PTFIN most"), std::string::npos) << svg;
+    }
+}
+
 TEST(SweepOutput, VersionHelpAndAClosedPipe) {
     TempDir dir;
     dir.write("base.dat", BASE);
@@ -914,6 +946,41 @@ TEST(SweepSummarize, PartsGiveTheWholeRunsSummary) {
     }
 }
 
+// A Latin hypercube over every distribution: its tag says so, two parts
+// give the whole study's rows, --summarize on them its summary, and the
+// three choices take a third of the strata each.
+TEST(SweepSummarize, LatinHypercubeThroughParts) {
+    TempDir dir;
+    dir.write("hot.dat", HOT);
+    const std::vector<std::string> study = {"--samples", "120", "--seed", "8", "--sampling", "lhs", "hot.dat",
+                                            "VPS=lognormal:800:1.5", "TCONT=triangular:10:30:60",
+                                            "UPS=truncnormal:1.25e6:4e4:1.2e6:1.3e6", "VCONT=choice:4e4,5e4,6e4",
+                                            "PCONT=normal:1e5:5e3"};
+    const SweepRun whole = sweep(dir, study);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const auto rows = csv_rows(whole.out);
+    ASSERT_EQ(rows.size(), 121u);
+    std::map<std::string, int> volumes;
+    for (std::size_t k = 1; k < rows.size(); ++k) {
+        EXPECT_EQ(rows[k][17].rfind("mc:lhs:VPS:TCONT:UPS:VCONT:PCONT:", 0), 0u) << rows[k][17];
+        ++volumes[rows[k][0]];
+    }
+    EXPECT_EQ(volumes, (std::map<std::string, int>{{"40000", 40}, {"50000", 40}, {"60000", 40}}));
+    run_part(dir, study, 2, 2, "part2.csv");
+    run_part(dir, study, 1, 2, "part1.csv");
+    EXPECT_EQ(dir.read("part1.csv") + dir.read("part2.csv"), whole.out);
+    const SweepRun summary = sweep(dir, summarize_args({"part2.csv", "part1.csv"}));
+    EXPECT_EQ(summary.status, 0) << summary.err;
+    EXPECT_EQ(summary.err, whole.err);
+    // The same draws sampled at random: another study.
+    std::vector<std::string> random = study;
+    random[5] = "random";
+    const auto random_rows = csv_rows(sweep(dir, random).out);
+    ASSERT_EQ(random_rows.size(), 121u);
+    EXPECT_EQ(random_rows[1][17].rfind("mc:VPS:TCONT:UPS:VCONT:PCONT:", 0), 0u) << random_rows[1][17];
+    EXPECT_NE(random_rows[1][4], rows[1][4]);
+}
+
 // The manual's recipe: eight parts through GNU parallel, then --summarize.
 TEST(SweepSummarize, EightPartsThroughGnuParallel) {
     if (!on_path("parallel")) {
@@ -1056,6 +1123,84 @@ TEST(SweepSummarize, SpearmanAgreesWithScipy) {
     for (std::size_t k = 1; k < by_size.size(); ++k) {
         EXPECT_LT(by_size[k - 1].second, by_size[k].second) << "largest first: " << line;
     }
+}
+
+// --summary: the run's JSON and --summarize's over its parts (in any
+// order, on any thread count) are the same bytes, for each bound setting;
+// a grid's holds no bound and no correlations. A file of the same name is
+// replaced whole.
+TEST(SweepSummarize, SummaryFileOfTheRunAndOfItsParts) {
+    TempDir dir;
+    dir.write("hot.dat", HOT);
+    for (int k = 1; k <= 3; ++k) run_part(dir, HOT_MC, k, 3, "part" + std::to_string(k) + ".csv");
+    const std::vector<std::vector<std::string>> settings = {
+        {}, {"--coverage", "0.9", "--confidence", "0.99", "--bound", "two-sided"}, {"--bound", "lower"}};
+    std::set<std::string> files;
+    for (const auto& extra : settings) {
+        std::vector<std::string> args = {"--threads", "3", "--summary", "whole.json"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.insert(args.end(), HOT_MC.begin(), HOT_MC.end());
+        dir.write("whole.json", "an older summary, longer than the new one will be ... ... ... ... ... ... ... ...");
+        const SweepRun whole = sweep(dir, args);
+        ASSERT_EQ(whole.status, 0) << whole.err;
+        std::vector<std::string> again = {"--summarize", "--summary", "parts.json", "part3.csv", "part1.csv",
+                                          "part2.csv"};
+        again.insert(again.begin() + 1, extra.begin(), extra.end());
+        const SweepRun parts = sweep(dir, again);
+        ASSERT_EQ(parts.status, 0) << parts.err;
+        EXPECT_EQ(parts.err, whole.err);
+        const std::string json = dir.read("whole.json");
+        EXPECT_EQ(dir.read("parts.json"), json);
+        EXPECT_EQ(json.find("an older summary"), std::string::npos);
+        EXPECT_NE(json.find("\"tag\": \"mc:VPS:TCONT:UPS:"), std::string::npos) << json;
+        EXPECT_NE(json.find("\"correlations\": {"), std::string::npos) << json;
+        files.insert(json);
+    }
+    EXPECT_EQ(files.size(), settings.size()) << "each setting gives its own figures";
+    const SweepRun grid = sweep(dir, {"--summary", "grid.json", "hot.dat", "VPS=100:3000:30", "TCONT=10,30,50"});
+    ASSERT_EQ(grid.status, 0) << grid.err;
+    const std::string json = dir.read("grid.json");
+    EXPECT_NE(json.find("\"kind\": \"grid\""), std::string::npos) << json;
+    EXPECT_EQ(json.find("\"bound\""), std::string::npos) << json;
+    EXPECT_EQ(json.find("\"correlations\""), std::string::npos) << json;
+}
+
+// --summary may not name a file the run reads or writes, nor go with a
+// solve; the new options' values are checked. Nothing is written.
+TEST(SweepSummarize, SummaryFileRefusals) {
+    TempDir dir;
+    dir.write("hot.dat", HOT);
+    run_part(dir, HOT_MC, 1, 1, "mc.csv");
+    const std::string mc = dir.read("mc.csv");
+    const struct {
+        std::vector<std::string> args;
+        const char* said;
+    } cases[] = {
+        {{"--summary", "hot.dat", "--samples", "60", "hot.dat", "VPS=uniform:100:200"}, "it is the deck"},
+        {{"--summary", "./out.csv", "-o", "out.csv", "--samples", "60", "hot.dat", "VPS=uniform:100:200"},
+         "it is the CSV file"},
+        {{"--summary", "p.svg", "--plot", "p.svg", "--samples", "60", "hot.dat", "VPS=uniform:100:200"},
+         "it is the plot file"},
+        {{"--summarize", "--summary", "mc.csv", "mc.csv"}, "it is a CSV file it reads"},
+        {{"--summary", "s.json", "--solve", "VPS", "--target", "PTFIN=5e5", "hot.dat"}, "a solve has no study summary"},
+        {{"--coverage", "1", "--samples", "60", "hot.dat", "VPS=uniform:100:200"},
+         "'--coverage 1': the coverage must be a fraction strictly between 0 and 1"},
+        {{"--confidence", "0", "--samples", "60", "hot.dat", "VPS=uniform:100:200"}, "'--confidence 0': the confidence"},
+        {{"--bound", "both", "--samples", "60", "hot.dat", "VPS=uniform:100:200"},
+         "'--bound both': the bound must be upper, lower or two-sided"},
+        {{"--summarize", "--seed", "3", "--summary", "s.json", "mc.csv"}, "'--seed' does not go with '--summarize'"},
+    };
+    for (const auto& c : cases) {
+        const SweepRun r = sweep(dir, c.args);
+        EXPECT_EQ(r.status, 4) << r.err;
+        EXPECT_NE(r.err.find(std::string("usage error: ") ), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(dir.read("hot.dat"), HOT);
+    EXPECT_EQ(dir.read("mc.csv"), mc);
+    EXPECT_FALSE(dir.exists("out.csv"));
+    EXPECT_FALSE(dir.exists("s.json"));
 }
 
 }  // namespace
@@ -1770,28 +1915,30 @@ TEST(SweepCaseFile, GridOverKeysWithUnitsEqualsVaultmix) {
               "study,properties\n");
 }
 
-// A Monte Carlo study over two keys whose humidity draws pass 100 %: those
-// cases are refused rows, counted and named in the summary; the rows are
-// the same on any thread count and in parts; --summarize refuses the CSV.
+// A Monte Carlo study over two keys whose temperature draws fall below
+// where the properties hold (physical, so drawn): those cases are refused
+// rows, counted and named in the summary; the rows are the same on any
+// thread count and in parts; --summarize refuses the CSV.
 TEST(SweepCaseFile, MonteCarloOverTwoKeysWithRefusedCases) {
     TempDir dir;
     dir.write("case.toml", CASE_FILE);
     const std::vector<std::string> study = {"--samples", "80", "--seed", "11", "case.toml",
-                                            "containment.humidity=uniform:70:110", "release.primary.volume=normal:354:20:m3"};
+                                            "containment.temperature=uniform:-20:40", "release.primary.volume=normal:354:20:m3"};
     std::vector<std::string> one = study;
     one.insert(one.begin(), {"--threads", "1"});
     const SweepRun mc = sweep(dir, one);
     ASSERT_EQ(mc.status, 0) << mc.err;
     const auto rows = csv_rows(mc.out);
     ASSERT_EQ(rows.size(), 1u + 80u);
-    EXPECT_EQ(first_line(mc.out), std::string("containment.humidity [%],release.primary.volume [m3],") + CASE_OUTPUTS);
+    EXPECT_EQ(first_line(mc.out), std::string("containment.temperature [degC],release.primary.volume [m3],") + CASE_OUTPUTS);
     std::size_t refused = 0, first = 0;
     for (std::size_t k = 1; k < rows.size(); ++k) {
         const auto& c = rows[k];
         ASSERT_EQ(c.size(), 15u);
-        const bool above = number(c[0]) > 100.0;
-        EXPECT_EQ(c[2], above ? "refused" : "converged") << c[0];
-        if (above) {
+        // Physical, but below where the if97 properties hold.
+        const bool below = number(c[0]) < 0.01;
+        EXPECT_EQ(c[2], below ? "refused" : "converged") << c[0];
+        if (below) {
             EXPECT_EQ(c[4] + c[5] + c[6] + c[7] + c[8] + c[10], "") << "no final state";
             EXPECT_EQ(c[9], "no");
             if (refused++ == 0) first = k - 1;
@@ -1805,10 +1952,11 @@ TEST(SweepCaseFile, MonteCarloOverTwoKeysWithRefusedCases) {
     EXPECT_EQ(first_line(mc.err), "vaultmix-sweep: 80 cases: " + std::to_string(80 - refused) +
                                       " converged (0 of them outside the model), 0 no_root, 0 not_converged, " +
                                       std::to_string(refused) + " refused\n");
-    EXPECT_NE(mc.err.find("vaultmix-sweep: refused: " + std::to_string(refused) + " cases, containment.humidity "),
+    EXPECT_NE(mc.err.find("vaultmix-sweep: refused: " + std::to_string(refused) + " cases, containment.temperature "),
               std::string::npos) << mc.err;
     EXPECT_NE(mc.err.find("vaultmix-sweep: case " + std::to_string(first) +
-                          ", the first refused: containment.humidity: expected a relative humidity from 0 to 100 %\n"),
+                          ", the first refused: containment.temperature: expected a temperature from 0.01 to 350 degC, "
+                          "where the if97 properties hold\n"),
               std::string::npos) << mc.err;
     EXPECT_NE(mc.err.find("Spearman's rank correlation over the " + std::to_string(80 - refused) +
                           " converged cases inside the model: release.primary.volume +"),
@@ -1850,6 +1998,12 @@ TEST(SweepCaseFile, BadOperandsAndBadCaseFiles) {
         // Finite in their own unit, beyond the doubles once in kg.
         {{"case.toml", "containment.pressure=1e300,1.7e308:MPa"}, "its values leave the doubles in Pa"},
         {{"--samples", "3", "case.toml", "containment.pressure=uniform:1:1.7e308:MPa"}, "could leave the doubles"},
+        // Draws beyond the physical limits, in the unit given.
+        {{"--samples", "3", "case.toml", "containment.humidity=uniform:70:110"},
+         "uniform can draw 110 %, a humidity outside 0 to 100 %; keep its values inside 0 to 100 %"},
+        {{"--samples", "3", "case.toml", "containment.temperature=normal:100:30:K"},
+         "normal can draw -157.15 K, a temperature at or below absolute zero; write truncnormal:100:30:0:B"},
+        {{"case.toml", "release.primary.volume=triangular:1:2:3"}, "a distribution needs --samples N"},
     };
     for (const auto& [args, said] : usage) {
         std::vector<std::string> with_output = args;

@@ -91,7 +91,8 @@ TEST(Options, MistypedNamesNameTheCloseOne) {
     const std::pair<std::vector<const char*>, const char*> cases[] = {
         {{"--propertis", "if97", "d", "VPS=1"}, "unrecognized option '--propertis'; did you mean '--properties'?"},
         {{"--thread=4", "d", "VPS=1"}, "unrecognized option '--thread=4'; did you mean '--threads'?"},
-        {{"--sam", "5", "d", "VPS=1"}, "unrecognized option '--sam'; did you mean '--samples'?"},
+        {{"--samles", "5", "d", "VPS=1"}, "unrecognized option '--samles'; did you mean '--samples'?"},
+        {{"--sam", "5", "d", "VPS=1"}, "unrecognized option '--sam'"},  // --samples or --sampling
         {{"-O", "x.csv", "d", "VPS=1"}, "unrecognized option '-O'; did you mean '-o'?"},
         {{"--frobnicate", "d", "VPS=1"}, "unrecognized option '--frobnicate'"},
         {{"-x", "d", "VPS=1"}, "unrecognized option '-x'"},

@@ -1,10 +1,15 @@
 // Value lists, the case-to-values mapping and the Monte Carlo draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
+#include "report/shortest_form.hpp"
+#include "sweep/distributions.hpp"
+#include "sweep/draw_limits.hpp"
 #include "sweep/random.hpp"
+#include "sweep/sampling.hpp"
 #include "sweep/study.hpp"
 
 namespace vaultmix::sweep {
@@ -217,6 +222,231 @@ TEST(Random, UniformDrawsAreWhole53BitFractions) {
         seen.insert(u);
     }
     EXPECT_GT(seen.size(), 9990u);
+}
+
+TEST(Draws, DistributionFormsAndErrors) {
+    const struct {
+        const char* text;
+        const char* error;  // "" when accepted
+    } cases[] = {
+        {"triangular:1:2:4", ""},
+        {"triangular:1:1:4", ""},
+        {"lognormal:3:1.5", ""},
+        {"truncnormal:5:2:0:9", ""},
+        {"truncnormal:0:1:30:31", ""},  // far in the tail, but drawable
+        {"choice:1,2.5,-3", ""},
+        {"choice:7", ""},
+        {"triangular:1:5:4", "A <= MODE <= B"},
+        {"triangular:2:2:2", "A < B"},
+        {"triangular:-1e308:0:1e308", "B - A below"},
+        {"lognormal:0:2", "MEDIAN > 0"},
+        {"lognormal:1:1", "GSD > 1"},
+        {"lognormal:1e300:1e10", "could overflow"},
+        {"truncnormal:5:0:0:9", "SD > 0"},
+        {"truncnormal:5:1:9:0", "A < B"},
+        {"truncnormal:0:1:40:41", "too far out"},
+        {"choice:1,,2", "not a number: ''"},
+        {"choice:", "not a number: ''"},
+        {"triangular:1:2", "expected uniform:A:B, normal:MEAN:SD, triangular:A:MODE:B"},
+        {"truncnormal:1:2:3", "expected"},
+        {"lognormal:1:x", "not a number: 'x'"},
+        {"beta:1:2", "expected"},
+    };
+    for (const auto& c : cases) {
+        Draw d;
+        const std::string error = parse_draw(c.text, d);
+        if (*c.error == '\0') {
+            EXPECT_EQ(error, "") << c.text;
+        } else {
+            EXPECT_NE(error.find(c.error), std::string::npos) << c.text << " gave: " << error;
+        }
+    }
+    Draw d;
+    ASSERT_EQ(parse_draw("triangular:1:2:4", d), "");
+    EXPECT_EQ(d.kind, Draw::Kind::triangular);
+    EXPECT_EQ(d.a, 1.0);
+    EXPECT_EQ(d.c, 2.0);  // the mode
+    EXPECT_EQ(d.b, 4.0);
+}
+
+// A distribution that can draw outside the variable's physical limits is
+// refused with what to write instead; "can draw" is the generator's exact
+// reach, so a normal whose farthest draw lands on a closed limit stays.
+TEST(Draws, PhysicalLimits) {
+    const double L = LARGEST_NORMAL;
+    const struct {
+        int variable;  // VCONT PCONT TCONT TREFK VPS VSPPS UPS
+        std::string text;
+        const char* error;  // "" when accepted
+    } cases[] = {
+        {4, "normal:1:0.1", ""},
+        {4, "normal:1:0.2", "normal can draw -0.71"},
+        {4, "normal:1:0.2", "write truncnormal:1:0.2:0:B"},
+        {4, "normal:1:0.2", "or lognormal:MEDIAN:GSD"},
+        {4, "normal:" + shortest_text(L) + ":1", ""},            // reaches 0 m3: a volume may be 0
+        {1, "normal:" + shortest_text(L) + ":1", "a pressure at or below 0"},  // a pressure may not
+        {1, "uniform:0:1e5", "keep its values above 0 Pa"},
+        {4, "uniform:0:10", ""},
+        {2, "uniform:-300:20", "a temperature at or below absolute zero; keep its values above -273.15 °C"},
+        {2, "normal:20:40", "truncnormal:20:40:-273.15:B"},
+        {3, "lognormal:300:1.2", ""},
+        {5, "truncnormal:0.001:0.01:0:1", ""},  // strictly inside (0, 1)
+        {4, "choice:1,-2,3", "choice can draw -2 m3, a negative volume"},
+        {4, "triangular:-1:0:3", "keep its values at or above 0 m3"},
+        {6, "normal:0:1e6", ""},  // an energy has no limit
+    };
+    for (const auto& c : cases) {
+        Draw d;
+        ASSERT_EQ(parse_draw(c.text, d), "") << c.text;
+        const std::string error = range_error(d, deck_range(c.variable), VARIABLE_UNITS[c.variable]);
+        if (*c.error == '\0') {
+            EXPECT_EQ(error, "") << c.text;
+        } else {
+            EXPECT_NE(error.find(c.error), std::string::npos) << c.text << " gave: " << error;
+        }
+    }
+    // A humidity in %, both ends closed: a normal over both is cut at both.
+    Draw d;
+    ASSERT_EQ(parse_draw("normal:50:10", d), "");
+    EXPECT_NE(range_error(d, quantity_range(Quantity::humidity), "%").find("truncnormal:50:10:0:100 (the normal cut at the limits)"),
+              std::string::npos)
+        << range_error(d, quantity_range(Quantity::humidity), "%");
+    // A key read in kelvin: the limit shown in kelvin.
+    ASSERT_EQ(parse_draw("uniform:-5:300", d), "");
+    EXPECT_NE(range_error(d, quantity_range(Quantity::temperature), "K", 1.0, -273.15).find("above 0 K"),
+              std::string::npos);
+}
+
+TEST(NormalQuantile, AgainstExactValues) {
+    const std::pair<double, double> exact[] = {
+        {0.5, 0.0},
+        {0.975, 1.959963984540054},
+        {0.8413447460685429, 1.0},  // Phi(1)
+        {0.001, -3.090232306167813},
+        {1e-10, -6.361340902404056},
+        {1e-300, -37.0470962993612},
+    };
+    for (const auto& [p, z] : exact) {
+        EXPECT_NEAR(normal_quantile(p), z, 2e-15 * std::max(1.0, std::fabs(z))) << p;
+    }
+    // Symmetric where 1 - p is exact: the centre and both tails.
+    for (const double p : {0x1p-20, 0.0078125, 0.25, 0.4375}) {
+        EXPECT_EQ(normal_quantile(p), -normal_quantile(1.0 - p)) << p;
+    }
+    EXPECT_EQ(normal_quantile(0.0), -INFINITY);
+    EXPECT_EQ(normal_quantile(1.0), INFINITY);
+    for (const double z : {-8.0, -2.5, 0.3, 4.0}) EXPECT_NEAR(normal_quantile(normal_cdf(z)), z, 1e-13) << z;
+}
+
+TEST(LatinHypercube, StrataArePermutations) {
+    for (const std::uint64_t n : {1ull, 2ull, 3ull, 1000ull, 1024ull, 1025ull}) {
+        for (const std::uint64_t draw : {0ull, 5ull}) {
+            std::vector<bool> hit(n);
+            std::uint64_t fixed = 0;
+            for (std::uint64_t i = 0; i < n; ++i) {
+                const std::uint64_t s = lhs_stratum(77, draw, n, i);
+                ASSERT_LT(s, n) << "n " << n << " case " << i;
+                ASSERT_FALSE(hit[s]) << "n " << n << ": stratum " << s << " taken twice";
+                hit[s] = true;
+                fixed += s == i;
+            }
+            if (n >= 1000) EXPECT_LT(fixed, 10u) << "n " << n << ": not shuffled";
+        }
+    }
+    // Another draw or seed shuffles otherwise.
+    int same_draw = 0, same_seed = 0;
+    for (std::uint64_t i = 0; i < 1000; ++i) {
+        same_draw += lhs_stratum(77, 0, 1000, i) == lhs_stratum(77, 1, 1000, i);
+        same_seed += lhs_stratum(77, 0, 1000, i) == lhs_stratum(78, 0, 1000, i);
+    }
+    EXPECT_LT(same_draw, 10);
+    EXPECT_LT(same_seed, 10);
+    // Near the top of the counts: the walk still lands inside.
+    const std::uint64_t big = 0xFFFFFFFFFFFFFFFFull;
+    EXPECT_LT(lhs_stratum(1, 0, big, big - 1), big);
+}
+
+// Each variable's N strata of equal probability are taken once each; a
+// case's values are the same whatever cases are computed before it.
+TEST(LatinHypercube, OneCaseInEachStratum) {
+    Study s;
+    s.samples = 997;
+    s.seed = 3;
+    s.sampling = Sampling::latin_hypercube;
+    s.draws.resize(4);
+    ASSERT_EQ(parse_draw("uniform:10:20", s.draws[0]), "");
+    ASSERT_EQ(parse_draw("normal:30:2", s.draws[1]), "");
+    ASSERT_EQ(parse_draw("truncnormal:0:1:10:12", s.draws[2]), "");
+    ASSERT_EQ(parse_draw("choice:1,2,3", s.draws[3]), "");
+    const std::uint64_t n = s.samples;
+    std::vector<std::vector<int>> hits(3, std::vector<int>(n));
+    int choices[3] = {};
+    std::vector<double> first(n);
+    for (std::uint64_t i = n; i-- > 0;) {  // backwards, as a late part would
+        double v[4];
+        s.varied_values(i, v);
+        first[i] = v[1];
+        const double p[3] = {(v[0] - 10.0) / 10.0, normal_cdf((v[1] - 30.0) / 2.0),
+                             1.0 - normal_cdf(-(v[2] - 0.0)) / normal_cdf(-10.0)};
+        ASSERT_GT(v[2], 10.0);
+        ASSERT_LT(v[2], 12.0);
+        for (int k = 0; k < 3; ++k) ++hits[k][std::min<std::uint64_t>(n - 1, static_cast<std::uint64_t>(p[k] * n))];
+        ++choices[static_cast<int>(v[3]) - 1];
+    }
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(std::count(hits[k].begin(), hits[k].end(), 1), static_cast<long>(n)) << "draw " << k;
+    }
+    EXPECT_EQ(choices[0] + choices[1] + choices[2], 997);
+    for (const int c : choices) EXPECT_TRUE(c == 332 || c == 333) << c;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        double v[4];
+        s.varied_values(i, v);
+        ASSERT_EQ(v[1], first[i]) << i;
+    }
+}
+
+TEST(LatinHypercube, TagTellsItFromRandom) {
+    Study s;
+    s.samples = 50;
+    s.seed = 1;
+    s.draws.resize(2);
+    s.draws[0].variable = 4;
+    s.draws[1].variable = 2;
+    ASSERT_EQ(parse_draw("uniform:1:2", s.draws[0]), "");
+    ASSERT_EQ(parse_draw("lognormal:20:1.1", s.draws[1]), "");
+    const std::string random = study_tag(s);
+    s.sampling = Sampling::latin_hypercube;
+    const std::string lhs = study_tag(s);
+    EXPECT_EQ(random.rfind("mc:VPS:TCONT:", 0), 0u) << random;
+    EXPECT_EQ(lhs.rfind("mc:lhs:VPS:TCONT:", 0), 0u) << lhs;
+    EXPECT_NE(random.substr(random.size() - 16), lhs.substr(lhs.size() - 16));
+    for (const auto& [tag, sampling] : {std::pair{random, Sampling::random}, std::pair{lhs, Sampling::latin_hypercube}}) {
+        Study back;
+        ASSERT_TRUE(study_from_tag(tag, back)) << tag;
+        EXPECT_EQ(back.sampling, sampling) << tag;
+        ASSERT_EQ(back.draws.size(), 2u) << tag;
+        EXPECT_EQ(back.draws[1].variable, 2) << tag;
+    }
+    // The distribution is part of the study: another one, another tag.
+    Study other = s;
+    ASSERT_EQ(parse_draw("lognormal:20:1.2", other.draws[1]), "");
+    EXPECT_NE(study_tag(other), lhs);
+}
+
+TEST(LatinHypercube, RandomStudiesKeepTheirTags) {
+    // FNV-1a over the base deck, samples, seed and each draw's (variable * 2
+    // + normal, A, B), worked out apart from this code: the tag of a study
+    // sampled at random as it always was.
+    Study s;
+    s.base = {50000.0, 1.01e5, 30.0, 273.15, 300.0, 1.3e-3, 1.25e6};
+    s.samples = 50;
+    s.seed = 1;
+    s.draws.resize(2);
+    s.draws[0].variable = 4;
+    s.draws[1].variable = 2;
+    ASSERT_EQ(parse_draw("uniform:1:2", s.draws[0]), "");
+    ASSERT_EQ(parse_draw("normal:30:3", s.draws[1]), "");
+    EXPECT_EQ(study_tag(s), "mc:VPS:TCONT:463f3cc52460e718");
 }
 
 }  // namespace

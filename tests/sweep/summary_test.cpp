@@ -1,8 +1,14 @@
 // Wilks' order statistic and the Monte Carlo summary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <random>
 
+#include "sweep/spearman.hpp"
+#include "sweep/statistics.hpp"
 #include "sweep/summary.hpp"
 
 namespace vaultmix::sweep {
@@ -103,12 +109,12 @@ DeckValues values(double VPS, double TCONT, double VCONT = 50000.0) {
 TEST(Summary, GridNamesWhereCasesFailed) {
     const SummaryShape shape{6, false, {4, 2}};
     Share first, second;
-    first.add(shape, 0, values(100, 10), SearchEnd::not_converged, true, 100.0, 2e5);
-    first.add(shape, 1, values(2300, 10), SearchEnd::no_root, true, 0.0, 0.0);
-    first.add(shape, 2, values(2500, 50), SearchEnd::no_root, true, 0.0, 0.0);
-    second.add(shape, 3, values(300, 30), SearchEnd::converged, true, 150.0, 0.5e6);
-    second.add(shape, 4, values(400, 30), SearchEnd::converged, false, 170.0, 0.9e6);
-    second.add(shape, 5, values(500, 30), SearchEnd::converged, true, 160.0, 0.6e6);
+    first.add(shape, 0, values(100, 10), SearchEnd::not_converged, true, {100.0, 2e5});
+    first.add(shape, 1, values(2300, 10), SearchEnd::no_root, true, {0.0, 0.0});
+    first.add(shape, 2, values(2500, 50), SearchEnd::no_root, true, {0.0, 0.0});
+    second.add(shape, 3, values(300, 30), SearchEnd::converged, true, {150.0, 0.5e6});
+    second.add(shape, 4, values(400, 30), SearchEnd::converged, false, {170.0, 0.9e6});
+    second.add(shape, 5, values(500, 30), SearchEnd::converged, true, {160.0, 0.6e6});
     const std::string want =
         "vaultmix-sweep: 6 cases: 3 converged (1 of them outside the model), 2 no_root, 1 not_converged\n"
         "vaultmix-sweep: no_root: 2 cases, VPS 2300.0 to 2500.0 m3, TCONT 10.00 to 50.00 °C\n"
@@ -134,11 +140,11 @@ TEST(Summary, CaseFileKeysAndRefusedCases) {
     const KeyColumns keys{{"air.cp", "containment.temperature", "release.primary.quality"}, {"J/(kg K)", "degC", "1"}};
     const auto v = [](double cp, double T, double x) { return std::vector<double>{cp, T, x}; };
     Share first, second;
-    first.add(shape, 0, v(1005, 30, 0.5), SearchEnd::converged, true, 150.0, 5e5, false);
+    first.add(shape, 0, v(1005, 30, 0.5), SearchEnd::converged, true, {150.0, 5e5}, false);
     first.add_refused(3, v(1000, 20, 1.5), "release.primary.quality: expected a vapour quality from 0 to 1");
     second.add_refused(1, v(1010, 25, 2.0), "release.primary.quality: second");
-    second.add(shape, 2, v(1005, 30, 0.5), SearchEnd::no_root, false, 0.0, 0.0, false);
-    second.add(shape, 4, v(1005, 40, 0.5), SearchEnd::converged, true, 160.0, 6e5, false);
+    second.add(shape, 2, v(1005, 30, 0.5), SearchEnd::no_root, false, {0.0, 0.0}, false);
+    second.add(shape, 4, v(1005, 40, 0.5), SearchEnd::converged, true, {160.0, 6e5}, false);
     const std::string want =
         "vaultmix-sweep: 5 cases: 2 converged (0 of them outside the model), 1 no_root, 0 not_converged, 2 refused\n"
         "vaultmix-sweep: no_root: 1 case, air.cp 1005.0 J/(kg K), containment.temperature 30.00 °C, "
@@ -165,9 +171,9 @@ TEST(Summary, RanksDrawnValuesBySpearman) {
     Share a, b;
     for (int i = 0; i < 4; ++i) {
         (i < 2 ? a : b).add(shape, i, values(rows[i][0], rows[i][1], rows[i][2]), SearchEnd::converged, true,
-                            120.0, rows[i][3]);
+                            {120.0, rows[i][3]});
     }
-    b.add(shape, 4, values(9, 9, 7), SearchEnd::no_root, true, 0, 0);
+    b.add(shape, 4, values(9, 9, 7), SearchEnd::no_root, true, {0, 0});
     const std::string line =
         "vaultmix-sweep: influence on PTFIN, Spearman's rank correlation over the 4 converged cases inside the "
         "model: VPS +1.0000, TCONT -0.8000, VCONT none (constant)\n";
@@ -192,13 +198,181 @@ TEST(Summary, RankingSampleIsBoundedByIndex) {
     for (const auto& [shape, stride] : strides) EXPECT_EQ(shape.ranking_stride(), stride) << shape.cases;
     const SummaryShape big{2 * MAX_RANKED_CASES + 1, true, {4}};
     Share s;
-    for (std::uint64_t i = 0; i < 7; ++i) s.add(big, i, values(i, 30), SearchEnd::converged, true, 120.0, 1e5 * i);
+    for (std::uint64_t i = 0; i < 7; ++i) s.add(big, i, values(i, 30), SearchEnd::converged, true, {120.0, 1e5 * i});
     EXPECT_EQ(s.ranked_case, (std::vector<std::uint64_t>{0, 3, 6}));
-    EXPECT_EQ(s.ranked, (std::vector<double>{0, 0, 3, 3e5, 6, 6e5}));
+    EXPECT_EQ(s.ranked, (std::vector<double>{0, 120, 0, 3, 120, 3e5, 6, 120, 6e5}));
     Tally t(big);
     t.add(s);
     EXPECT_NE(t.text().find("over the 3 converged cases inside the model among every 3rd case: VPS +1.0000"),
               std::string::npos) << t.text();
+}
+
+// Wilks' orders for each side and the sample sizes that reach them (the
+// published 95/95 sizes: one-sided 59 for the 1st order, 93 for the 2nd,
+// 124 for the 3rd; two-sided 93 for the 1st, 153 for the 2nd; one-sided
+// 99/95 299, 95/99 90).
+TEST(Wilks, OrdersAndSampleSizesForEverySide) {
+    constexpr BoundSide up = BoundSide::upper, low = BoundSide::lower, two = BoundSide::two_sided;
+    const struct {
+        std::uint64_t n;
+        double P, C;
+        BoundSide side;
+        std::uint64_t order;
+    } cases[] = {
+        {58, 0.95, 0.95, up, 0},   {59, 0.95, 0.95, up, 1},   {92, 0.95, 0.95, low, 1}, {93, 0.95, 0.95, low, 2},
+        {124, 0.95, 0.95, up, 3},  {92, 0.95, 0.95, two, 0},  {93, 0.95, 0.95, two, 1}, {152, 0.95, 0.95, two, 1},
+        {153, 0.95, 0.95, two, 2}, {298, 0.99, 0.95, up, 0},  {299, 0.99, 0.95, up, 1}, {89, 0.95, 0.99, low, 0},
+        {90, 0.95, 0.99, low, 1},  {100, 0.95, 0.95, up, 2},  {100, 0.95, 0.95, two, 1},
+    };
+    for (const auto& c : cases) {
+        const BoundSettings b{c.P, c.C, c.side};
+        EXPECT_EQ(wilks_order(c.n, b), c.order) << c.n << " " << c.P << "/" << c.C << " " << bound_side_name(c.side);
+        // The fewest cases for this order: the order is reached there, not one case before.
+        if (c.order == 0) continue;
+        const std::uint64_t needs = wilks_cases(c.order, b);
+        EXPECT_LE(needs, c.n);
+        EXPECT_EQ(wilks_order(needs, b), c.order);
+        EXPECT_LT(wilks_order(needs - 1, b), c.order);
+    }
+    EXPECT_EQ(wilks_cases(1, {0.95, 0.95, up}), 59u);
+    EXPECT_EQ(wilks_cases(2, {0.95, 0.95, up}), 93u);
+    EXPECT_EQ(wilks_cases(1, {0.95, 0.95, two}), 93u);
+    EXPECT_EQ(wilks_cases(1, {0.99, 0.95, low}), 299u);
+}
+
+// numpy.percentile's default (type 7) and the sample standard deviation.
+TEST(Statistics, SpreadOfSmallSets) {
+    std::vector<double> four = {4, 1, 3, 2};
+    const Spread s = spread_of(four);
+    EXPECT_EQ(s.count, 4u);
+    EXPECT_DOUBLE_EQ(s.mean, 2.5);
+    EXPECT_DOUBLE_EQ(s.sd, std::sqrt(5.0 / 3.0));
+    EXPECT_DOUBLE_EQ(s.p5, 1.15);
+    EXPECT_DOUBLE_EQ(s.p50, 2.5);
+    EXPECT_DOUBLE_EQ(s.p95, 3.85);
+    EXPECT_EQ(s.min, 1.0);
+    EXPECT_EQ(s.max, 4.0);
+    std::vector<double> one = {7};
+    const Spread single = spread_of(one);
+    EXPECT_EQ(single.p5, 7.0);
+    EXPECT_EQ(single.p95, 7.0);
+    EXPECT_TRUE(std::isnan(single.sd));
+    std::vector<double> none;
+    EXPECT_EQ(spread_of(none).count, 0u);
+}
+
+// Values of very different sizes, fed in two orders: every figure is the
+// same bit for bit (a sum in arrival order would differ in its last bits).
+TEST(Summary, FiguresDoNotDependOnTheArrivalOrder) {
+    std::mt19937_64 random(7);
+    std::vector<Outputs> cases;
+    for (int k = 0; k < 2000; ++k) {
+        const double x = std::ldexp(1.0 + static_cast<double>(random() % 1000) / 1000.0, static_cast<int>(random() % 40));
+        cases.push_back({x, 1e5 + x, x / 3.0, 1e5 + x / 7.0});
+    }
+    const SummaryShape shape{2000, true, {}};
+    Tally forward(shape), backward(shape);
+    for (const Outputs& c : cases) forward.add_in_model(c);
+    std::shuffle(cases.begin(), cases.end(), random);
+    for (const Outputs& c : cases) backward.add_in_model(c);
+    EXPECT_EQ(forward.text(), backward.text());
+    for (int o = 0; o < OUTPUT_COUNT; ++o) {
+        const Spread& a = forward.figures().spread[o];
+        const Spread& b = backward.figures().spread[o];
+        for (const auto& [x, y] : {std::pair{a.mean, b.mean}, {a.sd, b.sd}, {a.p5, b.p5}, {a.p95, b.p95}}) {
+            EXPECT_EQ(std::memcmp(&x, &y, sizeof x), 0) << o;
+        }
+        EXPECT_EQ(std::memcmp(&forward.figures().bound[o][1], &backward.figures().bound[o][1], sizeof(double)), 0);
+    }
+}
+
+// 100 converged values 1..100 MPa: each side's bound, with and without
+// cases that have no final pressure (they count beyond the bound).
+TEST(Summary, BoundOfEachSide) {
+    const struct {
+        BoundSide side;
+        std::uint64_t no_root;
+        double low, high;  // MPa; 0: open
+        const char* line;
+    } cases[] = {
+        {BoundSide::upper, 0, 0, 99, "95/95 upper bound of PTFIN 99.000 MPa (the 2nd largest of 100 cases, Wilks)\n"},
+        {BoundSide::lower, 0, 2, 0, "95/95 lower bound of PTFIN 2.0000 MPa (the 2nd smallest of 100 cases, Wilks)\n"},
+        {BoundSide::two_sided, 0, 1, 100,
+         "95/95 two-sided bounds of PTFIN 1.0000 to 100.00 MPa (the 1st smallest and largest of 100 cases, Wilks)\n"},
+        {BoundSide::lower, 1, 1, 0, "95/95 lower bound of PTFIN 1.0000 MPa (the 2nd smallest of 101 cases, Wilks; "
+                                    "the 1 without a final pressure inside the model counted below every converged "
+                                    "value)\n"},
+        {BoundSide::two_sided, 1, 0, 0, "95/95 two-sided bounds of PTFIN cannot be given: they are the 1st smallest "
+                                        "and largest of 101 cases, and 1 of them"},
+    };
+    for (const auto& c : cases) {
+        Tally t(SummaryShape{100 + c.no_root, true, {4}}, {}, BoundSettings{0.95, 0.95, c.side});
+        for (int k = 100; k >= 1; --k) t.add_in_model(50.0, 1e6 * k);
+        t.no_root.count = c.no_root;
+        const std::string s = t.text();
+        EXPECT_NE(s.find(c.line), std::string::npos) << s;
+        const auto& b = t.figures().bound[1];
+        EXPECT_EQ(c.low == 0 ? std::isnan(b[0]) : b[0] == 1e6 * c.low, true) << s;
+        EXPECT_EQ(c.high == 0 ? std::isnan(b[1]) : b[1] == 1e6 * c.high, true) << s;
+    }
+    Tally few(SummaryShape{92, true, {4}}, {}, BoundSettings{0.95, 0.95, BoundSide::two_sided});
+    for (int k = 0; k < 92; ++k) few.add_in_model(50.0, 1e6);
+    EXPECT_NE(few.text().find("cannot be given: 92 cases, Wilks' two-sided bound needs at least 93"),
+              std::string::npos);
+}
+
+// Rank regression: one input's PRCC and SRRC are its Spearman, R^2 its
+// square; a constant input takes no part and leaves the others' figures.
+TEST(Correlations, RankRegressionDegenerateCases) {
+    const std::vector<double> x = {3, 1, 4, 1.5, 5, 9, 2, 6}, y = {2, 7, 1, 8, 2.5, 8.5, 2.8, 1.8};
+    const double rho = spearman(x, y);
+    const std::vector<double> rx = average_ranks(x), ry = average_ranks(y);
+    std::vector<double> rows, with_constant;
+    for (std::size_t k = 0; k < x.size(); ++k) {
+        rows.insert(rows.end(), {rx[k], ry[k]});
+        with_constant.insert(with_constant.end(), {rx[k], 4.5, ry[k]});
+    }
+    const std::size_t input[] = {0}, inputs[] = {0, 1};
+    const RankRegression one = rank_regression(rows, 2, input, 1);
+    EXPECT_NEAR(one.prcc[0], rho, 1e-14);
+    EXPECT_NEAR(one.srrc[0], rho, 1e-14);
+    EXPECT_NEAR(one.r2, rho * rho, 1e-14);
+    const RankRegression two = rank_regression(with_constant, 3, inputs, 2);
+    EXPECT_NEAR(two.prcc[0], rho, 1e-14);
+    EXPECT_TRUE(std::isnan(two.prcc[1]));
+    EXPECT_TRUE(std::isnan(two.srrc[1]));
+    // Two inputs that are one: the system is singular, no figure.
+    std::vector<double> twins;
+    for (std::size_t k = 0; k < x.size(); ++k) twins.insert(twins.end(), {rx[k], rx[k], ry[k]});
+    const RankRegression same = rank_regression(twins, 3, inputs, 2);
+    EXPECT_TRUE(std::isnan(same.prcc[0]) && std::isnan(same.r2));
+}
+
+// What the picture marks: the median, the bound with its label and the
+// input of the largest |Spearman| with PTFIN.
+TEST(Summary, MarksForThePicture) {
+    const SummaryShape shape{100, true, {4, 2}};
+    Share share;
+    for (std::uint64_t i = 0; i < 100; ++i) {
+        const double k = static_cast<double>(i);
+        share.add(shape, i, values(k, 30.0 + static_cast<double>((i * 37) % 100)), SearchEnd::converged, true,
+                  {120.0, 1e6 + 1e3 * (99.0 - k)});
+    }
+    Tally t(shape);
+    t.add(share);
+    t.text();
+    const SummaryMarks m = t.marks();
+    EXPECT_TRUE(m.has_median);
+    EXPECT_EQ(m.PTFIN_median, 1e6 + 1e3 * 49.5);
+    EXPECT_TRUE(m.has_bound);
+    EXPECT_EQ(m.PTFIN_bound, 1e6 + 1e3 * 98.0);
+    EXPECT_EQ(m.bound_label, "95 %/95 % upper bound (2nd largest of 100)");
+    EXPECT_EQ(m.driver, 0);  // VPS, falling with PTFIN
+    Tally grid(SummaryShape{3, false, {4}});
+    grid.add_in_model(120.0, 1e6);
+    grid.text();
+    EXPECT_FALSE(grid.marks().has_median);
+    EXPECT_EQ(grid.marks().driver, -1);
 }
 
 }  // namespace
