@@ -22,7 +22,7 @@ const OptionName OPTION_NAMES[] = {
     {"-o", true},           {"--output", true}, {"--threads", true}, {"--samples", true},
     {"--seed", true},       {"--part", true},   {"--plot", true},    {"--properties", true},
     {"--sampling", true},   {"--summary", true}, {"--coverage", true}, {"--confidence", true},
-    {"--bound", true},
+    {"--bound", true},      {"--deck", true},
     {"--solve", true},      {"--target", true}, {"--within", true},  {"--summarize", false},
     {"-h", false},          {"--help", false},  {"--version", false},
 };
@@ -77,7 +77,7 @@ const char* usage_text() {
            "                      [--properties fits|if97] DECK VAR=VALUES [VAR=VALUES]\n"
            "       vaultmix-sweep --samples N [--seed S] [options] DECK VAR=DIST [VAR=DIST]...\n"
            "       vaultmix-sweep --solve VAR --target OUT=VALUE [--within A:B] [options] DECK [VAR2=VALUES ...]\n"
-           "       vaultmix-sweep --summarize [--plot FILE.svg] FILE.csv...\n"
+           "       vaultmix-sweep --summarize [--plot FILE.svg [--deck DECK]] FILE.csv...\n"
            "       vaultmix-sweep --help | --version\n"
            "VAR: VCONT PCONT TCONT TREFK VPS VSPPS UPS; with a DECK named CASE.toml, its keys:\n"
            "     containment.NAME, air.NAME, release.ID.NAME (ID a release's name or number)\n"
@@ -95,7 +95,7 @@ constexpr const char HELP_TEXT[] =
            "       vaultmix-sweep --samples N [--seed S] [options] DECK VAR=DIST [VAR=DIST]...\n"
            "       vaultmix-sweep --solve VAR --target OUT=VALUE [--within A:B] [options] DECK\n"
            "                      [VAR2=VALUES [VAR3=VALUES]]\n"
-           "       vaultmix-sweep --summarize [--plot FILE.svg] FILE.csv...\n"
+           "       vaultmix-sweep --summarize [--plot FILE.svg [--deck DECK]] FILE.csv...\n"
            "       vaultmix-sweep --help | --version\n"
            "Runs the vaultmix model on the deck DECK with some of its values replaced: one\n"
            "CSV row per case, then a summary of the study on standard error. A DECK named\n"
@@ -146,7 +146,9 @@ constexpr const char HELP_TEXT[] =
            "                     deck's value inside physical limits); A:B:UNIT for a key\n"
            "  --summarize        read the CSV files of one study (its parts in any order, or\n"
            "                     joined) and print the whole study's summary; no option\n"
-           "                     but --plot, --summary and the bound's goes with it\n"
+           "                     but --plot, --deck, --summary and the bound's goes with it\n"
+           "  --deck DECK        with --summarize: the study's base deck, whose title the\n"
+           "                     plot takes (its fixed values must be the rows')\n"
            "  --summary FILE.json\n"
            "                     also write the summary's figures to FILE.json (a Monte\n"
            "                     Carlo or grid study, or --summarize)\n"
@@ -214,6 +216,9 @@ bool set_option(std::string_view name, std::string_view value, Options& o, std::
     std::uint64_t n = 0;
     if (name == "--summary" || name == "--coverage" || name == "--confidence" || name == "--bound") {
         return set_summary_option(name, value, o, error);
+    } else if (name == "--deck") {
+        if (value.empty()) { error = "'" + shown + "': empty file name"; return false; }
+        o.summarize_deck = value;
     } else if (name == "-o" || name == "--output") {
         if (value.empty()) { error = "'" + shown + "': empty file name"; return false; }
         o.output = value;
@@ -275,10 +280,14 @@ bool summarize_operands(Options& o, const std::vector<std::string_view>& operand
                         const std::vector<std::string_view>& given, std::string& error) {
     for (const std::string_view name : given) {
         if (name != "--plot" && name != "--summary" && name != "--coverage" && name != "--confidence" &&
-            name != "--bound") {
+            name != "--bound" && name != "--deck") {
             error = "'" + std::string(name) + "' does not go with '--summarize', which reads the study from CSV files";
             return false;
         }
+    }
+    if (!o.summarize_deck.empty() && o.plot.empty()) {
+        error = "'--deck " + o.summarize_deck + "' titles the plot; it needs --plot FILE";
+        return false;
     }
     if (operands.empty()) {
         error = "'--summarize' needs the study's CSV files";
@@ -349,6 +358,10 @@ namespace {
 // The operands of a study: the deck, then its VAR=VALUES.
 bool study_operands(Options& o, const std::vector<std::string_view>& operands,
                     const std::vector<std::string_view>& given, std::string& error) {
+    if (std::find(given.begin(), given.end(), "--deck") != given.end()) {
+        error = "'--deck " + o.summarize_deck + "' goes with '--summarize'; a study's deck is its first operand";
+        return false;
+    }
     const bool seed_given = std::find(given.begin(), given.end(), "--seed") != given.end();
     if (seed_given && o.samples == 0) {
         error = "'--seed " + std::to_string(o.seed) + "': a seed needs --samples N";

@@ -35,6 +35,7 @@ struct Options {
     PropertySet properties = PropertySet::fits;  // --properties
     bool properties_given = false;   // ... given: a case file's own set is replaced
     bool summarize = false;          // --summarize: the operands are CSV files
+    std::string summarize_deck;      // --deck DECK with --summarize: the study's base, for the plot's title
     std::vector<std::string> files;  // ... these
     bool help = false;
     bool version = false;

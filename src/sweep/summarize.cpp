@@ -12,6 +12,7 @@
 
 #include "model/outside_model.hpp"
 #include "model/property_set.hpp"
+#include "report/shortest_form.hpp"
 #include "sweep/case_run.hpp"
 #include "sweep/plot.hpp"
 #include "sweep/solve.hpp"
@@ -150,9 +151,11 @@ public:
     bool finish(std::string& text, std::string& error);
     // The summary's JSON, once finish() has made the text.
     std::string json() const;
-    // Sends every row to the plot, in case order. False with `error` when a
-    // file's rows are not consecutive cases.
-    bool plot(const std::string& name, PlotFile file, std::string& error);
+    // Sends every row to the plot, in case order, titled by `title`. False
+    // with `error` when a file's rows are not consecutive cases.
+    bool plot(const std::string& name, PlotFile file, const std::string& title, std::string& error);
+    // False with `error` when `deck` is not the base of the study read.
+    bool check_deck(const BaseDeck& deck, std::string& error) const;
 
 private:
     bool take_line(std::string_view line, std::string& error);
@@ -295,7 +298,27 @@ void Reader::plot_row(const Row& row) {
     plot_->add(plot_point(frame_, row.deck, row.end, row.TFIN, row.PTFIN, row.physical));
 }
 
-bool Reader::plot(const std::string& name, PlotFile file, std::string& error) {
+bool Reader::check_deck(const BaseDeck& deck, std::string& error) const {
+    if (outline_.case_file()) {
+        error = "'--deck " + deck.name + "': the files are a case file's study, whose plot has no deck";
+        return false;
+    }
+    std::vector<int> varied;
+    for (const Draw& d : outline_.draws) varied.push_back(d.variable);
+    for (const GridAxis& a : outline_.axes) varied.push_back(a.variable);
+    for (int v = 0; v < VARIABLE_COUNT; ++v) {
+        if (std::find(varied.begin(), varied.end(), v) != varied.end()) continue;
+        if (!(value_of(deck.values, v) == value_of(base_, v))) {
+            error = "'--deck " + deck.name + "' is not the study's deck: " + std::string(VARIABLE_NAMES[v]) + " is " +
+                    shortest_text(value_of(deck.values, v)) + " there and " + shortest_text(value_of(base_, v)) +
+                    " in the rows";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Reader::plot(const std::string& name, PlotFile file, const std::string& title, std::string& error) {
     for (std::size_t k = 1; k < stretches_.size(); ++k) {
         for (std::size_t j = 0; j < k; ++j) {
             if (stretches_[j].file == stretches_[k].file) {
@@ -305,9 +328,12 @@ bool Reader::plot(const std::string& name, PlotFile file, std::string& error) {
             }
         }
     }
-    // The CSV holds no deck title: the picture is titled by its files.
-    frame_ = plot_frame(outline_, "from " + std::to_string(files_.size()) + " CSV file" +
-                                      (files_.size() == 1 ? "" : "s"),
+    // The CSV holds no deck title: without --deck the picture is titled by
+    // its files.
+    frame_ = plot_frame(outline_,
+                        !title.empty() ? title
+                                       : "from " + std::to_string(files_.size()) + " CSV file" +
+                                             (files_.size() == 1 ? "" : "s"),
                         tag_.substr(tag_.find(',') + 1));
     Plot plot(name, std::move(file), frame_);
     plot_ = &plot;
@@ -381,14 +407,19 @@ std::string Reader::json() const {
 }  // namespace
 
 SummarizeEnd summarize_files(const std::vector<std::string>& files, const std::string& plot, PlotFile plot_file,
-                             const BoundSettings& bound, std::string& text, std::string* json, std::string& error) {
+                             const BoundSettings& bound, std::string& text, std::string* json, std::string& error,
+                             const BaseDeck* deck) {
     Reader reader(files, bound);
     for (std::size_t k = 0; k < files.size(); ++k) {
         if (!reader.read_file(k, error)) return SummarizeEnd::refused;
     }
     if (!reader.finish(text, error)) return SummarizeEnd::refused;
+    if (deck != nullptr && !reader.check_deck(*deck, error)) {
+        text.clear();
+        return SummarizeEnd::refused;
+    }
     if (json != nullptr) *json = reader.json();
-    if (!plot.empty() && !reader.plot(plot, std::move(plot_file), error)) return SummarizeEnd::plot_failed;
+    if (!plot.empty() && !reader.plot(plot, std::move(plot_file), deck != nullptr ? deck->title : std::string(), error)) return SummarizeEnd::plot_failed;
     return SummarizeEnd::done;
 }
 

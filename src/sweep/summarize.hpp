@@ -8,10 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "run/startup.hpp"
 #include "sweep/output.hpp"
 #include "sweep/statistics.hpp"
 
 namespace vaultmix::sweep {
+
+// The study's base deck as --deck names it: its values, which the rows'
+// fixed values must equal, and its title, which the plot takes.
+struct BaseDeck {
+    std::string name;
+    DeckValues values;
+    std::string title;
+};
 
 // no_memory is the caller's: it catches std::bad_alloc.
 enum class SummarizeEnd { done, refused, plot_failed, no_memory };
@@ -24,8 +33,11 @@ enum class SummarizeEnd { done, refused, plot_failed, no_memory };
 // its run would into `plot_file`, opened by open_plot_file (plot_failed
 // and `error` when it cannot; `text` is whole). `bound` sets Wilks' bound;
 // with `json`, sets it to the summary's JSON (summary_json), the bytes the
-// whole study's run writes with the same settings.
+// whole study's run writes with the same settings. With `deck`, the plot
+// is titled by its title, and a deck whose values differ from the rows'
+// fixed ones (or a case file's study) is refused.
 SummarizeEnd summarize_files(const std::vector<std::string>& files, const std::string& plot, PlotFile plot_file,
-                             const BoundSettings& bound, std::string& text, std::string* json, std::string& error);
+                             const BoundSettings& bound, std::string& text, std::string* json, std::string& error,
+                             const BaseDeck* deck = nullptr);
 
 }  // namespace vaultmix::sweep

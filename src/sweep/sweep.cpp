@@ -65,7 +65,7 @@ std::string summary_name_error(const Options& o) {
     const std::string shown = "'--summary " + o.summary + "': ";
     if (!o.solve.empty()) return shown + "a solve has no study summary to write; --summary goes with a study";
     std::vector<std::pair<std::string, const char*>> taken = {
-        {o.deck, "the deck"}, {o.output, "the CSV file"}, {o.plot, "the plot file"}};
+        {o.deck, "the deck"}, {o.summarize_deck, "the deck"}, {o.output, "the CSV file"}, {o.plot, "the plot file"}};
     for (const std::string& f : o.files) taken.emplace_back(f, "a CSV file it reads");
     for (const auto& [name, what] : taken) {
         if (!name.empty() && same_file(o.summary, name)) return shown + "it is " + what;
@@ -253,17 +253,30 @@ int end_plot(Plot* plot, const PlotMarks& marks = {}) {
 // The summary is the command's only output: a standard error that cannot
 // take it is a failed write (38).
 int summarize_main(const Options& o) {
+    // The deck of --deck, read as a study reads its deck (a bad one ends
+    // the run with its diagnostic), before any file is opened to write.
+    std::optional<BaseDeck> deck;
+    if (!o.summarize_deck.empty()) {
+        deck.emplace();
+        deck->name = o.summarize_deck;
+        deck->values = read_deck_file(o.summarize_deck, &deck->title);
+    }
     PlotFile plot_file;
-    if (!o.plot.empty() && !plot_terminal(o.plot).empty() &&
-        !open_plot_file(o.plot, o.files, "it is one of the CSV files read", -1, plot_file)) {
-        return STATUS_OPEN_FAILURE;
+    if (!o.plot.empty() && !plot_terminal(o.plot).empty()) {
+        if (deck && same_file(o.plot, o.summarize_deck)) {
+            say("cannot open " + o.plot + ": it is the deck");
+            return STATUS_OPEN_FAILURE;
+        }
+        if (!open_plot_file(o.plot, o.files, "it is one of the CSV files read", -1, plot_file)) {
+            return STATUS_OPEN_FAILURE;
+        }
     }
     const std::string created = plot_file.created_path;
     std::string text, json, error;
     SummarizeEnd end;
     try {
         end = summarize_files(o.files, o.plot, std::move(plot_file), o.bound, text,
-                              o.summary.empty() ? nullptr : &json, error);
+                              o.summary.empty() ? nullptr : &json, error, deck ? &*deck : nullptr);
     } catch (const std::bad_alloc&) {
         end = SummarizeEnd::no_memory;
     }

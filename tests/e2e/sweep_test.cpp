@@ -755,6 +755,26 @@ TEST(SweepPlot, MonteCarloPictureMarksTheSummarysMedianAndBound) {
     }
 }
 
+// --summarize --plot --deck titles the picture by the study's deck, and
+// refuses a deck that is not the rows' base before it makes any picture.
+TEST(SweepPlot, SummarizeTakesTheTitleOfItsDeck) {
+    if (!has_gnuplot()) GTEST_SKIP() << "gnuplot not installed (Debian package gnuplot-nox)";
+    TempDir dir;
+    dir.write("base.dat", "Dry well <B>\n50000.0 1.01E5 30.0 273.15\nP\n300.0 1.3E-3 1.25E6\n");
+    dir.write("other.dat", "Dry well <B>\n40000.0 1.01E5 30.0 273.15\nP\n300.0 1.3E-3 1.25E6\n");
+    ASSERT_EQ(sweep(dir, {"-o", "all.csv", "base.dat", "VPS=100:900:5"}).status, 0);
+    const SweepRun s = sweep(dir, {"--summarize", "--plot", "p.svg", "--deck", "base.dat", "all.csv"});
+    ASSERT_EQ(s.status, 0) << s.err;
+    EXPECT_NE(dir.read("p.svg").find("Dry well &lt;B>"), std::string::npos);
+    const SweepRun wrong = sweep(dir, {"--summarize", "--plot", "q.svg", "--deck", "other.dat", "all.csv"});
+    EXPECT_EQ(wrong.status, 6);
+    EXPECT_EQ(wrong.err, "vaultmix-sweep: '--deck other.dat' is not the study's deck: VCONT is 40000 there and "
+                         "50000 in the rows\n");
+    EXPECT_FALSE(dir.exists("q.svg"));
+    EXPECT_EQ(sweep(dir, {"--summarize", "--deck", "base.dat", "all.csv"}).status, 4);
+    EXPECT_EQ(sweep(dir, {"--deck", "base.dat", "base.dat", "VPS=1,2"}).status, 4);
+}
+
 TEST(SweepOutput, VersionHelpAndAClosedPipe) {
     TempDir dir;
     dir.write("base.dat", BASE);
