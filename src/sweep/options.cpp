@@ -193,12 +193,16 @@ std::string plot_name_error(std::string_view value, const std::string& shown) {
     return "";
 }
 
-// Sets --summary, --coverage, --confidence or --bound (`name`) to `value`.
+// Sets --summary, --coverage, --confidence, --bound or --deck (`name`) to
+// `value`.
 bool set_summary_option(std::string_view name, std::string_view value, Options& o, std::string& error) {
     const std::string shown = std::string(name) + " " + std::string(value);
     if (name == "--summary") {
         if (value.empty()) error = "'" + shown + "': empty file name";
         o.summary = value;
+    } else if (name == "--deck") {
+        if (value.empty()) error = "'" + shown + "': empty file name";
+        o.summarize_deck = value;
     } else if (name == "--bound") {
         if (!parse_bound_side(value, o.bound.side)) error = "'" + shown + "': the bound must be upper, lower or two-sided";
     } else {
@@ -214,11 +218,9 @@ bool set_summary_option(std::string_view name, std::string_view value, Options& 
 bool set_option(std::string_view name, std::string_view value, Options& o, std::string& error) {
     const std::string shown = std::string(name) + " " + std::string(value);
     std::uint64_t n = 0;
-    if (name == "--summary" || name == "--coverage" || name == "--confidence" || name == "--bound") {
+    if (name == "--summary" || name == "--coverage" || name == "--confidence" || name == "--bound" ||
+        name == "--deck") {
         return set_summary_option(name, value, o, error);
-    } else if (name == "--deck") {
-        if (value.empty()) { error = "'" + shown + "': empty file name"; return false; }
-        o.summarize_deck = value;
     } else if (name == "-o" || name == "--output") {
         if (value.empty()) { error = "'" + shown + "': empty file name"; return false; }
         o.output = value;
