@@ -55,4 +55,14 @@ std::string deck_figure(int variable, double x) {
     return significant(x, 5) + " " + std::string(VARIABLE_UNITS[variable]);
 }
 
+std::string ordinal(std::uint64_t r) {
+    const char* suffix = "th";
+    if (r % 100 < 11 || r % 100 > 13) {
+        if (r % 10 == 1) suffix = "st";
+        if (r % 10 == 2) suffix = "nd";
+        if (r % 10 == 3) suffix = "rd";
+    }
+    return std::to_string(r) + suffix;
+}
+
 }  // namespace vaultmix::sweep

@@ -3,6 +3,7 @@
 // (the CSV keeps the exact values).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace vaultmix::sweep {
@@ -16,6 +17,9 @@ std::string decimals(double x, int decimals);
 
 // A pressure in Pa shown in MPa with 5 significant digits: "0.35012 MPa".
 std::string mpa(double pascal);
+
+// An ordinal number: "1st", "2nd", "3rd", "11th", "464th".
+std::string ordinal(std::uint64_t r);
 
 // A temperature in degrees C with 2 decimals: "45.10 °C".
 std::string celsius(double degrees);

@@ -28,32 +28,11 @@ std::vector<double> average_ranks(const std::vector<double>& x) {
     return rank;
 }
 
-double spearman(const std::vector<double>& x, const std::vector<double>& y) {
-    const std::vector<double> rx = average_ranks(x), ry = average_ranks(y);
-    // Average ranks always have the mean (n + 1) / 2.
-    const double mean = 0.5 * (static_cast<double>(x.size()) + 1.0);
-    double sxy = 0.0, sxx = 0.0, syy = 0.0;
-    for (std::size_t k = 0; k < rx.size(); ++k) {
-        const double dx = rx[k] - mean, dy = ry[k] - mean;
-        sxy += dx * dy;
-        sxx += dx * dx;
-        syy += dy * dy;
-    }
-    if (sxx == 0.0 || syy == 0.0) {
-        return std::numeric_limits<double>::quiet_NaN();
-    }
-    return std::clamp(sxy / std::sqrt(sxx * syy), -1.0, 1.0);
-}
+namespace {
 
-double pearson(const std::vector<double>& x, const std::vector<double>& y) {
-    const double n = static_cast<double>(x.size());
-    double mx = 0.0, my = 0.0;
-    for (std::size_t k = 0; k < x.size(); ++k) {
-        mx += x[k];
-        my += y[k];
-    }
-    mx /= n;
-    my /= n;
+// The correlation of x and y about the means mx and my; NaN when either
+// does not vary.
+double correlation_about(const std::vector<double>& x, const std::vector<double>& y, double mx, double my) {
     double sxy = 0.0, sxx = 0.0, syy = 0.0;
     for (std::size_t k = 0; k < x.size(); ++k) {
         const double dx = x[k] - mx, dy = y[k] - my;
@@ -65,6 +44,25 @@ double pearson(const std::vector<double>& x, const std::vector<double>& y) {
         return std::numeric_limits<double>::quiet_NaN();
     }
     return std::clamp(sxy / std::sqrt(sxx * syy), -1.0, 1.0);
+}
+
+}  // namespace
+
+double spearman(const std::vector<double>& x, const std::vector<double>& y) {
+    const std::vector<double> rx = average_ranks(x), ry = average_ranks(y);
+    // Average ranks always have the mean (n + 1) / 2.
+    const double mean = 0.5 * (static_cast<double>(x.size()) + 1.0);
+    return correlation_about(rx, ry, mean, mean);
+}
+
+double pearson(const std::vector<double>& x, const std::vector<double>& y) {
+    const double n = static_cast<double>(x.size());
+    double mx = 0.0, my = 0.0;
+    for (std::size_t k = 0; k < x.size(); ++k) {
+        mx += x[k];
+        my += y[k];
+    }
+    return correlation_about(x, y, mx / n, my / n);
 }
 
 namespace {

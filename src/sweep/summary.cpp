@@ -12,16 +12,6 @@
 namespace vaultmix::sweep {
 namespace {
 
-std::string ordinal(std::uint64_t r) {
-    const char* suffix = "th";
-    if (r % 100 < 11 || r % 100 > 13) {
-        if (r % 10 == 1) suffix = "st";
-        if (r % 10 == 2) suffix = "nd";
-        if (r % 10 == 3) suffix = "rd";
-    }
-    return std::to_string(r) + suffix;
-}
-
 std::string cases_text(std::uint64_t n) { return std::to_string(n) + (n == 1 ? " case" : " cases"); }
 
 std::string converged_text(std::uint64_t n) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "sweep/figures.hpp"
 #include "version.hpp"
 
 namespace vaultmix::sweep {
@@ -120,20 +121,10 @@ std::string outputs_part(const Tally& t) {
     return field("outputs", object(outputs, "  ", true));
 }
 
-std::string ordinal_text(std::uint64_t r) {
-    const char* suffix = "th";
-    if (r % 100 < 11 || r % 100 > 13) {
-        if (r % 10 == 1) suffix = "st";
-        if (r % 10 == 2) suffix = "nd";
-        if (r % 10 == 3) suffix = "rd";
-    }
-    return std::to_string(r) + suffix;
-}
-
 std::string bound_part(const Tally& t) {
     const SummaryFigures& f = t.figures();
     const BoundSettings& b = t.bound_settings();
-    const std::string r = ordinal_text(f.order);
+    const std::string r = ordinal(f.order);
     const std::string which = f.order == 0 ? ""
                               : b.side == BoundSide::upper ? r + " largest"
                               : b.side == BoundSide::lower ? r + " smallest"
