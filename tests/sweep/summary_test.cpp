@@ -71,6 +71,22 @@ TEST(Summary, BoundRanksEveryCaseWithoutAFinalPressureAboveTheRest) {
     }
 }
 
+// A Latin hypercube's cases are not independent draws: the same figures
+// give every line but the Wilks bound, which says why it is missing.
+TEST(Summary, LatinHypercubeGivesNoWilksBound) {
+    SummaryShape shape{93, true, {4}};
+    shape.latin_hypercube = true;
+    Tally t(shape);
+    for (int k = 0; k < 93; ++k) t.add_in_model(100.0 + (k * 37) % 93, 1e6 + 1000.0 * ((k * 37) % 93));
+    const std::string s = t.text();
+    EXPECT_NE(s.find("95/95 upper bound of PTFIN is not given: Wilks' order statistics hold for independent draws"),
+              std::string::npos) << s;
+    EXPECT_NE(s.find("PTFIN over the 93 converged cases inside the model: min 1.0000 median 1.0460 max 1.0920 MPa"),
+              std::string::npos) << s;
+    EXPECT_FALSE(t.marks().has_bound);
+    EXPECT_TRUE(t.marks().has_median);
+}
+
 TEST(Summary, MedianOfEveryCountWithTheKeptHalf) {
     // Fewer in-model cases than run (the rest no_root), values fed in
     // descending order so that the kept half is replaced all along.
