@@ -80,7 +80,9 @@ std::string split_unit(std::string_view text, Quantity q, const std::string& sho
     unit = nullptr;
     const std::size_t colon = text.rfind(':');
     const std::string_view last = colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1);
-    if (colon == std::string_view::npos || last == "log" || is_number(last)) {
+    // choice:A,B,C ends in its comma list of values, not in a unit.
+    const bool values_list = last.find(',') != std::string_view::npos;
+    if (colon == std::string_view::npos || last == "log" || is_number(last) || values_list) {
         rest = text;
         return "";
     }

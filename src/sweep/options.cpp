@@ -77,7 +77,7 @@ const char* usage_text() {
            "                      [--properties fits|if97] DECK VAR=VALUES [VAR=VALUES]\n"
            "       vaultmix-sweep --samples N [--seed S] [options] DECK VAR=DIST [VAR=DIST]...\n"
            "       vaultmix-sweep --solve VAR --target OUT=VALUE [--within A:B] [options] DECK [VAR2=VALUES ...]\n"
-           "       vaultmix-sweep --summarize [--plot FILE.svg [--deck DECK]] FILE.csv...\n"
+           "       vaultmix-sweep --summarize [--plot FILE.svg [--deck DECK]] [--summary FILE.json] FILE.csv...\n"
            "       vaultmix-sweep --help | --version\n"
            "VAR: VCONT PCONT TCONT TREFK VPS VSPPS UPS; with a DECK named CASE.toml, its keys:\n"
            "     containment.NAME, air.NAME, release.ID.NAME (ID a release's name or number)\n"
@@ -95,7 +95,7 @@ constexpr const char HELP_TEXT[] =
            "       vaultmix-sweep --samples N [--seed S] [options] DECK VAR=DIST [VAR=DIST]...\n"
            "       vaultmix-sweep --solve VAR --target OUT=VALUE [--within A:B] [options] DECK\n"
            "                      [VAR2=VALUES [VAR3=VALUES]]\n"
-           "       vaultmix-sweep --summarize [--plot FILE.svg [--deck DECK]] FILE.csv...\n"
+           "       vaultmix-sweep --summarize [--plot FILE.svg [--deck DECK]] [--summary FILE.json] FILE.csv...\n"
            "       vaultmix-sweep --help | --version\n"
            "Runs the vaultmix model on the deck DECK with some of its values replaced: one\n"
            "CSV row per case, then a summary of the study on standard error. A DECK named\n"
@@ -168,7 +168,7 @@ constexpr const char HELP_TEXT[] =
            "  9, 24, 29, 30, 39, 42, 43, 59, 64  a bad deck or case file, as vaultmix numbers it\n"
            "  30  the output file cannot be opened, or the output or plot file is the deck,\n"
            "      standard output or error, or a CSV file the run reads or writes\n"
-           "  38  writing the CSV, or the summary of --summarize, failed\n"
+           "  38  writing the CSV, the summary of --summarize or the --summary file failed\n"
            "\n"
            "The CSV's columns, the summary and the recipes for GNU parallel and array jobs:\n"
            "man vaultmix-sweep\n";
@@ -363,6 +363,12 @@ bool study_operands(Options& o, const std::vector<std::string_view>& operands,
     if (std::find(given.begin(), given.end(), "--deck") != given.end()) {
         error = "'--deck " + o.summarize_deck + "' goes with '--summarize'; a study's deck is its first operand";
         return false;
+    }
+    for (const char* bound : {"--coverage", "--confidence", "--bound"}) {
+        if (std::find(given.begin(), given.end(), bound) != given.end() && o.samples == 0) {
+            error = "'" + std::string(bound) + "': the Wilks bound's settings need --samples N (a Monte Carlo study)";
+            return false;
+        }
     }
     const bool seed_given = std::find(given.begin(), given.end(), "--seed") != given.end();
     if (seed_given && o.samples == 0) {

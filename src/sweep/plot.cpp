@@ -188,6 +188,7 @@ bool Plot::finish(const PlotMarks& marks) {
         remove_unwritten();
         return false;
     }
+    tally_.flush(data_);
     send(data_);
     data_.clear();
     send(plot_script(frame_, tally_, marks));

@@ -39,7 +39,8 @@ double level_step(double span) {
     return 10.0 * unit;
 }
 
-constexpr double MAP_RIGHT = 0.80, MAP_SPLIT = 0.515, MAP_BOTTOM = 0.17;
+// The left margin leaves room for six-digit tic labels beside the y label.
+constexpr double MAP_LEFT = 0.14, MAP_RIGHT = 0.80, MAP_SPLIT = 0.515, MAP_BOTTOM = 0.17;
 
 // One map: the figure of column `z` (2 PTFIN in MPa, 3 TFIN) coloured
 // between `low` and `high` on the screen, contour lines on the colour
@@ -70,7 +71,7 @@ std::string contour_script(const PlotFrame& f, const PlotTally& t) {
     std::string s = x_axis(f, t) + "set ylabel " + plot_string(axis_label(f.group_variable)) + "\n";
     if (f.group_log && t.group_min > 0.0) s += "set logscale y\n";
     s += "set yrange [" + shortest_text(t.group_min) + ":" + shortest_text(t.group_max) + "]\n";
-    s += "set lmargin at screen " + shortest_text(LEFT) + "\nset rmargin at screen " + shortest_text(MAP_RIGHT) + "\n" +
+    s += "set lmargin at screen " + shortest_text(MAP_LEFT) + "\nset rmargin at screen " + shortest_text(MAP_RIGHT) + "\n" +
          viridis_palette() + "set view map\nset contour base\nunset clabel\nset grid front lc rgb '#d0d0d0' lw 0.5 dt 1\n"
          "set key at screen 0.5, screen 0.06 center center horizontal maxrows 1 reverse Left samplen 1 width 2\n"
          "set multiplot title TITLE\n";

@@ -50,7 +50,8 @@ std::string curves(const PlotFrame& f, const PlotTally& t, int y, const std::str
 std::string outside_rings(const PlotTally& t, int y, bool titled) {
     if (t.outside == 0) return "";
     return "$D using 1:($4 == 1 ? $" + std::to_string(y) + " : NaN) with points pt 6 ps 1.6 lc rgb '#d55e00' " +
-           (titled ? "title " + plot_string("outside the model (" + std::to_string(t.outside) + ")")
+           (titled ? "title 'outside the model or a', NaN lt -3 title " +
+                         plot_string("slip in the deck (" + std::to_string(t.outside) + ")")
                    : std::string("notitle")) + ", ";
 }
 
@@ -87,13 +88,14 @@ std::string curves_script(const PlotFrame& f, const PlotTally& t) {
          shortest_text(TOP) + " left top Left reverse samplen 2 spacing 1.1\n";
     if (coloured_by_scale(t)) s += colour_box(f, t, SPLIT + 0.02, TOP) + "unset key\n";
     const std::uint64_t drawn = t.points - t.no_root - t.not_converged;
-    std::string upper = drawn > 0 ? curves(f, t, 2, "PTFIN") + outside_rings(t, 2, true) : "";
+    std::string upper = drawn > 0 ? curves(f, t, 2, "PTFIN") + outside_rings(t, 2, !coloured_by_scale(t)) : "";
     s += plot_of(upper + axis_marks(t, "1", p.axis_mark(), false));
-    // The temperature panel, same colours; the marks' legend beside it.
+    // The temperature panel, same colours; the marks' legend beside it (the
+    // rings' too when a colour box takes the upper legend's place).
     s += panel(BOTTOM, SPLIT) + "set format x '% h'\nset xlabel " + plot_string(axis_label(f.x_variable)) +
          "\nset ylabel 'final temperature TFIN (°C)'\nset yrange " + range_text(T) + "\nset key at screen " +
          shortest_text(KEY_X) + ", screen " + shortest_text(SPLIT) + " left top Left reverse samplen 1\nunset colorbox\n";
-    std::string lower = drawn > 0 ? curves(f, t, 3, "TFIN") + outside_rings(t, 3, false) : "";
+    std::string lower = drawn > 0 ? curves(f, t, 3, "TFIN") + outside_rings(t, 3, coloured_by_scale(t)) : "";
     s += plot_of(lower + axis_marks(t, "1", T.axis_mark(), true));
     return s + "unset multiplot\n";
 }

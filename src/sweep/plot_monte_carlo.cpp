@@ -54,21 +54,32 @@ std::string cdf_panel(const PlotTally& t, const PlotMarks& m, std::uint64_t stri
                           plot_string("PTFIN, " + std::to_string(inside) + " cases inside the model") +
                           ", $CDF every ::LAST using 1:2 with steps lw 2 lc rgb '#3b528b' notitle, ";
     if (m.has_median) {
+        // The summary's median is over the cases inside the model; the line
+        // above counts every case.
+        const std::string median = inside < t.points ? "median inside the model " : "median ";
         s += line_at(1, m.PTFIN_median, MEDIAN_COLOUR, true) + "set label 1 " +
-             plot_string("median " + mpa(m.PTFIN_median)) + " at " +
+             plot_string(median + mpa(m.PTFIN_median)) + " at " +
              shortest_text(m.PTFIN_median / 1e6) + ", graph 0.02 left rotate by 90 offset -0.8, 0 back\n";
     }
     if (m.has_bound) {
-        // A tic and grid line at the 95 % share, which the bound lies beyond
-        // with 95 % confidence.
-        s += "set ytics add ('0.95' 0.95)\n" + line_at(2, m.PTFIN_bound, BOUND_COLOUR, true) + "set label 2 " +
-             plot_string(m.bound_label.substr(0, m.bound_label.find(" (")) + " " + mpa(m.PTFIN_bound)) + " at " +
-             shortest_text(m.PTFIN_bound / 1e6) + ", graph 0.02 left rotate by 90 offset -0.8, 0 back\n";
+        // A tic at the share the bound lies beyond with the stated
+        // confidence (at each end of a two-sided bound).
+        const std::string words = m.bound_label.substr(0, m.bound_label.find(" ("));
+        s += "set ytics add (" + plot_string(shortest_text(m.bound_share)) + " " + shortest_text(m.bound_share) +
+             ")\n" + line_at(2, m.PTFIN_bound, BOUND_COLOUR, true) + "set label 2 " +
+             plot_string(words + (m.has_lower_end ? " " + mpa(m.PTFIN_lower_end) + " to " : " ") +
+                         mpa(m.PTFIN_bound)) +
+             " at " + shortest_text(m.PTFIN_bound / 1e6) + ", graph 0.02 left rotate by 90 offset -0.8, 0 back\n";
+        if (m.has_lower_end) {
+            s += "set ytics add (" + plot_string(shortest_text(m.lower_share)) + " " + shortest_text(m.lower_share) +
+                 ")\n" + line_at(3, m.PTFIN_lower_end, BOUND_COLOUR, true);
+        }
     }
     clauses += axis_mark_keys(t);
     if (t.outside > 0) {
         clauses += "NaN with points pt 6 ps 1.2 lc rgb '" + std::string(BOUND_COLOUR) + "' title " +
-                   plot_string("outside the model (" + std::to_string(t.outside) + ")") + ", ";
+                   "'outside the model or a', NaN lt -3 title " +
+                   plot_string("slip in the deck (" + std::to_string(t.outside) + ")") + ", ";
     }
     clauses.resize(clauses.size() - 2);
     return s + "plot " + clauses + "\nunset arrow\nunset label\nset ytics autofreq\n";
@@ -130,6 +141,7 @@ std::string monte_carlo_script(const PlotFrame& f, const PlotTally& t, const Plo
          "set ylabel 'final pressure PTFIN (MPa)'\nset yrange " + range_text(p) + "\nunset key\n";
     if (m.has_median) s += line_at(1, m.PTFIN_median, MEDIAN_COLOUR, false);
     if (m.has_bound) s += line_at(2, m.PTFIN_bound, BOUND_COLOUR, false);
+    if (m.has_lower_end) s += line_at(3, m.PTFIN_lower_end, BOUND_COLOUR, false);
     s += "plot " + scatter_clauses(t, x, 2, p.axis_mark(), stride) + "\nunset arrow\n";
     s += margins(SCATTER_LEFT, SCATTER_RIGHT, BOTTOM + 0.04, SPLIT) + "set format x '% h'\n" +
          driver_label(driver, stride, t.points) + "set ylabel 'final temperature TFIN (°C)'\nset yrange " +

@@ -43,15 +43,28 @@ std::string_view plot_terminal(std::string_view file) {
     return ext == "svg" ? "svg" : ext == "png" ? "pngcairo" : ext == "pdf" ? "pdfcairo" : "";
 }
 
+namespace {
+
+// Whether an axis's values come in order, rising or falling (a range's do).
+bool monotone(const GridAxis& a) {
+    const bool rising = std::is_sorted(a.values.begin(), a.values.end());
+    return rising || std::is_sorted(a.values.rbegin(), a.values.rend());
+}
+
+}  // namespace
+
 PlotFrame plot_frame(const Study& study, std::string deck_title, std::string properties) {
     PlotFrame f;
     f.scatter = study.monte_carlo();
     f.x_variable = f.scatter ? study.draws[0].variable : study.axes[0].variable;
     f.x_log = !f.scatter && study.axes[0].logarithmic;
+    f.x_unsorted = !f.scatter && !monotone(study.axes[0]);
     if (!f.scatter && study.axes.size() == 2) {
         f.group_variable = study.axes[1].variable;
         f.group_log = study.axes[1].logarithmic;
-        f.contour = study.axes[0].size() >= CONTOUR_POINTS && study.axes[1].size() >= CONTOUR_POINTS;
+        // A map needs each axis's values in order; lists out of order are drawn as curves.
+        f.contour = study.axes[0].size() >= CONTOUR_POINTS && study.axes[1].size() >= CONTOUR_POINTS &&
+                    monotone(study.axes[0]) && monotone(study.axes[1]);
     }
     for (const Draw& d : study.draws) f.varied.push_back(d.variable);
     f.deck_title = std::move(deck_title);
@@ -73,6 +86,28 @@ PlotPoint plot_point(const PlotFrame& f, const DeckValues& d, SearchEnd end, dou
 }
 
 void PlotTally::add(const PlotFrame& f, const PlotPoint& p, std::string& data) {
+    if (!f.x_unsorted) {
+        add_line(f, p, data);
+        return;
+    }
+    std::string line;
+    add_line(f, p, line);
+    const std::size_t fields = line.find_first_not_of('\n');
+    if (fields > 0) {  // a new curve: the last one goes out first
+        flush(data);
+        data.append(line, 0, fields);
+    }
+    pending_.emplace_back(p.x, line.substr(fields));
+}
+
+void PlotTally::flush(std::string& data) {
+    std::stable_sort(pending_.begin(), pending_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [x, line] : pending_) data += line;
+    pending_.clear();
+}
+
+void PlotTally::add_line(const PlotFrame& f, const PlotPoint& p, std::string& data) {
     const bool new_curve = points == 0 || (f.group_variable >= 0 && !f.scatter && p.group != group_values.back());
     widen(*this, f, p, points == 0);
     if (points == 0) {

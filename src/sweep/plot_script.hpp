@@ -35,6 +35,7 @@ struct PlotFrame {
     bool scatter = false;     // points, not curves (a Monte Carlo study)
     std::vector<int> varied;  // a Monte Carlo study: its drawn variables, in the order drawn
     bool contour = false;     // a two-variable grid drawn as a map (see CONTOUR_POINTS)
+    bool x_unsorted = false;  // the x values listed out of order: each curve's lines are sorted by x
     std::string deck_title;   // the deck's first title line, as read
     std::string properties;   // the property set's name, e.g. "fits"
     int solved_variable = -1; // a solve's picture: this variable's solved value is the y axis
@@ -73,6 +74,11 @@ struct PlotMarks {
     bool has_bound = false;
     double PTFIN_bound = 0;
     std::string bound_label;
+    double bound_share = 0.95;  // the share of cases the bound lies beyond (upper) or below (lower)
+    // A two-sided bound's lower end, with its share (PTFIN_bound is the upper).
+    bool has_lower_end = false;
+    double PTFIN_lower_end = 0;
+    double lower_share = 0.025;
     int driver = -1;  // index into the varied values; -1: none, the first is drawn
 };
 
@@ -100,7 +106,15 @@ struct PlotTally {
     // (one for a contour map's next row). A solve's line holds the solved
     // value in place of PTFIN/1e6, then its `rises`; a Monte Carlo case's,
     // its drawn values.
+    // With frame.x_unsorted, a curve's lines wait until the curve ends and
+    // then go out sorted by x, so that its line runs from left to right.
     void add(const PlotFrame& frame, const PlotPoint& p, std::string& data);
+    // Appends the waiting lines of the last curve, sorted by x.
+    void flush(std::string& data);
+
+private:
+    void add_line(const PlotFrame& frame, const PlotPoint& p, std::string& data);
+    std::vector<std::pair<double, std::string>> pending_;  // the current curve's lines, by x
 };
 
 // The commands before the data: terminal, output to standard output, the

@@ -56,6 +56,10 @@ double spearman(const std::vector<double>& x, const std::vector<double>& y) {
 }
 
 double pearson(const std::vector<double>& x, const std::vector<double>& y) {
+    const auto constant = [](const std::vector<double>& v) {
+        return std::all_of(v.begin(), v.end(), [&](double e) { return e == v.front(); });
+    };
+    if (x.empty() || constant(x) || constant(y)) return std::numeric_limits<double>::quiet_NaN();
     const double n = static_cast<double>(x.size());
     double mx = 0.0, my = 0.0;
     for (std::size_t k = 0; k < x.size(); ++k) {
@@ -149,19 +153,32 @@ RankRegression rank_regression(std::span<const double> ranks, std::size_t width,
     const std::size_t y = active.size();
     if (active.empty() || ranks.size() / width <= y + 1) return r;
     const Matrix c = rank_cross_products(ranks, width, columns);
-    Matrix p;
-    if (c[y][y] == 0.0 || !invert_spd(c, p)) return r;
-    // With P the inverse of the cross products: the partial correlation of
-    // input j and the output is -P[j][y] / sqrt(P[j][j] P[y][y]), and the
-    // regression coefficient of input j is -P[j][y] / P[y][y].
+    if (c[y][y] == 0.0) return r;
+    // The inputs' block alone must be regular: an output the inputs explain
+    // fully (R^2 = 1, a monotone response to one input) is the commonest
+    // study, not a singular one.
+    Matrix inputs_block(y, std::vector<double>(y));
+    for (std::size_t a = 0; a < y; ++a) {
+        for (std::size_t b = 0; b < y; ++b) inputs_block[a][b] = c[a][b];
+    }
+    Matrix q;
+    if (!invert_spd(inputs_block, q)) return r;
+    // The regression coefficients b = Q c_xy (Q the inverse of the inputs'
+    // cross products); the output's residual sum of squares s; the partial
+    // correlation of input j is b_j / sqrt(Q_jj s + b_j^2).
+    std::vector<double> coefficient(y, 0.0);
     double explained = 0.0;
     for (std::size_t a = 0; a < y; ++a) {
-        const double b = -p[a][y] / p[y][y];
-        r.prcc[active[a]] = std::clamp(-p[a][y] / std::sqrt(p[a][a] * p[y][y]), -1.0, 1.0);
-        r.srrc[active[a]] = b * std::sqrt(c[a][a] / c[y][y]);
-        explained += b * c[a][y];
+        for (std::size_t b = 0; b < y; ++b) coefficient[a] += q[a][b] * c[b][y];
+        explained += coefficient[a] * c[a][y];
     }
-    r.r2 = explained / c[y][y];
+    const double residual = std::max(0.0, c[y][y] - explained);
+    for (std::size_t a = 0; a < y; ++a) {
+        const double b = coefficient[a];
+        r.prcc[active[a]] = std::clamp(b / std::sqrt(q[a][a] * residual + b * b), -1.0, 1.0);
+        r.srrc[active[a]] = b * std::sqrt(c[a][a] / c[y][y]);
+    }
+    r.r2 = std::min(1.0, explained / c[y][y]);
     return r;
 }
 

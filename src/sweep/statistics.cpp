@@ -40,7 +40,8 @@ Spread spread_of(std::vector<double>& values) {
     const double n = static_cast<double>(values.size());
     double sum = 0.0;
     for (const double x : values) sum += x;
-    s.mean = sum / n;
+    // A constant sample is its value, spread 0 (its rounded sum / n need not be).
+    s.mean = values.front() == values.back() ? values.front() : sum / n;
     double squares = 0.0;
     for (const double x : values) squares += (x - s.mean) * (x - s.mean);
     s.sd = values.size() > 1 ? std::sqrt(squares / (n - 1.0)) : std::numeric_limits<double>::quiet_NaN();

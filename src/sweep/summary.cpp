@@ -510,7 +510,14 @@ SummaryMarks Tally::marks() const {
         const bool lower = bound_.side == BoundSide::lower;
         m.PTFIN_bound = lower ? f.bound[1][0] : f.bound[1][1];
         const std::string settings = percent(bound_.coverage) + " %/" + percent(bound_.confidence) + " % ";
-        m.bound_label = settings + (bound_.side == BoundSide::two_sided ? "two-sided bounds' upper end" : side_words(bound_.side).bound) +
+        m.bound_share = lower ? 1.0 - bound_.coverage : bound_.coverage;
+        if (bound_.side == BoundSide::two_sided) {
+            m.bound_share = 0.5 + 0.5 * bound_.coverage;
+            m.has_lower_end = true;
+            m.PTFIN_lower_end = f.bound[1][0];
+            m.lower_share = 0.5 - 0.5 * bound_.coverage;
+        }
+        m.bound_label = settings + (bound_.side == BoundSide::two_sided ? "two-sided bounds" : side_words(bound_.side).bound) +
                         " (" + ordinal(f.order) + (lower ? " smallest" : " largest") + " of " +
                         std::to_string(cases()) + ")";
     }

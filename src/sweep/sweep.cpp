@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 
@@ -69,6 +70,20 @@ std::string summary_name_error(const Options& o) {
     for (const std::string& f : o.files) taken.emplace_back(f, "a CSV file it reads");
     for (const auto& [name, what] : taken) {
         if (!name.empty() && same_file(o.summary, name)) return shown + "it is " + what;
+    }
+    // The file would take the place of the CSV or the messages there
+    // (/dev/stdout, /proc/self/fd/2, a link to either); /dev/null is no one's.
+    struct stat named {};
+    if (sys::stat(o.summary.c_str(), &named) == 0 &&
+        !(S_ISCHR(named.st_mode) && named.st_rdev == makedev(1, 3))) {
+        const std::pair<int, const char*> streams[] = {{STDOUT_FILENO, "standard output"},
+                                                       {STDERR_FILENO, "standard error"}};
+        for (const auto& [fd, what] : streams) {
+            struct stat open_st {};
+            if (sys::fstat(fd, &open_st) == 0 && open_st.st_dev == named.st_dev && open_st.st_ino == named.st_ino) {
+                return shown + "it is " + what;
+            }
+        }
     }
     return "";
 }

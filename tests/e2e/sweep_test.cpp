@@ -1208,6 +1208,11 @@ TEST(SweepSummarize, SummaryFileRefusals) {
         {{"--confidence", "0", "--samples", "60", "hot.dat", "VPS=uniform:100:200"}, "'--confidence 0': the confidence"},
         {{"--bound", "both", "--samples", "60", "hot.dat", "VPS=uniform:100:200"},
          "'--bound both': the bound must be upper, lower or two-sided"},
+        {{"--summary", "/dev/stdout", "--samples", "60", "hot.dat", "VPS=uniform:100:200"},
+         "it is standard output"},
+        {{"--summary", "/dev/stderr", "--samples", "60", "hot.dat", "VPS=uniform:100:200"},
+         "it is standard error"},
+        {{"--coverage", "0.9", "hot.dat", "VPS=100,200"}, "the Wilks bound's settings need --samples N"},
         {{"--summarize", "--seed", "3", "--summary", "s.json", "mc.csv"}, "'--seed' does not go with '--summarize'"},
     };
     for (const auto& c : cases) {

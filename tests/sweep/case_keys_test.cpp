@@ -53,6 +53,8 @@ TEST(CaseKeys, OperandsReadAlone) {
         {"containment.temperature=50:120:3:degF", "containment", "", "temperature", "degF", "50:120:3"},
         {"air.reference_temperature=0:degC", "air", "", "reference_temperature", "degC", "0"},
         {"air.cp=1.005:kJ/(kg K)", "air", "", "cp", "kJ/(kg K)", "1.005"},
+        {"release.secondary.mass=choice:50000,52000", "release", "secondary", "mass", "", "choice:50000,52000"},
+        {"release.secondary.mass=choice:50,52:t", "release", "secondary", "mass", "t", "choice:50,52"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.argument);

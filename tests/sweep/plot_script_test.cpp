@@ -98,7 +98,7 @@ TEST(PlotScript, ScriptMarksWhatOccurs) {
     s = plot_script(frame, tally);
     EXPECT_EQ(s.find("logscale"), std::string::npos) << s;
     for (const char* present : {"'no root from 5 to 200 °C (1)'", "'not converged in 1000 passes (1)'",
-                                "'outside the model (1)'", "set xrange [-5:2000]"}) {
+                                "'slip in the deck (1)'", "set xrange [-5:2000]"}) {
         EXPECT_NE(s.find(present), std::string::npos) << present;
     }
 }

@@ -275,6 +275,12 @@ TEST(Statistics, SpreadOfSmallSets) {
     EXPECT_TRUE(std::isnan(single.sd));
     std::vector<double> none;
     EXPECT_EQ(spread_of(none).count, 0u);
+    // A constant sample: its own value, no spread, whatever the rounded sum.
+    std::vector<double> same(50, 0.52067000000000001);
+    const Spread constant = spread_of(same);
+    EXPECT_EQ(constant.mean, same[0]);
+    EXPECT_EQ(constant.sd, 0.0);
+    EXPECT_TRUE(std::isnan(pearson(std::vector<double>(50, 1.0), same)));
 }
 
 // Values of very different sizes, fed in two orders: every figure is the
@@ -362,6 +368,14 @@ TEST(Correlations, RankRegressionDegenerateCases) {
     for (std::size_t k = 0; k < x.size(); ++k) twins.insert(twins.end(), {rx[k], rx[k], ry[k]});
     const RankRegression same = rank_regression(twins, 3, inputs, 2);
     EXPECT_TRUE(std::isnan(same.prcc[0]) && std::isnan(same.r2));
+    // An output its one input explains wholly (the commonest study: a
+    // monotone response): PRCC and SRRC +1 or -1, R^2 1.
+    std::vector<double> monotone;
+    for (std::size_t k = 0; k < x.size(); ++k) monotone.insert(monotone.end(), {rx[k], 9.0 - rx[k]});
+    const RankRegression falling = rank_regression(monotone, 2, input, 1);
+    EXPECT_EQ(falling.prcc[0], -1.0);
+    EXPECT_NEAR(falling.srrc[0], -1.0, 1e-15);
+    EXPECT_NEAR(falling.r2, 1.0, 1e-15);
 }
 
 // What the picture marks: the median, the bound with its label and the
