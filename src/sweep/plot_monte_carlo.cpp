@@ -5,6 +5,7 @@
 // scatter_stride()-th case and the distribution's line as many steps, so
 // that a large study's file stays small.
 #include <algorithm>
+#include <charconv>
 
 #include "report/shortest_form.hpp"
 #include "sweep/figures.hpp"
@@ -31,6 +32,14 @@ std::string line_at(int tag, double v, const char* colour, bool vertical) {
     const std::string ends = vertical ? "from " + at + ", graph 0 to " + at + ", graph 1"
                                       : "from graph 0, first " + at + " to graph 1, first " + at;
     return "set arrow " + std::to_string(tag) + " " + ends + " nohead front lw 1.5 dt 2 lc rgb '" + colour + "'\n";
+}
+
+// A share as its tic's label: 6 significant digits at most ("0.025", not
+// the rounded 0.025000000000000022).
+std::string share_label(double share) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, share, std::chars_format::general, 6).ptr;
+    return plot_string(std::string(text, end));
 }
 
 // The distribution: the share of all cases at or below each final
@@ -65,13 +74,13 @@ std::string cdf_panel(const PlotTally& t, const PlotMarks& m, std::uint64_t stri
         // A tic at the share the bound lies beyond with the stated
         // confidence (at each end of a two-sided bound).
         const std::string words = m.bound_label.substr(0, m.bound_label.find(" ("));
-        s += "set ytics add (" + plot_string(shortest_text(m.bound_share)) + " " + shortest_text(m.bound_share) +
+        s += "set ytics add (" + share_label(m.bound_share) + " " + shortest_text(m.bound_share) +
              ")\n" + line_at(2, m.PTFIN_bound, BOUND_COLOUR, true) + "set label 2 " +
              plot_string(words + (m.has_lower_end ? " " + mpa(m.PTFIN_lower_end) + " to " : " ") +
                          mpa(m.PTFIN_bound)) +
              " at " + shortest_text(m.PTFIN_bound / 1e6) + ", graph 0.02 left rotate by 90 offset -0.8, 0 back\n";
         if (m.has_lower_end) {
-            s += "set ytics add (" + plot_string(shortest_text(m.lower_share)) + " " + shortest_text(m.lower_share) +
+            s += "set ytics add (" + share_label(m.lower_share) + " " + shortest_text(m.lower_share) +
                  ")\n" + line_at(3, m.PTFIN_lower_end, BOUND_COLOUR, true);
         }
     }

@@ -278,6 +278,16 @@ TEST(PlotScript, MonteCarloDrawsTheDistributionAgainstTheDriver) {
     for (const char* absent : {"median", "drives PTFIN", "set arrow 1", "set arrow 2"}) {
         EXPECT_EQ(bare.find(absent), std::string::npos) << absent;
     }
+    // A two-sided 90 % bound: both ends drawn, each share's tic short.
+    marks.has_lower_end = true;
+    marks.PTFIN_lower_end = 2e5;
+    marks.bound_share = 0.5 + 0.5 * 0.9;
+    marks.lower_share = 0.5 - 0.5 * 0.9;
+    const std::string two = plot_script(frame, tally, marks);
+    for (const char* present : {"set ytics add ('0.95' 0.95", "set ytics add ('0.05' 0.04999", "set arrow 3 from 0.2,",
+                                "0.20000 MPa to 0.40000 MPa"}) {
+        EXPECT_NE(two.find(present), std::string::npos) << present << " in:\n" << two;
+    }
     const std::pair<std::uint64_t, std::uint64_t> strides[] = {
         {1, 1}, {SCATTER_POINTS, 1}, {SCATTER_POINTS + 1, 2}, {10'000, 17}, {100'000'000, 166'667}};
     for (const auto& [n, stride] : strides) EXPECT_EQ(scatter_stride(n), stride) << n;
