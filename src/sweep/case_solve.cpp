@@ -4,6 +4,7 @@
 
 #include "report/shortest_form.hpp"
 #include "sweep/case_study.hpp"
+#include "sweep/draw_limits.hpp"
 
 namespace vaultmix::sweep {
 namespace {
@@ -11,15 +12,14 @@ namespace {
 constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 
-// Open limits of a key's bare value: amounts, pressures, specific volumes
-// and heats above 0, a temperature above absolute zero, the humidity above
-// 0 (the converter refuses what lies above 100 %), an energy or a quality
-// unbounded (the converter refuses a quality outside 0 to 1).
+// Open limits of a key's bare value: the lower end of its physical range
+// (amounts, pressures, specific volumes and heats above 0, a temperature
+// above absolute zero, the humidity above 0, an energy unbounded), no upper
+// end; a quality unbounded, so that a solve may start at 0. The converter
+// refuses a humidity above 100 % and a quality outside 0 to 1.
 void key_limits(Quantity q, double& low, double& high) {
+    low = q == Quantity::quality ? -INF : quantity_range(q).low;
     high = INF;
-    low = 0.0;
-    if (q == Quantity::temperature) low = -273.15;
-    if (q == Quantity::specific_energy || q == Quantity::quality) low = -INF;
 }
 
 // "containment.temperature = 30, release.primary.volume = 354": the case's

@@ -51,8 +51,7 @@ std::string map_panel(const PlotTally& t, int z, const Range& r, const std::stri
     const double size = level_step(r.high - r.low);
     const std::string step = shortest_text(size);
     // The first level on a tic: a whole number of steps.
-    std::string s = "set tmargin at screen " + shortest_text(high) + "\nset bmargin at screen " + shortest_text(low) +
-                    "\nset cblabel " + plot_string(label) + "\nset cbrange " + range_text(r) + "\nset cbtics " +
+    std::string s = margins(MAP_LEFT, MAP_RIGHT, low, high) + "set cblabel " + plot_string(label) + "\nset cbrange " + range_text(r) + "\nset cbtics " +
                     step + "\nset cntrparam levels incremental " + shortest_text(std::ceil(r.low / size) * size) + ", " + step + ", " +
                     shortest_text(r.high) + "\nset colorbox vertical user origin screen " +
                     shortest_text(MAP_RIGHT + 0.02) + ", screen " + shortest_text(low) + " size screen 0.025, screen " +
@@ -71,8 +70,7 @@ std::string contour_script(const PlotFrame& f, const PlotTally& t) {
     std::string s = x_axis(f, t) + "set ylabel " + plot_string(axis_label(f.group_variable)) + "\n";
     if (f.group_log && t.group_min > 0.0) s += "set logscale y\n";
     s += "set yrange [" + shortest_text(t.group_min) + ":" + shortest_text(t.group_max) + "]\n";
-    s += "set lmargin at screen " + shortest_text(MAP_LEFT) + "\nset rmargin at screen " + shortest_text(MAP_RIGHT) + "\n" +
-         viridis_palette() + "set view map\nset contour base\nunset clabel\nset grid front lc rgb '#d0d0d0' lw 0.5 dt 1\n"
+    s += viridis_palette() + "set view map\nset contour base\nunset clabel\nset grid front lc rgb '#d0d0d0' lw 0.5 dt 1\n"
          "set key at screen 0.5, screen 0.06 center center horizontal maxrows 1 reverse Left samplen 1 width 2\n"
          "set multiplot title TITLE\n";
     // The pressure map above, without x labels; the temperature map below.

@@ -64,10 +64,7 @@ std::string colour_box(const PlotFrame& f, const PlotTally& t, double low, doubl
     return s;
 }
 
-std::string panel(double low, double high) {
-    return "set lmargin at screen " + shortest_text(LEFT) + "\nset rmargin at screen " + shortest_text(RIGHT) +
-           "\nset tmargin at screen " + shortest_text(high) + "\nset bmargin at screen " + shortest_text(low) + "\n";
-}
+std::string panel(double low, double high) { return margins(LEFT, RIGHT, low, high); }
 
 // Removes the last ", " of a list of clauses.
 std::string plot_of(std::string clauses) {

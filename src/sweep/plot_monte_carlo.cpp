@@ -21,11 +21,6 @@ constexpr double CDF_RIGHT = 0.45, SCATTER_LEFT = 0.57, SCATTER_RIGHT = 0.97, SP
 constexpr const char* MEDIAN_COLOUR = "#21918c";
 constexpr const char* BOUND_COLOUR = "#d55e00";
 
-std::string margins(double left, double right, double low, double high) {
-    return "set lmargin at screen " + shortest_text(left) + "\nset rmargin at screen " + shortest_text(right) +
-           "\nset tmargin at screen " + shortest_text(high) + "\nset bmargin at screen " + shortest_text(low) + "\n";
-}
-
 // A vertical (or horizontal) line across the panel at `v` in MPa.
 std::string line_at(int tag, double v, const char* colour, bool vertical) {
     const std::string at = shortest_text(v / 1e6);

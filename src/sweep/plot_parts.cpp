@@ -65,6 +65,11 @@ Range padded(double min, double max, bool have) {
     return r;
 }
 
+std::string margins(double left, double right, double low, double high) {
+    return "set lmargin at screen " + shortest_text(left) + "\nset rmargin at screen " + shortest_text(right) +
+           "\nset tmargin at screen " + shortest_text(high) + "\nset bmargin at screen " + shortest_text(low) + "\n";
+}
+
 std::string range_text(const Range& r) {
     return "[" + shortest_text(r.low) + ":" + shortest_text(r.high) + "]";
 }

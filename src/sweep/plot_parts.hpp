@@ -48,6 +48,10 @@ std::string axis_marks(const PlotTally& t, const std::string& x_column, double y
 // The same cases' legend entries alone, for a panel's key.
 std::string axis_mark_keys(const PlotTally& t, bool not_converged = true);
 
+// A panel's plotting area as fractions of the screen: `left` to `right`,
+// `low` to `high`.
+std::string margins(double left, double right, double low, double high);
+
 // Screen fractions of the panels: plotting area from LEFT to RIGHT, the
 // key or colour box beyond RIGHT.
 inline constexpr double LEFT = 0.10, RIGHT = 0.68, KEY_X = 0.70;

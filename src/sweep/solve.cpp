@@ -6,13 +6,13 @@
 #include <limits>
 
 #include "report/shortest_form.hpp"
+#include "sweep/draw_limits.hpp"
 #include "sweep/study.hpp"
 
 namespace vaultmix::sweep {
 namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
-constexpr double ABSOLUTE_ZERO = -273.15;  // degrees C
 
 // Six significant digits, for the summary's ranges.
 std::string six(double x) {
@@ -52,10 +52,9 @@ double output_of(const SearchResult& s, int output) {
 }
 
 void variable_limits(int variable, double& low, double& high) {
+    // The physical range's lower end (what a draw may not cross), open here.
+    low = deck_range(variable).low;
     high = INF;
-    low = 0.0;
-    if (VARIABLE_NAMES[variable] == "TCONT") low = ABSOLUTE_ZERO;
-    if (VARIABLE_NAMES[variable] == "UPS") low = -INF;
 }
 
 SolvedCase solve_case(const DeckValues& base, const SolveRequest& request, const CaseRunner& runner) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "report/case_record.hpp"
 #include "sweep/figures.hpp"
 #include "version.hpp"
 
@@ -17,22 +18,8 @@ std::string number(double x) {
     return std::string(buf, r.ptr);
 }
 
-std::string quoted(std::string_view s) {
-    std::string out = "\"";
-    for (const char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
-            out += buf;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
+// A JSON string, as the calculation record writes one.
+std::string quoted(std::string_view s) { return json_string(std::string(s)); }
 
 std::string field(std::string_view name, const std::string& value) { return quoted(name) + ": " + value; }
 
