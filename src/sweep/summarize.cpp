@@ -303,9 +303,7 @@ bool Reader::check_deck(const BaseDeck& deck, std::string& error) const {
         error = "'--deck " + deck.name + "': the files are a case file's study, whose plot has no deck";
         return false;
     }
-    std::vector<int> varied;
-    for (const Draw& d : outline_.draws) varied.push_back(d.variable);
-    for (const GridAxis& a : outline_.axes) varied.push_back(a.variable);
+    const std::vector<int>& varied = shape_.varied;
     for (int v = 0; v < VARIABLE_COUNT; ++v) {
         if (std::find(varied.begin(), varied.end(), v) != varied.end()) continue;
         if (!(value_of(deck.values, v) == value_of(base_, v))) {
